@@ -1,0 +1,211 @@
+#include "app/Client.h"
+
+#include "app/CurrentTimeMs.h"
+#include "app/GlfwSurface.h"
+#include "app/Window.h"
+#include "render/Renderer.h"
+#include "states/CLoadingState.h"
+#include "states/MainMenu.h"
+
+#include <iostream>
+
+namespace Dravo {
+
+namespace {
+constexpr const char* kSettingsPath = "./settings.cfg";
+}
+
+Client::Client() = default;
+
+Client::~Client()
+{
+    // The current state may use the renderer and the asset manager: it goes first.
+    pendingState.reset();
+    currentState.reset();
+    renderer.reset();
+    surface.reset();
+    window.reset();
+}
+
+void Client::Run(std::string connectAddress)
+{
+    Run(connectAddress, [connectAddress](IClientStateHandler* handler, int32_t width, int32_t height) {
+        return new CLoadingState(handler, width, height, connectAddress);
+    });
+}
+
+void Client::Run(std::string connectAddress, const FirstState& firstState)
+{
+    (void)connectAddress;
+    std::cout << "Starting Vantrel's MOBA Game client..." << std::endl;
+    std::cout << "Loading settings..." << std::endl;
+    settings.SetDefaults();
+    settings.Load(kSettingsPath);
+    settings.onChange = [this](std::string key) { OnSettingChanged(key); };
+
+    int32_t width = 1024;
+    int32_t height = 768;
+    const auto mode = settings.displayModes.find(settings.GetString("video_mode"));
+    if (mode != settings.displayModes.end()) {
+        width = mode->second.width;
+        height = mode->second.height;
+    }
+    const int windowMode = settings.GetInt("window_mode");
+    window = std::make_unique<Window>(width, height, static_cast<WindowMode>(windowMode));
+    window->Show();
+    window->onResize = [this] {
+        if (window->ShouldClose())
+            return;
+        renderer->Resize(window->width, window->height);
+        if (!currentState)
+            return;
+        currentState->width = window->width;
+        currentState->height = window->height;
+        currentState->OnResize();
+        ApplyPendingState();
+    };
+
+    surface = std::make_unique<GlfwSurface>(window->GetHandle(), false);
+    renderer = std::make_unique<Renderer>();
+    renderer->Initialize(surface.get(), windowMode == 2, window->width, window->height);
+
+    InstallWindowHooks();
+    currentState.reset(firstState(this, window->width, window->height));
+
+    audio.Init();
+    systems.push_back(&audio);
+
+    lastFrameTime = CurrentTimeMs();
+    std::cout << "Starting main game loop" << std::endl;
+
+    while (currentState && !window->ShouldClose()) {
+        const int64_t now = CurrentTimeMs();
+        const float frameTime = static_cast<float>(now - lastFrameTime);
+        lastFrameTime = now;
+
+        window->PollEvents();
+        if (!currentState)
+            break;
+        currentState->Update(frameTime);
+        ApplyPendingState();
+        if (!currentState)
+            break;
+
+        renderer->BeginFrame();
+        renderer->UpdateCamera();
+        currentState->Render(renderer.get());
+        ApplyPendingState();
+        renderer->EndFrame();
+        for (DravoSystem* system : systems)
+            system->Update();
+    }
+
+    settings.Save(kSettingsPath);
+    std::cout << "Game loop has been stopped." << std::endl;
+}
+
+void Client::InstallWindowHooks()
+{
+    // Each hook forwards to the current state, then carries out a switch it asked for.
+    auto forward = [this](auto&& call) {
+        if (!currentState)
+            return;
+        call(*currentState);
+        ApplyPendingState();
+    };
+    window->onKey = [this, forward](uint8_t key) { forward([key](IClientState& s) { s.OnKey(key); }); };
+    window->onKeyDown = [this, forward](uint8_t key) { forward([key](IClientState& s) { s.OnKeyDown(key); }); };
+    window->onKeyUp = [this, forward](uint8_t key) { forward([key](IClientState& s) { s.OnKeyUp(key); }); };
+    window->onMouseDown = [this, forward](int32_t b) { forward([b](IClientState& s) { s.OnMouseDown(b); }); };
+    window->onMouseUp = [this, forward](int32_t b) { forward([b](IClientState& s) { s.OnMouseUp(b); }); };
+    window->onCursorMove = [this, forward](int32_t x, int32_t y) {
+        forward([x, y](IClientState& s) { s.OnMouseMove(x, y); });
+    };
+}
+
+void Client::ApplyPendingState()
+{
+    if (!switchPending)
+        return;
+    switchPending = false;
+    // Destroys the old state only now that none of its operations is running.
+    currentState = std::move(pendingState);
+}
+
+void Client::OnSettingChanged(std::string key)
+{
+    if (key == "master_volume") {
+        audio.SetMasterVolume(static_cast<float>(settings.GetDouble("master_volume")));
+        return;
+    }
+    if (key != "window_mode" && key != "video_mode")
+        return;
+
+    // A mode the table lacks falls back to its first entry; with no display modes at all
+    // the window keeps 1024 x 768.
+    DisplayMode size{1024, 768};
+    auto mode = settings.displayModes.find(settings.GetString("video_mode"));
+    if (mode == settings.displayModes.end())
+        mode = settings.displayModes.begin();
+    if (mode != settings.displayModes.end())
+        size = mode->second;
+
+    const int windowMode = settings.GetInt("window_mode");
+    renderer->SetFullscreen(windowMode == 2);
+    window->SetSize(static_cast<WindowMode>(windowMode), size.width, size.height);
+    renderer->Resize(window->width, window->height);
+}
+
+void Client::SetState(IClientState* state)
+{
+    pendingState.reset(state);
+    switchPending = true;
+}
+
+// Screens that do not exist yet lead back to the main menu.
+void Client::StartGame(ClientNetworkManager*)
+{
+    GoToMainMenu();
+}
+
+void Client::GoToLobby(std::string)
+{
+    GoToMainMenu();
+}
+
+void Client::GoToCharacterSelect(ClientNetworkManager*, Player**)
+{
+    GoToMainMenu();
+}
+
+void Client::GoToSettingsMenu()
+{
+    GoToMainMenu();
+}
+
+void Client::GoToMainMenu()
+{
+    SetState(new MainMenu(this, window->width, window->height));
+}
+
+void Client::GoToServerBrowser()
+{
+    GoToMainMenu();
+}
+
+void Client::SetCursorType(int32_t type)
+{
+    window->SetCursorType(type);
+}
+
+Renderer* Client::GetRenderer()
+{
+    return renderer.get();
+}
+
+AssetManager* Client::GetAssetManager()
+{
+    return &assets;
+}
+
+} // namespace Dravo

@@ -1,0 +1,72 @@
+// The client: owns window, renderer, settings, audio, assets and the current screen,
+// and runs the frame loop from start-up to shutdown.
+#pragma once
+#include "app/IClientState.h"
+#include "app/Settings.h"
+#include "assets/AssetManager.h"
+#include "audio/AudioSystem.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Dravo {
+
+class Window;
+class RenderSurface;
+
+class Client : public IClientStateHandler {
+public:
+    // Builds the first screen; Run uses a CLoadingState with the connect address.
+    using FirstState = std::function<IClientState*(IClientStateHandler*, int32_t width, int32_t height)>;
+
+    Client();
+    ~Client() override;
+
+    // The whole run: settings, window, renderer, first state, audio, frame loop, settings saved.
+    void Run(std::string connectAddress);
+    void Run(std::string connectAddress, const FirstState& firstState);
+
+    // Reaction to a changed setting: volume, or full screen, window size and renderer size.
+    void OnSettingChanged(std::string key);
+
+    void SetState(IClientState* state) override;
+    void StartGame(ClientNetworkManager* network) override;
+    void GoToLobby(std::string address) override;
+    void GoToCharacterSelect(ClientNetworkManager* network, Player** players) override;
+    void GoToSettingsMenu() override;
+    void GoToMainMenu() override;
+    void GoToServerBrowser() override;
+    void SetCursorType(int32_t type) override;
+    Renderer* GetRenderer() override;
+    AssetManager* GetAssetManager() override;
+
+    // For tests: the current screen (null once the player quit) and the settings.
+    IClientState* CurrentState() const { return currentState.get(); }
+    Settings& GetSettings() { return settings; }
+    Window* GetWindow() const { return window.get(); }
+
+private:
+    void InstallWindowHooks();
+    // Carries out a switch requested during the state operation that just returned.
+    void ApplyPendingState();
+
+    // Declared in reverse order of destruction: the current state goes first, then the
+    // renderer, the window, the asset manager, the audio system and the settings.
+    Settings settings;
+    AudioSystem audio;
+    AssetManager assets;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<RenderSurface> surface;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<IClientState> currentState;
+
+    // A requested switch, carried out when the requesting operation has returned.
+    std::unique_ptr<IClientState> pendingState;
+    bool switchPending = false;
+
+    int64_t lastFrameTime = 0;
+    std::vector<DravoSystem*> systems;
+};
+
+} // namespace Dravo

@@ -1,0 +1,66 @@
+// The two interfaces between the Client and its screens (client states).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Dravo {
+
+class Renderer;
+class AssetManager;
+class ClientNetworkManager;
+struct Player;
+
+class IClientState;
+
+// What a state may ask of the Client. A requested switch takes effect when the state
+// operation that asked has returned; the requesting state is then destroyed.
+class IClientStateHandler {
+public:
+    virtual ~IClientStateHandler() = default;
+
+    // Makes the state current (null ends the frame loop); ownership passes to the Client.
+    virtual void SetState(IClientState* state) = 0;
+    virtual void StartGame(ClientNetworkManager* network) = 0;
+    virtual void GoToLobby(std::string address) = 0;
+    virtual void GoToCharacterSelect(ClientNetworkManager* network, Player** players) = 0;
+    virtual void GoToSettingsMenu() = 0;
+    virtual void GoToMainMenu() = 0;
+    virtual void GoToServerBrowser() = 0;
+    // 1 white arrow, 2 red crosshair, any other grey arrow; lasts until the cursor moves.
+    virtual void SetCursorType(int32_t type) = 0;
+    virtual Renderer* GetRenderer() = 0;
+    virtual AssetManager* GetAssetManager() = 0;
+};
+
+// Base of every screen. Key codes are GLFW key codes reduced to 8 bits (Escape 0,
+// arrows 6..9, letters upper-case ASCII); buttons are 0 left, 1 right, 2 middle.
+class IClientState {
+public:
+    IClientState(IClientStateHandler* handler, int32_t width, int32_t height)
+        : handler(handler), width(width), height(height) {}
+    virtual ~IClientState() = default;
+
+    virtual void Update(float frameTimeMs) = 0;
+    virtual void Render(Renderer* renderer) = 0;
+    virtual void OnKey(uint8_t) {}
+    virtual void OnKeyDown(uint8_t) {}
+    virtual void OnKeyUp(uint8_t) {}
+    virtual void OnMouseDown(int32_t) {}
+    virtual void OnMouseUp(int32_t) {}
+    virtual void OnMouseMove(int32_t x, int32_t y)
+    {
+        mouseX = x;
+        mouseY = y;
+    }
+    // width and height already hold the new client size.
+    virtual void OnResize() {}
+
+    IClientStateHandler* handler;
+    int32_t mouseX = 0;
+    int32_t mouseY = 0;
+    int32_t width;
+    int32_t height;
+};
+
+} // namespace Dravo

@@ -1,0 +1,56 @@
+// The three user settings, the display-mode table, and ./settings.cfg.
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Dravo {
+
+enum class WindowMode : int { Windowed = 0, Borderless = 1, Fullscreen = 2 };
+
+// One display mode of the primary display; only width and height are used.
+struct DisplayMode {
+    int width = 0;
+    int height = 0;
+    int redBits = 0;
+    int greenBits = 0;
+    int blueBits = 0;
+    int refreshRate = 0;
+};
+
+// Display modes of the primary monitor in the order the platform enumerates them
+// (empty when no display can be reached).
+std::vector<DisplayMode> EnumerateDisplayModes();
+
+class Settings {
+public:
+    // Raised after every SetInt and SetString with the key, changed value or not.
+    std::function<void(std::string)> onChange = [](std::string) {};
+
+    // Every distinct resolution once, keyed by "<width>x<height>", byte-wise order.
+    std::map<std::string, DisplayMode> displayModes;
+
+    // Defaults (video_mode 1024x768, window_mode 1, master_volume 1), then the display modes
+    // of the primary monitor, with their output lines.
+    void SetDefaults();
+    // The same with a given list of modes (first mode enumerated for a resolution wins).
+    void SetDefaults(const std::vector<DisplayMode>& modes);
+
+    // Reads key=value lines; throws "Could not open file <path>" and the conversion errors.
+    void Load(std::string path);
+    // Writes window_mode, video_mode and master_volume ("%f"); throws when it cannot write.
+    void Save(std::string path);
+
+    void SetInt(const std::string& key, int value);
+    void SetString(const std::string& key, const std::string& value);
+    int GetInt(const std::string& key) const;
+    double GetDouble(const std::string& key) const;
+    std::string GetString(const std::string& key) const;
+    std::vector<std::string> GetVideoModeNames() const;
+
+private:
+    std::map<std::string, std::string> values;
+};
+
+} // namespace Dravo

@@ -1,0 +1,178 @@
+#include "app/Window.h"
+
+#include "app/Cursors.h"
+
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <stdexcept>
+
+namespace Dravo {
+
+namespace {
+
+Window* FromHandle(GLFWwindow* handle)
+{
+    return static_cast<Window*>(glfwGetWindowUserPointer(handle));
+}
+
+void KeyCallback(GLFWwindow* handle, int key, int, int action, int)
+{
+    FromHandle(handle)->HandleKey(key, action);
+}
+
+void MouseButtonCallback(GLFWwindow* handle, int button, int action, int)
+{
+    FromHandle(handle)->HandleMouseButton(button, action);
+}
+
+void CursorPosCallback(GLFWwindow* handle, double x, double y)
+{
+    FromHandle(handle)->HandleCursorPos(x, y);
+}
+
+void SizeCallback(GLFWwindow* handle, int width, int height)
+{
+    FromHandle(handle)->HandleSize(width, height);
+}
+
+} // namespace
+
+int32_t CursorCoordinate(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    constexpr double lo = std::numeric_limits<int32_t>::min();
+    constexpr double hi = std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(std::clamp(value, lo, hi));
+}
+
+Window::Window(int32_t width, int32_t height, WindowMode)
+{
+    if (!glfwInit())
+        throw std::runtime_error("failed to initialize glfw");
+    std::cout << "Creating window..." << std::endl;
+    this->width = width;
+    this->height = height;
+
+    // The renderer needs an OpenGL 3.3 core context; everything else keeps GLFW's defaults.
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    window = glfwCreateWindow(width, height, "Vantrel's MOBA Game", nullptr, nullptr);
+    glfwDefaultWindowHints();
+    if (!window)
+        throw std::runtime_error("failed to create glfw window");
+
+    glfwSetWindowAttrib(window, GLFW_RESIZABLE, GLFW_FALSE);
+    glfwSetWindowUserPointer(window, this);
+    glfwSetKeyCallback(window, KeyCallback);
+    glfwSetMouseButtonCallback(window, MouseButtonCallback);
+    glfwSetCursorPosCallback(window, CursorPosCallback);
+    glfwSetWindowSizeCallback(window, SizeCallback);
+}
+
+Window::~Window()
+{
+    // The GLFW window itself lives until the process ends; only stop it calling back into us.
+    if (!window)
+        return;
+    glfwSetWindowUserPointer(window, nullptr);
+    glfwSetKeyCallback(window, nullptr);
+    glfwSetMouseButtonCallback(window, nullptr);
+    glfwSetCursorPosCallback(window, nullptr);
+    glfwSetWindowSizeCallback(window, nullptr);
+    glfwSetCursor(window, nullptr);
+    for (GLFWcursor* cursor : cursors)
+        if (cursor)
+            glfwDestroyCursor(cursor);
+}
+
+void Window::Show()
+{
+    std::cout << "Showing window...." << std::endl;
+}
+
+void Window::PollEvents()
+{
+    glfwPollEvents();
+}
+
+bool Window::ShouldClose() const
+{
+    return glfwWindowShouldClose(window) != 0;
+}
+
+void Window::SetSize(WindowMode, int32_t width, int32_t height)
+{
+    glfwSetWindowSize(window, width, height);
+}
+
+void Window::SetCursorType(int32_t type)
+{
+    const int index = type == 1 ? 0 : type == 2 ? 1 : 2;
+    if (!cursors[index])
+        cursors[index] = CreateGameCursor(index == 0 ? GameCursor::WhiteArrow
+                                          : index == 1 ? GameCursor::RedCrosshair
+                                                       : GameCursor::GreyArrow);
+    glfwSetCursor(window, cursors[index]);
+    customCursorShown = true;
+}
+
+void Window::HandleKey(int key, int action)
+{
+    const auto code = static_cast<uint8_t>(key & 0xFF);
+    if (action == GLFW_PRESS && onKeyDown)
+        onKeyDown(code);
+    else if (action == GLFW_RELEASE && onKeyUp)
+        onKeyUp(code);
+}
+
+void Window::HandleMouseButton(int button, int action)
+{
+    if (action == GLFW_PRESS && onMouseDown)
+        onMouseDown(button);
+    else if (action == GLFW_RELEASE && onMouseUp)
+        onMouseUp(button);
+}
+
+void Window::HandleCursorPos(double x, double y)
+{
+    // Like a window class cursor: every movement brings the default arrow back.
+    if (customCursorShown) {
+        glfwSetCursor(window, nullptr);
+        customCursorShown = false;
+    }
+    onCursorMove(CursorCoordinate(x), CursorCoordinate(y));
+}
+
+void Window::HandleSize(int width, int height)
+{
+    this->width = width;
+    this->height = height;
+    if (onResize)
+        onResize();
+}
+
+std::vector<DisplayMode> EnumerateDisplayModes()
+{
+    std::vector<DisplayMode> modes;
+    if (!glfwInit())
+        return modes;
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    if (!monitor)
+        return modes;
+    int count = 0;
+    const GLFWvidmode* list = glfwGetVideoModes(monitor, &count);
+    for (int i = 0; list && i < count; ++i)
+        modes.push_back({list[i].width, list[i].height, list[i].redBits, list[i].greenBits,
+                         list[i].blueBits, list[i].refreshRate});
+    return modes;
+}
+
+} // namespace Dravo

@@ -1,0 +1,59 @@
+// The one game window over GLFW: hooks for input and size, polling, resizing, cursors.
+#pragma once
+#include "app/Settings.h"
+
+#include <cstdint>
+#include <functional>
+
+struct GLFWwindow;
+struct GLFWcursor;
+
+namespace Dravo {
+
+class Window {
+public:
+    // Creates the GLFW window "Vantrel's MOBA Game" (OpenGL 3.3 core context, not resizable).
+    // Throws "failed to initialize glfw" or "failed to create glfw window".
+    Window(int32_t width, int32_t height, WindowMode mode);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Hooks the Client installs. Key codes are GLFW key codes reduced to their low 8 bits.
+    std::function<void()> onResize;
+    std::function<void(uint8_t)> onKey; // never raised
+    std::function<void(uint8_t)> onKeyDown;
+    std::function<void(uint8_t)> onKeyUp;
+    std::function<void(int32_t, int32_t)> onCursorMove = [](int32_t, int32_t) {};
+    std::function<void(int32_t)> onMouseDown;
+    std::function<void(int32_t)> onMouseUp;
+
+    int32_t width = 0;
+    int32_t height = 0;
+
+    void Show();                                         // writes "Showing window...."
+    void PollEvents();                                   // all hooks run inside this call
+    bool ShouldClose() const;
+    void SetSize(WindowMode mode, int32_t width, int32_t height);
+    GLFWwindow* GetHandle() const { return window; }
+
+    // Shows cursor 1 (white arrow), 2 (red crosshair) or any other (grey arrow) until the
+    // cursor next moves, when the default arrow returns.
+    void SetCursorType(int32_t type);
+
+    // The GLFW callbacks, public so that tests can feed events without a user.
+    void HandleKey(int key, int action);
+    void HandleMouseButton(int button, int action);
+    void HandleCursorPos(double x, double y);
+    void HandleSize(int width, int height);
+
+private:
+    GLFWwindow* window = nullptr;
+    GLFWcursor* cursors[3] = {nullptr, nullptr, nullptr};
+    bool customCursorShown = false;
+};
+
+// Truncates a cursor coordinate toward zero, clamped to the 32-bit range.
+int32_t CursorCoordinate(double value);
+
+} // namespace Dravo

@@ -1,0 +1,35 @@
+// Entry point of the game client: command line, the Client's run, and the error report.
+#include "app/Client.h"
+#include "app/CommandLine.h"
+
+#include <exception>
+#include <iostream>
+
+namespace {
+
+// The fatal-error report: one line on standard error; the run still ends normally.
+void ShowErrorBox(const char* caption, const std::string& text)
+{
+    std::cerr << caption << ": " << text << std::endl;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Dravo::CommandLine options = Dravo::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+    // -console needs nothing here: standard output and error are already attached.
+
+    std::cout << "Starting Vantrel's MOBA Game..." << std::endl;
+    try {
+        Dravo::Client client;
+        client.Run(options.connectAddress);
+    } catch (const std::exception& error) {
+        const std::string message = error.what() ? error.what() : "";
+        ShowErrorBox("error :(", message.empty() ? "Unknown exception" : message);
+    } catch (...) {
+        ShowErrorBox("error :(", "Unknown exception");
+    }
+    std::cout << "Stopping Vantrel's MOBA Game." << std::endl;
+    return 0;
+}
