@@ -1,0 +1,240 @@
+// The Client's frame loop and state switching, driven by small scripted states in a real window.
+#include "app/Client.h"
+#include "app/Window.h"
+#include "X11Helpers.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace Dravo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> events;
+
+// A state whose every operation is logged under its name and may run a script.
+class ScriptedState : public IClientState {
+public:
+    ScriptedState(IClientStateHandler* handler, int32_t width, int32_t height, std::string name)
+        : IClientState(handler, width, height), name(std::move(name)) {}
+    ~ScriptedState() override
+    {
+        events.push_back(name + ".destroyed");
+        alive = false;
+    }
+
+    void Update(float) override
+    {
+        Touch("Update");
+        ++frames;
+        if (onUpdate)
+            onUpdate(*this);
+    }
+    void Render(Renderer*) override { Touch("Render"); }
+    void OnKeyDown(uint8_t key) override
+    {
+        Touch("KeyDown " + std::to_string(key));
+        if (onKeyDown)
+            onKeyDown(*this, key);
+    }
+    void OnKeyUp(uint8_t key) override { Touch("KeyUp " + std::to_string(key)); }
+    void OnMouseDown(int32_t button) override
+    {
+        Touch("MouseDown " + std::to_string(button));
+        if (onMouseDown)
+            onMouseDown(*this, button);
+    }
+    void OnMouseUp(int32_t button) override { Touch("MouseUp " + std::to_string(button)); }
+    void OnMouseMove(int32_t x, int32_t y) override
+    {
+        IClientState::OnMouseMove(x, y);
+        Touch("MouseMove");
+    }
+    void OnResize() override { Touch("Resize " + std::to_string(width) + "x" + std::to_string(height)); }
+
+    std::function<void(ScriptedState&)> onUpdate;
+    std::function<void(ScriptedState&, uint8_t)> onKeyDown;
+    std::function<void(ScriptedState&, int32_t)> onMouseDown;
+    int frames = 0;
+
+private:
+    void Touch(const std::string& what)
+    {
+        EXPECT_TRUE(alive) << name << " used after it was destroyed";
+        events.push_back(name + "." + what);
+    }
+    std::string name;
+    bool alive = true;
+};
+
+class ClientLoop : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("client-test-" + std::to_string(::getpid()));
+    fs::path oldDir = fs::current_path();
+    Client client;
+
+    void SetUp() override
+    {
+        events.clear();
+        fs::create_directories(dir);
+        fs::current_path(dir);
+        std::ofstream("settings.cfg") << "window_mode=0\nvideo_mode=640x480\nmaster_volume=0.25\n";
+    }
+    void TearDown() override
+    {
+        fs::current_path(oldDir);
+        fs::remove_all(dir);
+    }
+
+    // Runs the client with a first state built by the test; stdout is captured.
+    std::string Run(const std::function<void(ScriptedState&)>& setup)
+    {
+        ::testing::internal::CaptureStdout();
+        client.Run("", [&](IClientStateHandler* handler, int32_t w, int32_t h) {
+            auto* state = new ScriptedState(handler, w, h, "A");
+            setup(*state);
+            return state;
+        });
+        return ::testing::internal::GetCapturedStdout();
+    }
+
+    static bool Contains(const std::string& event)
+    {
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+    static size_t IndexOf(const std::string& event)
+    {
+        return std::find(events.begin(), events.end(), event) - events.begin();
+    }
+};
+
+// Gives up after this many frames so that a lost X event cannot hang the run.
+constexpr int kFrameLimit = 2000;
+
+TEST_F(ClientLoop, SwitchFromUpdateDrawsTheNewStateInTheSameFrameAndQuitSavesSettings)
+{
+    const std::string out = Run([](ScriptedState& a) {
+        a.onUpdate = [](ScriptedState& self) {
+            auto* b = new ScriptedState(self.handler, self.width, self.height, "B");
+            b->onUpdate = [](ScriptedState& s) { s.handler->SetState(nullptr); };
+            self.handler->SetState(b);
+        };
+    });
+    std::vector<std::string> seen;
+    for (const auto& e : events)
+        if (e.find("MouseMove") == std::string::npos) // the pointer may rest over the new window
+            seen.push_back(e);
+    EXPECT_EQ(seen, (std::vector<std::string>{"A.Update", "A.destroyed", "B.Render", "B.Update", "B.destroyed"}));
+    EXPECT_EQ(client.CurrentState(), nullptr);
+    EXPECT_NE(out.find("Starting main game loop\n"), std::string::npos);
+    EXPECT_NE(out.find("Game loop has been stopped.\n"), std::string::npos);
+    // The loaded values, written back in the file format.
+    std::ifstream file("settings.cfg");
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), "window_mode=0\nvideo_mode=640x480\nmaster_volume=0.250000\n");
+}
+
+TEST_F(ClientLoop, UnknownVideoModeOpensA1024x768Window)
+{
+    Run([](ScriptedState& a) {
+        a.onUpdate = [](ScriptedState& self) {
+            EXPECT_EQ(self.width, 1024);
+            EXPECT_EQ(self.height, 768);
+            self.handler->SetState(nullptr);
+        };
+    });
+    EXPECT_EQ(client.GetWindow()->width, 1024);
+}
+
+TEST_F(ClientLoop, ClickSwitchesAfterTheHookReturnedAndQuitEndsWithoutAnotherFrame)
+{
+    Run([this](ScriptedState& a) {
+        a.onUpdate = [this](ScriptedState& self) {
+            if (self.frames == 1) {
+                int x = 0;
+                int y = 0;
+                glfwGetWindowPos(client.GetWindow()->GetHandle(), &x, &y);
+                Desktop::Shell("xdotool mousemove --sync " + std::to_string(x + 100) + " " +
+                            std::to_string(y + 50) + " click 2 click 1");
+            }
+            if (self.frames > kFrameLimit)
+                self.handler->SetState(nullptr);
+        };
+        a.onMouseDown = [](ScriptedState& self, int32_t) {
+            auto* b = new ScriptedState(self.handler, self.width, self.height, "B");
+            b->onMouseDown = [](ScriptedState& s, int32_t) { s.handler->SetState(nullptr); };
+            self.handler->SetState(b);
+            // The state is still current while its own operation runs.
+            EXPECT_EQ(static_cast<Client*>(self.handler)->CurrentState(), &self);
+        };
+    });
+    // The first click switches once A's hook has returned; the second one, on B, quits at once.
+    ASSERT_TRUE(Contains("A.MouseDown 2")) << "the click did not arrive";
+    EXPECT_EQ(events[IndexOf("A.MouseDown 2") + 1], "A.destroyed");
+    ASSERT_TRUE(Contains("B.MouseDown 0"));
+    EXPECT_EQ(events[IndexOf("B.MouseDown 0") + 1], "B.destroyed");
+    EXPECT_EQ(events.back(), "B.destroyed");
+}
+
+TEST_F(ClientLoop, KeysAndCursorReachTheStateAsCodesAndWholePixels)
+{
+    Run([this](ScriptedState& a) {
+        a.onUpdate = [this](ScriptedState& self) {
+            if (self.frames == 1) {
+                int x = 0;
+                int y = 0;
+                glfwGetWindowPos(client.GetWindow()->GetHandle(), &x, &y);
+                Desktop::Shell("xdotool mousemove --sync " + std::to_string(x + 30) + " " + std::to_string(y + 40) +
+                            " key a Escape Left F1");
+            }
+            if (self.frames > kFrameLimit)
+                self.handler->SetState(nullptr);
+        };
+        a.onKeyDown = [](ScriptedState& self, uint8_t key) {
+            if (key == 34)
+                self.handler->SetState(nullptr);
+        };
+    });
+    std::vector<std::string> keys;
+    for (const auto& e : events)
+        if (e.rfind("A.Key", 0) == 0)
+            keys.push_back(e);
+    EXPECT_EQ(keys, (std::vector<std::string>{"A.KeyDown 65", "A.KeyUp 65", "A.KeyDown 0", "A.KeyUp 0",
+                                              "A.KeyDown 7", "A.KeyUp 7", "A.KeyDown 34"}));
+    EXPECT_TRUE(Contains("A.MouseMove"));
+}
+
+TEST_F(ClientLoop, ResizeReachesTheStateUnlessTheWindowIsClosing)
+{
+    Run([this](ScriptedState& a) {
+        a.onUpdate = [this](ScriptedState& self) {
+            Window* window = client.GetWindow();
+            if (self.frames == 1) {
+                // A setting change resizes the window to the chosen display mode.
+                client.GetSettings().displayModes["800x600"] = DisplayMode{800, 600};
+                client.GetSettings().SetString("video_mode", "800x600");
+            }
+            if (self.width == 800 && self.height == 600) {
+                glfwSetWindowShouldClose(window->GetHandle(), GLFW_TRUE);
+                window->HandleSize(320, 200); // arrives while closing: not forwarded
+            }
+            if (self.frames > kFrameLimit)
+                self.handler->SetState(nullptr);
+        };
+    });
+    EXPECT_TRUE(Contains("A.Resize 800x600"));
+    EXPECT_FALSE(Contains("A.Resize 320x200"));
+    EXPECT_EQ(client.GetWindow()->width, 320);
+}
+
+} // namespace
+} // namespace Dravo

@@ -1,0 +1,204 @@
+// Settings: file reading and writing, conversions and the display-mode table.
+#include "app/Convert.h"
+#include "app/Settings.h"
+#include "app/TextFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace Dravo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsFile : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("settings-test-" + std::to_string(::getpid()));
+    fs::path path = dir / "settings.cfg";
+
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void Write(const std::string& text)
+    {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    std::string Read()
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+    // Defaults without display modes, then the file.
+    Settings LoadSettings()
+    {
+        Settings settings;
+        ::testing::internal::CaptureStdout();
+        settings.SetDefaults({});
+        ::testing::internal::GetCapturedStdout();
+        settings.Load(path.string());
+        return settings;
+    }
+};
+
+TEST_F(SettingsFile, LoadsValuesAndSavesThemInTheFileFormat)
+{
+    Write("window_mode=2\nvideo_mode=1920x1080\r\nmaster_volume=0.5");
+    Settings settings = LoadSettings();
+    EXPECT_EQ(settings.GetInt("window_mode"), 2);
+    EXPECT_EQ(settings.GetString("video_mode"), "1920x1080");
+    EXPECT_DOUBLE_EQ(settings.GetDouble("master_volume"), 0.5);
+
+    settings.Save(path.string());
+    EXPECT_EQ(Read(), "window_mode=2\nvideo_mode=1920x1080\nmaster_volume=0.500000\n");
+    EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+}
+
+TEST_F(SettingsFile, DefaultsSaveAsThreeLines)
+{
+    Settings settings;
+    ::testing::internal::CaptureStdout();
+    settings.SetDefaults({});
+    ::testing::internal::GetCapturedStdout();
+    settings.Save(path.string());
+    EXPECT_EQ(Read(), "window_mode=1\nvideo_mode=1024x768\nmaster_volume=1.000000\n");
+}
+
+struct LineCase {
+    const char* file;
+    int windowMode;
+    const char* errorOutput;
+};
+
+TEST_F(SettingsFile, LineCases)
+{
+    const LineCase cases[] = {
+        {"window_mode = 2\n", 1, ""},  // "window_mode " is no known key
+        {"window_mode= 2\n", 2, ""},   // leading white space is skipped
+        {"window_mode=2abc\n", 2, ""}, // digits up to the first non-digit
+        {"window_mode=2\nwindow_mode=0\n", 0, ""},
+        {"\nwindow_mode=0\n", 0, "Unexpected number of tokens in setting string \n"},
+        {"window_mode=2=3\nsound\n", 1,
+         "Unexpected number of tokens in setting string window_mode=2=3\n"
+         "Unexpected number of tokens in setting string sound\n"},
+        {"colour=blue\nwindow_mode=7\n", 7, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Write(c.file);
+        ::testing::internal::CaptureStderr();
+        Settings settings = LoadSettings();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.errorOutput);
+        EXPECT_EQ(settings.GetInt("window_mode"), c.windowMode);
+    }
+}
+
+TEST_F(SettingsFile, ConversionErrorsStopTheLoadWithTheirMessages)
+{
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"master_volume=abc\n", "invalid stod argument"},
+        {"master_volume=1e999\n", "stod argument out of range"},
+        {"window_mode=x\n", "invalid stoi argument"},
+        {"window_mode=99999999999\n", "stoi argument out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Write(c.file);
+        try {
+            LoadSettings();
+            ADD_FAILURE() << "no exception";
+        } catch (const std::exception& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+    }
+    // Values read before the failing line keep their new value.
+    Write("video_mode=800x600\nwindow_mode=oops\nmaster_volume=0.2\n");
+    Settings settings;
+    ::testing::internal::CaptureStdout();
+    settings.SetDefaults({});
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_THROW(settings.Load(path.string()), std::invalid_argument);
+    EXPECT_EQ(settings.GetString("video_mode"), "800x600");
+    EXPECT_DOUBLE_EQ(settings.GetDouble("master_volume"), 1.0);
+}
+
+TEST_F(SettingsFile, MissingOrUnwritableFile)
+{
+    Settings settings;
+    try {
+        settings.Load((dir / "missing.cfg").string());
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "Could not open file " + (dir / "missing.cfg").string());
+    }
+    EXPECT_THROW(WriteLines((dir / "no-such-dir" / "x.cfg").string(), {"a"}), std::runtime_error);
+}
+
+TEST_F(SettingsFile, FailedSaveKeepsTheOldFile)
+{
+    Write("window_mode=0\n");
+    // A directory where the temporary file must go makes the write fail.
+    fs::create_directories(path.string() + ".tmp");
+    EXPECT_THROW(WriteLines(path.string(), {"window_mode=2"}), std::runtime_error);
+    EXPECT_EQ(Read(), "window_mode=0\n");
+}
+
+TEST(Settings, EveryChangeIsAnnounced)
+{
+    Settings settings;
+    std::vector<std::string> changed;
+    settings.onChange = [&](std::string key) { changed.push_back(key); };
+    settings.SetInt("window_mode", 2);
+    settings.SetInt("window_mode", 2);
+    settings.SetString("video_mode", "800x600");
+    EXPECT_EQ(changed, (std::vector<std::string>{"window_mode", "window_mode", "video_mode"}));
+}
+
+TEST(Settings, DisplayModeTableKeepsFirstModeOfEachResolutionInByteOrder)
+{
+    Settings settings;
+    ::testing::internal::CaptureStdout();
+    settings.SetDefaults({{1920, 1080, 8, 8, 8, 60}, {800, 600, 8, 8, 8, 60}, {1920, 1080, 8, 8, 8, 144},
+                          {1280, 720, 8, 8, 8, 60}, {1280, 1024, 8, 8, 8, 60}});
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "1920-1080\n800-600\n1920-1080\n1280-720\n1280-1024\n==============\n"
+                   "mode: 1280x1024\nmode: 1280x720\nmode: 1920x1080\nmode: 800x600\n");
+    EXPECT_EQ(settings.GetVideoModeNames(),
+              (std::vector<std::string>{"1280x1024", "1280x720", "1920x1080", "800x600"}));
+    EXPECT_EQ(settings.displayModes.at("1920x1080").refreshRate, 60);
+}
+
+TEST(TextFile, SplitString)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ(SplitString("a=b", '='), (V{"a", "b"}));
+    EXPECT_EQ(SplitString("a=", '='), (V{"a", ""}));
+    EXPECT_EQ(SplitString("=b", '='), (V{"", "b"}));
+    EXPECT_EQ(SplitString("ab", '='), (V{"ab"}));
+    EXPECT_EQ(SplitString("", '='), (V{""}));
+    EXPECT_EQ(SplitString("==", '='), (V{"", "", ""}));
+}
+
+TEST(Convert, NumbersLikeTheStandardConversions)
+{
+    EXPECT_EQ(StringToInt("  -12xyz"), -12);
+    EXPECT_EQ(StringToInt("+7"), 7);
+    EXPECT_THROW(StringToInt(""), std::invalid_argument);
+    EXPECT_THROW(StringToInt("2147483648"), std::out_of_range);
+    EXPECT_DOUBLE_EQ(StringToDouble(" 2.5e1x"), 25.0);
+    EXPECT_THROW(StringToDouble("-"), std::invalid_argument);
+    EXPECT_EQ(StringToDouble(DoubleToRoundTripString(0.1 + 0.2)), 0.1 + 0.2);
+}
+
+} // namespace
+} // namespace Dravo
