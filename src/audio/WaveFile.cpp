@@ -1,0 +1,126 @@
+// The chunk walk over a WAV file, with every read checked against the file's size.
+#include "audio/WaveFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+namespace Dravo {
+namespace {
+
+// Random access to an open file that refuses any read past its end.
+class FileReader {
+public:
+    explicit FileReader(const std::string& path) : file(path, std::ios::binary)
+    {
+        if (!file)
+            return;
+        file.seekg(0, std::ios::end);
+        const std::streamoff end = file.tellg();
+        if (end < 0 || !file.seekg(0, std::ios::beg))
+            return;
+        size = static_cast<uint64_t>(end);
+        open = true;
+    }
+
+    bool IsOpen() const { return open; }
+    uint64_t Size() const { return size; }
+
+    bool ReadAt(uint64_t position, void* into, size_t count)
+    {
+        if (position > size || count > size - position)
+            return false;
+        file.clear();
+        if (!file.seekg(static_cast<std::streamoff>(position)))
+            return false;
+        return static_cast<bool>(file.read(static_cast<char*>(into), static_cast<std::streamsize>(count)));
+    }
+
+private:
+    std::ifstream file;
+    uint64_t size = 0;
+    bool open = false;
+};
+
+uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t U32(const unsigned char* p) { return U16(p) | static_cast<uint32_t>(U16(p + 2)) << 16; }
+
+struct Chunk {
+    uint32_t size = 0;
+    uint64_t dataPosition = 0;
+};
+
+// Finds the first chunk with the given id, walking from the start of the file. The walk
+// steps into a "RIFF" chunk (past its form type) and over any other chunk by its stored
+// size, without pad bytes. It ends, not found, after the first chunk when that is not
+// "RIFF", or when a header would lie past the end of the file.
+std::optional<Chunk> FindChunk(FileReader& reader, const char (&id)[5])
+{
+    uint64_t position = 0;
+    uint32_t riffSize = 0;
+    for (;;) {
+        unsigned char header[8];
+        if (!reader.ReadAt(position, header, sizeof header))
+            return std::nullopt;
+        uint32_t size = U32(header + 4);
+        const bool isRiff = std::memcmp(header, "RIFF", 4) == 0;
+        if (isRiff) {
+            riffSize = size;
+            size = 4; // the form type; the walk goes on with the RIFF's sub-chunks
+        }
+        position += 8;
+        if (std::memcmp(header, id, 4) == 0)
+            return Chunk{size, position};
+        position += size;
+        if (riffSize == 0)
+            return std::nullopt;
+    }
+}
+
+WaveFormat ParseFormat(const unsigned char (&record)[kWaveFormatSize])
+{
+    WaveFormat format;
+    format.formatTag = U16(record);
+    format.channels = U16(record + 2);
+    format.samplesPerSec = U32(record + 4);
+    format.avgBytesPerSec = U32(record + 8);
+    format.blockAlign = U16(record + 12);
+    format.bitsPerSample = U16(record + 14);
+    format.cbSize = U16(record + 16);
+    return format;
+}
+
+} // namespace
+
+std::optional<WaveSound> ReadWaveFile(const std::string& path)
+{
+    FileReader reader(path);
+    if (!reader.IsOpen())
+        return std::nullopt;
+
+    const std::optional<Chunk> riff = FindChunk(reader, "RIFF");
+    char formType[4];
+    if (!riff || !reader.ReadAt(riff->dataPosition, formType, sizeof formType) ||
+        std::memcmp(formType, "WAVE", 4) != 0)
+        return std::nullopt;
+
+    // A longer "fmt " chunk (an extensible format) fills only the 18-byte record.
+    const std::optional<Chunk> fmt = FindChunk(reader, "fmt ");
+    if (!fmt)
+        return std::nullopt;
+    unsigned char record[kWaveFormatSize] = {};
+    if (!reader.ReadAt(fmt->dataPosition, record, std::min<size_t>(fmt->size, kWaveFormatSize)))
+        return std::nullopt;
+
+    const std::optional<Chunk> data = FindChunk(reader, "data");
+    if (!data || data->size > reader.Size() - std::min(data->dataPosition, reader.Size()))
+        return std::nullopt;
+    WaveSound sound;
+    sound.format = ParseFormat(record);
+    sound.samples.resize(data->size);
+    if (!reader.ReadAt(data->dataPosition, sound.samples.data(), sound.samples.size()))
+        return std::nullopt;
+    return sound;
+}
+
+} // namespace Dravo

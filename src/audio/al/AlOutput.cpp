@@ -1,0 +1,151 @@
+// OpenAL Soft output: device, context, listener gain, sources and buffers.
+#include "audio/al/AlOutput.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+namespace Dravo {
+namespace {
+
+ALCdevice* Device(void* p) { return static_cast<ALCdevice*>(p); }
+ALCcontext* Context(void* p) { return static_cast<ALCcontext*>(p); }
+
+// The OpenAL buffer format of a WAV format record, or AL_NONE when there is none.
+ALenum BufferFormat(const WaveFormat& format)
+{
+    if (format.channels != 1 && format.channels != 2)
+        return AL_NONE;
+    const bool mono = format.channels == 1;
+    if (format.formatTag == 1 && format.bitsPerSample == 8)
+        return mono ? AL_FORMAT_MONO8 : AL_FORMAT_STEREO8;
+    if (format.formatTag == 1 && format.bitsPerSample == 16)
+        return mono ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    if (format.formatTag == 3 && format.bitsPerSample == 32 && alIsExtensionPresent("AL_EXT_FLOAT32"))
+        return alGetEnumValue(mono ? "AL_FORMAT_MONO_FLOAT32" : "AL_FORMAT_STEREO_FLOAT32");
+    return AL_NONE;
+}
+
+} // namespace
+
+// ---- AlOutput ---------------------------------------------------------------------------
+
+std::unique_ptr<AlOutput> AlOutput::Open()
+{
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (!device)
+        return nullptr;
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    if (!context) {
+        alcCloseDevice(device);
+        return nullptr;
+    }
+    std::unique_ptr<AlOutput> output(new AlOutput(device, context));
+    output->MakeCurrent();
+    if (alcGetCurrentContext() != context)
+        return nullptr;
+    return output;
+}
+
+AlOutput::AlOutput(void* device, void* context) : device(device), context(context) {}
+
+AlOutput::~AlOutput()
+{
+    if (alcGetCurrentContext() == Context(context))
+        alcMakeContextCurrent(nullptr);
+    alcDestroyContext(Context(context));
+    alcCloseDevice(Device(device));
+}
+
+void AlOutput::MakeCurrent() const
+{
+    if (alcGetCurrentContext() != Context(context))
+        alcMakeContextCurrent(Context(context));
+}
+
+void AlOutput::SetMasterGain(float gain)
+{
+    MakeCurrent();
+    alListenerf(AL_GAIN, gain);
+}
+
+float AlOutput::MasterGain() const
+{
+    MakeCurrent();
+    ALfloat gain = 0.0f;
+    alGetListenerf(AL_GAIN, &gain);
+    return gain;
+}
+
+std::unique_ptr<AudioVoice> AlOutput::CreateVoice(const WaveSound& sound, float gain)
+{
+    MakeCurrent();
+    const ALenum format = BufferFormat(sound.format);
+    if (format == AL_NONE || format == 0 || sound.samples.size() > 0x7fffffff)
+        return nullptr;
+
+    alGetError();
+    ALuint source = 0;
+    alGenSources(1, &source);
+    if (alGetError() != AL_NO_ERROR)
+        return nullptr;
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    if (alGetError() != AL_NO_ERROR) {
+        alDeleteSources(1, &source);
+        return nullptr;
+    }
+    // From here on the voice owns both names and releases them on every path.
+    std::unique_ptr<AudioVoice> voice(new AudioVoice(*this, source, buffer));
+
+    alBufferData(buffer, format, sound.samples.data(), static_cast<ALsizei>(sound.samples.size()),
+                 static_cast<ALsizei>(sound.format.samplesPerSec));
+    if (alGetError() != AL_NO_ERROR)
+        return nullptr;
+    // Head-relative at the listener: the sound plays centred, unattenuated.
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    alSourcef(source, AL_GAIN, gain);
+    alSourceQueueBuffers(source, 1, &buffer);
+    if (alGetError() != AL_NO_ERROR)
+        return nullptr;
+    return voice;
+}
+
+// ---- AudioVoice -------------------------------------------------------------------------
+
+AudioVoice::AudioVoice(const AlOutput& output, unsigned source, unsigned buffer)
+    : output(output), source(source), buffer(buffer)
+{
+}
+
+AudioVoice::~AudioVoice()
+{
+    output.MakeCurrent();
+    alSourceStop(source);
+    alDeleteSources(1, &source);
+    alDeleteBuffers(1, &buffer);
+}
+
+bool AudioVoice::Start()
+{
+    output.MakeCurrent();
+    alGetError();
+    alSourcePlay(source);
+    return alGetError() == AL_NO_ERROR;
+}
+
+void AudioVoice::Stop()
+{
+    output.MakeCurrent();
+    alSourceStop(source);
+}
+
+bool AudioVoice::IsPlaying() const
+{
+    output.MakeCurrent();
+    ALint state = AL_STOPPED;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING;
+}
+
+} // namespace Dravo
