@@ -1,0 +1,38 @@
+#version 330 core
+// Model vertex shader (placeholder): skinned 52-byte vertices, row-vector matrices.
+// Matrices arrive transposed, which GLSL's column-major std140 layout reads back as the
+// row-vector matrix itself, so points are transformed as row vectors: p * M.
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec3 inNormal;
+layout(location = 2) in vec2 inTexCoord;
+layout(location = 3) in uvec4 inJoints;
+layout(location = 4) in vec4 inWeights;
+
+layout(std140) uniform Frame {
+    mat4 projection;
+    mat4 view;
+};
+layout(std140) uniform Model {
+    mat4 world;
+};
+layout(std140) uniform Joints {
+    mat4 joints[256];
+};
+
+out vec3 vNormal;
+out vec2 vTexCoord;
+
+void main()
+{
+    // Unskinned meshes (the map) carry zero weights: draw them unposed.
+    mat4 skin = mat4(1.0);
+    float total = inWeights.x + inWeights.y + inWeights.z + inWeights.w;
+    if (total > 0.0) {
+        skin = inWeights.x * joints[inJoints.x] + inWeights.y * joints[inJoints.y] +
+               inWeights.z * joints[inJoints.z] + inWeights.w * joints[inJoints.w];
+    }
+    vec4 worldPosition = vec4(inPosition, 1.0) * skin * world;
+    gl_Position = worldPosition * view * projection;
+    vNormal = normalize((vec4(inNormal, 0.0) * skin * world).xyz);
+    vTexCoord = inTexCoord;
+}

@@ -1,0 +1,165 @@
+// Lists every generated asset under the path the client asks for it.
+#include "Content.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Image.h"
+#include "Models.h"
+
+namespace ContentGen {
+
+namespace {
+
+std::vector<uint8_t> Text(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// Radial shape: `shape(d)` gives colour and coverage at distance d (0 centre, 1 edge).
+template <typename Shape>
+Image Radial(int size, Shape shape)
+{
+    Image image(size, size, {0, 0, 0, 0});
+    const float half = float(size) * 0.5f;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float dx = (float(x) + 0.5f - half) / half, dy = (float(y) + 0.5f - half) / half;
+            image.Set(x, y, shape(std::sqrt(dx * dx + dy * dy)));
+        }
+    }
+    return image;
+}
+
+uint8_t Alpha(float coverage)
+{
+    return static_cast<uint8_t>(std::clamp(coverage, 0.0f, 1.0f) * 255 + 0.5f);
+}
+
+// The move marker: a bright green ring.
+std::vector<uint8_t> MoveToTexture()
+{
+    return Radial(64, [](float d) {
+               return Rgba{120, 255, 120, Alpha(1 - std::fabs(d - 0.72f) / 0.16f)};
+           })
+        .EncodePng();
+}
+
+// An area burst: orange, strongest at the rim, fading in the middle.
+std::vector<uint8_t> BlastAreaTexture()
+{
+    return Radial(128, [](float d) {
+               const float rim = 1 - std::fabs(d - 0.85f) / 0.15f;
+               const float fill = d < 0.85f ? 0.35f * d : 0;
+               return Rgba{255, uint8_t(140 + 80 * (1 - d) * (d < 1)), 40, Alpha(std::max(rim, fill))};
+           })
+        .EncodePng();
+}
+
+// A soft glowing dot.
+std::vector<uint8_t> ParticleTexture()
+{
+    return Radial(32, [](float d) {
+               return Rgba{230, 240, 255, Alpha((1 - d) * (1 - d) * 1.4f)};
+           })
+        .EncodePng();
+}
+
+// The menu button face: a dark slate gradient with a light bevel.
+std::vector<uint8_t> MenuButtonBitmap()
+{
+    constexpr int w = 256, h = 64;
+    Image image(w, h, {0, 0, 0, 255});
+    for (int y = 0; y < h; ++y) {
+        const float t = float(y) / float(h - 1);
+        image.FillRect(0, y, w, y + 1, {uint8_t(70 - 30 * t), uint8_t(78 - 30 * t), uint8_t(96 - 30 * t), 255});
+    }
+    image.FillRect(0, 0, w, 3, {160, 170, 190, 255});
+    image.FillRect(0, 0, 3, h, {160, 170, 190, 255});
+    image.FillRect(0, h - 3, w, h, {20, 22, 28, 255});
+    image.FillRect(w - 3, 0, w, h, {20, 22, 28, 255});
+    return image.EncodeBmp();
+}
+
+// The generic ability icon: a gold diamond on deep blue with a frame.
+std::vector<uint8_t> AbilityIconBitmap()
+{
+    constexpr int size = 64;
+    Image image(size, size, {24, 36, 80, 255});
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const int d = std::abs(x - 32) + std::abs(y - 32);
+            if (d < 22)
+                image.Set(x, y, {uint8_t(250 - 3 * d), uint8_t(200 - 3 * d), 60, 255});
+        }
+    }
+    image.FillRect(0, 0, size, 3, {200, 200, 210, 255});
+    image.FillRect(0, size - 3, size, size, {200, 200, 210, 255});
+    image.FillRect(0, 0, 3, size, {200, 200, 210, 255});
+    image.FillRect(size - 3, 0, size, size, {200, 200, 210, 255});
+    return image.EncodeBmp();
+}
+
+} // namespace
+
+std::vector<Asset> BuildAllAssets()
+{
+    std::vector<Asset> assets;
+    auto add = [&assets](std::string path, std::vector<uint8_t> bytes) {
+        assets.push_back({std::move(path), std::move(bytes)});
+    };
+
+    add("Persons/_Generic\\AbilityIcon.bmp", AbilityIconBitmap());
+
+    add("Persons/ChessPerson\\chess_person.glb", WriteGlb(BuildChampion()));
+    add("Persons/ChessPerson\\missile.glb", WriteGlb(BuildMissile()));
+    add("Persons/ChessPerson\\blast_area.png", BlastAreaTexture());
+    add("Persons/ChessPerson\\particle.png", ParticleTexture());
+    // Ability effects the server may start: an expanding burst and a rising spray.
+    add("Persons/ChessPerson\\blast.pts", Text("Persons/ChessPerson\\blast.emt\n"));
+    add("Persons/ChessPerson\\blast.emt", Text("texture_file=Persons/ChessPerson\\blast_area.png\n"
+                                                "particle_count=8\n"
+                                                "emitter_lifetime=600\n"
+                                                "particle_velocity_range_x=400\n"
+                                                "particle_velocity_range_z=400\n"
+                                                "particle_offset_y=20\n"
+                                                "particle_scale_x=120\n"
+                                                "particle_scale_y=120\n"
+                                                "particle_scale_z=120\n"));
+    add("Persons/ChessPerson\\spark.pts", Text("Persons/ChessPerson\\spark.emt\n"));
+    add("Persons/ChessPerson\\spark.emt", Text("texture_file=Persons/ChessPerson\\particle.png\n"
+                                                "particle_count=16\n"
+                                                "emitter_lifetime=800\n"
+                                                "particle_velocity_y=300\n"
+                                                "particle_velocity_range_x=200\n"
+                                                "particle_velocity_range_y=100\n"
+                                                "particle_velocity_range_z=200\n"
+                                                "particle_offset_y=150\n"
+                                                "particle_offset_range_x=40\n"
+                                                "particle_offset_range_z=40\n"
+                                                "particle_scale_x=25\n"
+                                                "particle_scale_y=25\n"
+                                                "particle_scale_z=25\n"));
+
+    add("Buildings/Tower\\tower.glb", WriteGlb(BuildTower()));
+    add("Persons/Minion\\minion.glb", WriteGlb(BuildMinion()));
+    add("UI/Buttons/MenuButton\\MenuButton.bmp", MenuButtonBitmap());
+
+    add("UI/MoveTo\\move_to.png", MoveToTexture());
+    add("UI/MoveTo\\move_to.pts", Text("UI/MoveTo\\move_to.emt\n"));
+    add("UI/MoveTo\\move_to.emt", Text("texture_file=UI/MoveTo\\move_to.png\n"
+                                        "particle_count=4\n"
+                                        "emitter_lifetime=450\n"
+                                        "particle_velocity_y=60\n"
+                                        "particle_offset_y=10\n"
+                                        "particle_scale_x=40\n"
+                                        "particle_scale_y=40\n"
+                                        "particle_scale_z=40\n"
+                                        "static_angle_x=90\n"));
+
+    add("Maps/map1\\map1.glb", WriteGlb(BuildMap()));
+    add("Maps/map1\\map1.nvm", Text(BuildNavMesh()));
+    return assets;
+}
+
+} // namespace ContentGen

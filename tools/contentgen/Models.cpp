@@ -1,0 +1,303 @@
+// The game's models, built from boxes, frustums and spheres bound rigidly to joints.
+#include "Models.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "Image.h"
+
+namespace ContentGen {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr int kGroundCells = 12;
+
+// A 2 × 2 atlas of colour swatches; swatch i covers one quadrant, inset against bleeding.
+UvRect Swatch(int i)
+{
+    const float u = float(i % 2) * 0.5f, v = float(i / 2) * 0.5f;
+    return {u + 0.05f, v + 0.05f, u + 0.45f, v + 0.45f};
+}
+
+std::vector<uint8_t> SwatchTexture(const Rgba (&colours)[4], uint32_t seed)
+{
+    Image image(128, 128, colours[0]);
+    for (int i = 0; i < 4; ++i)
+        image.FillRect((i % 2) * 64, (i / 2) * 64, (i % 2) * 64 + 64, (i / 2) * 64 + 64, colours[i]);
+    // Faint horizontal banding so shading and orientation show on screen.
+    for (int y = 0; y < 128; y += 8)
+        for (int x = 0; x < 128; ++x)
+            image.Blend(x, y, {0, 0, 0, 255}, 0.12f);
+    image.AddNoise(seed, 6);
+    return image.EncodePng();
+}
+
+using Pose = std::function<void(float t, size_t joint, Quat& rotation, Vec3& translation)>;
+
+// Samples `pose` at `keys` evenly spaced times over `duration`; the last key equals the
+// first in every track so looping clips join without a jump.
+Clip MakeClip(const std::string& name, float duration, int keys, const std::vector<Joint>& joints, const Pose& pose)
+{
+    Clip clip;
+    clip.name = name;
+    clip.rotations.resize(joints.size());
+    clip.translations.resize(joints.size());
+    for (int k = 0; k < keys; ++k) {
+        const float t = duration * float(k) / float(keys - 1);
+        clip.times.push_back(t);
+        for (size_t j = 0; j < joints.size(); ++j) {
+            Quat rotation;
+            Vec3 translation = joints[j].rest;
+            pose(k == keys - 1 ? 0.0f : t, j, rotation, translation);
+            clip.rotations[j].push_back(rotation);
+            clip.translations[j].push_back(translation);
+        }
+    }
+    return clip;
+}
+
+enum BodyJoint { kRoot, kHips, kSpine, kHead, kArmL, kArmR, kLegL, kLegR };
+
+struct BodyStyle {
+    float scale;   // 1 = champion proportions, 350 units tall
+    float headScale;
+    bool hat;
+    Rgba colours[4]; // body, trim, skin, accent
+    uint32_t seed;
+};
+
+ModelDesc BuildBody(const std::string& name, const BodyStyle& style)
+{
+    const float s = style.scale;
+    ModelDesc model;
+    model.name = name;
+    model.joints = {
+        {"root", -1, {0, 0, 0}},
+        {"hips", kRoot, Vec3{0, 150, 0} * s},
+        {"spine", kHips, Vec3{0, 20, 0} * s},
+        {"head", kSpine, Vec3{0, 120, 0} * s},
+        {"arm_l", kSpine, Vec3{-75, 110, 0} * s},
+        {"arm_r", kSpine, Vec3{75, 110, 0} * s},
+        {"leg_l", kHips, Vec3{-28, 0, 0} * s},
+        {"leg_r", kHips, Vec3{28, 0, 0} * s},
+    };
+
+    Mesh& mesh = model.mesh;
+    for (int side = -1; side <= 1; side += 2) {
+        const uint8_t leg = side < 0 ? kLegL : kLegR;
+        const uint8_t arm = side < 0 ? kArmL : kArmR;
+        const float x = float(side);
+        mesh.AddBox(Vec3{std::min(8 * x, 48 * x), 12, -18} * s, Vec3{std::max(8 * x, 48 * x), 150, 18} * s, leg, Swatch(1));
+        mesh.AddBox(Vec3{std::min(6 * x, 50 * x), 0, -22} * s, Vec3{std::max(6 * x, 50 * x), 14, 34} * s, leg, Swatch(3));
+        mesh.AddBox(Vec3{std::min(62 * x, 90 * x), 175, -14} * s, Vec3{std::max(62 * x, 90 * x), 285, 14} * s, arm, Swatch(0));
+        mesh.AddSphere(Vec3{76 * x, 168, 0} * s, 16 * s, 6, 8, arm, Swatch(2));
+    }
+    mesh.AddFrustum(Vec3{0, 0, 0}, 58 * s, 40 * s, 140 * s, 275 * s, 16, kSpine, Swatch(0));
+    mesh.AddFrustum(Vec3{0, 0, 0}, 64 * s, 50 * s, 268 * s, 285 * s, 16, kSpine, Swatch(1));
+    const float headRadius = 30 * s * style.headScale;
+    mesh.AddSphere(Vec3{0, 285 * s + headRadius * 0.9f, 0}, headRadius, 8, 12, kHead, Swatch(2));
+    // Eyes on the +z side, which is the front of every model.
+    for (int side = -1; side <= 1; side += 2)
+        mesh.AddBox(Vec3{float(side) * 12 * s - 4 * s, 285 * s + headRadius, headRadius * 0.85f},
+                    Vec3{float(side) * 12 * s + 4 * s, 285 * s + headRadius + 8 * s, headRadius * 0.85f + 6 * s},
+                    kHead, Swatch(3));
+    if (style.hat) {
+        const float top = 285 * s + headRadius * 1.7f;
+        mesh.AddFrustum(Vec3{0, 0, 0}, 18 * s, 28 * s, top, 355 * s, 10, kHead, Swatch(3));
+    }
+
+    model.texturePng = SwatchTexture(style.colours, style.seed);
+    const std::vector<Joint>& joints = model.joints;
+
+    model.clips.push_back(MakeClip("idle", 2.0f, 9, joints, [s](float t, size_t j, Quat& r, Vec3& tr) {
+        const float wave = std::sin(2 * kPi * t / 2.0f);
+        if (j == kSpine)
+            r = AxisAngle({1, 0, 0}, 3 * wave);
+        if (j == kArmL)
+            r = AxisAngle({0, 0, 1}, -4 - 3 * wave);
+        if (j == kArmR)
+            r = AxisAngle({0, 0, 1}, 4 + 3 * wave);
+        if (j == kHips)
+            tr.y += 2 * s * wave;
+    }));
+    model.clips.push_back(MakeClip("run", 0.8f, 17, joints, [s](float t, size_t j, Quat& r, Vec3& tr) {
+        const float wave = std::sin(2 * kPi * t / 0.8f);
+        if (j == kLegL)
+            r = AxisAngle({1, 0, 0}, 35 * wave);
+        if (j == kLegR)
+            r = AxisAngle({1, 0, 0}, -35 * wave);
+        if (j == kArmL)
+            r = AxisAngle({1, 0, 0}, -30 * wave);
+        if (j == kArmR)
+            r = AxisAngle({1, 0, 0}, 30 * wave);
+        if (j == kSpine)
+            r = AxisAngle({1, 0, 0}, 8);
+        if (j == kHips)
+            tr.y += 6 * s * std::fabs(wave);
+    }));
+    model.clips.push_back(MakeClip("attack1", 0.8f, 17, joints, [](float t, size_t j, Quat& r, Vec3&) {
+        // Raise the right arm behind the head, strike forward and down, recover.
+        static const float times[] = {0.0f, 0.25f, 0.4f, 0.6f, 0.8f};
+        static const float arm[] = {0, -160, -50, -20, 0};
+        static const float twist[] = {0, -15, 20, 5, 0};
+        int k = 0;
+        while (k < 3 && t > times[k + 1])
+            ++k;
+        const float u = (t - times[k]) / (times[k + 1] - times[k]);
+        if (j == kArmR)
+            r = AxisAngle({1, 0, 0}, arm[k] + (arm[k + 1] - arm[k]) * u);
+        if (j == kSpine)
+            r = AxisAngle({0, 1, 0}, twist[k] + (twist[k + 1] - twist[k]) * u);
+    }));
+    return model;
+}
+
+// Models that only turn a part about its own axis get the same three clips, so every
+// clip name a unit may be given exists in every unit model.
+void AddSpinClips(ModelDesc& model, size_t spinning, Vec3 axis, float idleSeconds, float attackBob)
+{
+    for (const char* name : {"idle", "run", "attack1"}) {
+        const bool attack = std::string(name) == "attack1";
+        const float duration = attack ? 0.8f : idleSeconds;
+        model.clips.push_back(MakeClip(name, duration, 9, model.joints, [&](float t, size_t j, Quat& r, Vec3& tr) {
+            if (j != spinning)
+                return;
+            const float turns = attack ? 2.0f : 1.0f;
+            r = AxisAngle(axis, 360 * turns * t / duration);
+            if (attack)
+                tr.y += attackBob * std::sin(kPi * t / duration);
+        }));
+    }
+}
+
+} // namespace
+
+Mesh BuildGround()
+{
+    Mesh ground;
+    ground.AddGroundGrid(0, kMapSize, -kMapSize, 0, 0, kGroundCells, {0, 0, 1, 1});
+    return ground;
+}
+
+ModelDesc BuildMap()
+{
+    ModelDesc model;
+    model.name = "map1";
+    model.mesh = BuildGround();
+
+    // Texture pixel (px, py) covers world x = px / size × 6000, z = −py / size × 6000.
+    constexpr int size = 512;
+    const float unitsPerPixel = kMapSize / size;
+    Image image(size, size, {58, 110, 48, 255});
+    image.AddNoise(11, 10);
+    struct Segment {
+        Vec3 a, b;
+    };
+    const Vec3 topCorner{kBaseA.x, 0, kBaseB.z};
+    const Vec3 bottomCorner{kBaseB.x, 0, kBaseA.z};
+    const Segment lanes[] = {{kBaseA, kBaseB}, {kBaseA, topCorner}, {topCorner, kBaseB},
+                             {kBaseA, bottomCorner}, {bottomCorner, kBaseB}};
+    const Segment river{{0, 0, 0}, {kMapSize, 0, -kMapSize}};
+    auto distance = [](Vec3 p, const Segment& s) {
+        const Vec3 d = s.b - s.a;
+        const float u = std::clamp(Dot(p - s.a, d) / Dot(d, d), 0.0f, 1.0f);
+        const Vec3 q = s.a + d * u - p;
+        return std::sqrt(Dot(q, q));
+    };
+    for (int py = 0; py < size; ++py) {
+        for (int px = 0; px < size; ++px) {
+            const Vec3 p{(float(px) + 0.5f) * unitsPerPixel, 0, -(float(py) + 0.5f) * unitsPerPixel};
+            const float toRiver = distance(p, river);
+            if (toRiver < 220)
+                image.Blend(px, py, {40, 90, 150, 255}, std::min(1.0f, (220 - toRiver) / 60));
+            float toLane = 1e9f;
+            for (const Segment& lane : lanes)
+                toLane = std::min(toLane, distance(p, lane));
+            if (toLane < 190)
+                image.Blend(px, py, {150, 122, 80, 255}, std::min(1.0f, (190 - toLane) / 40));
+            const Vec3 da = p - kBaseA, db = p - kBaseB;
+            const float toA = std::sqrt(Dot(da, da)), toB = std::sqrt(Dot(db, db));
+            if (toA < 650)
+                image.Blend(px, py, {70, 90, 170, 255}, std::min(1.0f, (650 - toA) / 50));
+            if (toB < 650)
+                image.Blend(px, py, {170, 70, 60, 255}, std::min(1.0f, (650 - toB) / 50));
+            if (std::fabs(toA - 600) < 18 || std::fabs(toB - 600) < 18)
+                image.Blend(px, py, {210, 205, 190, 255}, 0.9f);
+        }
+    }
+    image.AddNoise(12, 4);
+    model.texturePng = image.EncodePng();
+    return model;
+}
+
+ModelDesc BuildTower()
+{
+    ModelDesc model;
+    model.name = "tower";
+    model.joints = {{"base", -1, {0, 0, 0}}, {"crystal", 0, {0, 545, 0}}};
+    Mesh& mesh = model.mesh;
+    mesh.AddFrustum({0, 0, 0}, 130, 95, 0, 420, 16, 0, Swatch(0));
+    mesh.AddFrustum({0, 0, 0}, 115, 115, 420, 470, 16, 0, Swatch(1));
+    for (int i = 0; i < 8; ++i) {
+        const float angle = 2 * kPi * float(i) / 8;
+        const Vec3 c{100 * std::cos(angle), 0, -100 * std::sin(angle)};
+        mesh.AddBox(c + Vec3{-14, 470, -14}, c + Vec3{14, 500, 14}, 0, Swatch(1));
+    }
+    mesh.AddFrustum({0, 0, 0}, 55, 18, 470, 505, 12, 0, Swatch(2));
+    mesh.AddFrustum({0, 545, 0}, 0, 40, -45, 0, 8, 1, Swatch(3));
+    mesh.AddFrustum({0, 545, 0}, 40, 0, 0, 55, 8, 1, Swatch(3));
+    const Rgba colours[4] = {{120, 118, 112, 255}, {90, 88, 84, 255}, {150, 120, 70, 255}, {90, 200, 235, 255}};
+    model.texturePng = SwatchTexture(colours, 21);
+    AddSpinClips(model, 1, {0, 1, 0}, 4.0f, 25);
+    return model;
+}
+
+ModelDesc BuildChampion()
+{
+    return BuildBody("chess_person", {1.0f, 1.0f, true,
+                                      {{235, 230, 215, 255}, {40, 40, 48, 255}, {225, 190, 160, 255}, {200, 40, 40, 255}},
+                                      31});
+}
+
+ModelDesc BuildMinion()
+{
+    return BuildBody("minion", {150.0f / 350.0f, 1.4f, false,
+                                {{110, 80, 150, 255}, {60, 45, 80, 255}, {170, 200, 120, 255}, {250, 220, 60, 255}},
+                                41});
+}
+
+ModelDesc BuildMissile()
+{
+    ModelDesc model;
+    model.name = "missile";
+    model.joints = {{"root", -1, {0, 0, 0}}, {"orb", 0, {0, 150, 0}}};
+    Mesh& mesh = model.mesh;
+    mesh.AddSphere({0, 150, 0}, 22, 8, 12, 1, Swatch(3));
+    mesh.AddSphere({0, 150, -34}, 14, 6, 8, 1, Swatch(1));
+    mesh.AddSphere({0, 150, -58}, 8, 4, 6, 1, Swatch(0));
+    const Rgba colours[4] = {{255, 250, 220, 255}, {255, 170, 60, 255}, {255, 255, 255, 255}, {255, 120, 30, 255}};
+    model.texturePng = SwatchTexture(colours, 51);
+    AddSpinClips(model, 1, {0, 0, 1}, 0.5f, 0);
+    return model;
+}
+
+std::string BuildNavMesh()
+{
+    const Mesh ground = BuildGround();
+    std::string text = "# walkable ground of map1: vertices (x y z), then triangles over them\n";
+    char line[96];
+    for (const Vertex& v : ground.vertices) {
+        std::snprintf(line, sizeof line, "v %g %g %g\n", double(v.position.x), double(v.position.y) + 0.0,
+                      double(v.position.z));
+        text += line;
+    }
+    for (size_t i = 0; i + 2 < ground.indices.size(); i += 3) {
+        std::snprintf(line, sizeof line, "f %u %u %u\n", ground.indices[i], ground.indices[i + 1], ground.indices[i + 2]);
+        text += line;
+    }
+    return text;
+}
+
+} // namespace ContentGen
