@@ -1,0 +1,175 @@
+// The one file that calls ENet: host creation, connect, service, send.
+#include "net/ClientNetworkManager.h"
+
+#include <enet/enet.h>
+
+#include <iostream>
+#include <ostream>
+#include <stdexcept>
+
+#include "net/ByteReader.h"
+#include "net/Protocol.h"
+
+namespace Dravo {
+
+namespace {
+
+constexpr std::size_t kPeerCount = 1;
+constexpr std::size_t kChannelCount = 2;
+constexpr enet_uint8 kSendChannel = 0;
+
+} // namespace
+
+struct ClientNetworkManager::Connection {
+    ENetHost* host = nullptr;
+    ENetPeer* peer = nullptr; // owned by host
+};
+
+ClientNetworkManager::ClientNetworkManager() : ClientNetworkManager(std::cout, std::cerr) {}
+
+ClientNetworkManager::ClientNetworkManager(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+ClientNetworkManager::~ClientNetworkManager()
+{
+    CloseConnection();
+    for (; enetInitCount_ > 0; --enetInitCount_) {
+        enet_deinitialize();
+    }
+}
+
+void ClientNetworkManager::Initialize(const PacketHandlerTable* handlers)
+{
+    if (enet_initialize() != 0) {
+        throw std::runtime_error("failed to initialze enet");
+    }
+    ++enetInitCount_;
+    handlers_ = handlers;
+}
+
+void ClientNetworkManager::Connect(const std::string& host, std::uint16_t port)
+{
+    connected_ = false;
+    CloseConnection();
+
+    // Client host: no address of its own, one peer, two channels, no bandwidth limits.
+    ENetHost* enetHost = enet_host_create(nullptr, kPeerCount, kChannelCount, 0, 0);
+    if (enetHost == nullptr) {
+        throw std::runtime_error("failed to create enet host");
+    }
+    ENetAddress address{};
+    if (enet_address_set_host(&address, host.c_str()) != 0) {
+        enet_host_destroy(enetHost);
+        throw std::runtime_error("failed to resolve host <" + host + ">");
+    }
+    address.port = port;
+    ENetPeer* peer = enet_host_connect(enetHost, &address, kChannelCount, 0);
+    if (peer == nullptr) {
+        enet_host_destroy(enetHost);
+        throw std::runtime_error("failed to connect to enet host");
+    }
+    connection_ = std::make_unique<Connection>(Connection{enetHost, peer});
+}
+
+void ClientNetworkManager::Update()
+{
+    HandleOneEvent();
+}
+
+std::size_t ClientNetworkManager::DrainEvents()
+{
+    std::size_t handled = 0;
+    while (HandleOneEvent()) {
+        ++handled;
+    }
+    return handled;
+}
+
+bool ClientNetworkManager::Send(const Networking::BasePacket& packet)
+{
+    // ENet refuses packets for a peer that is not connected and leaves them to the caller.
+    if (connection_ == nullptr || connection_->peer->state != ENET_PEER_STATE_CONNECTED) {
+        err_ << "packet of type <" << packet.type << "> not sent: not connected" << std::endl;
+        return false;
+    }
+    std::vector<std::uint8_t> bytes;
+    packet.Serialize(bytes);
+    ENetPacket* enetPacket = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (enetPacket == nullptr) {
+        err_ << "packet of type <" << packet.type << "> not sent: enet_packet_create failed" << std::endl;
+        return false;
+    }
+    if (enet_peer_send(connection_->peer, kSendChannel, enetPacket) != 0) {
+        enet_packet_destroy(enetPacket);
+        err_ << "packet of type <" << packet.type << "> not sent: enet_peer_send failed" << std::endl;
+        return false;
+    }
+    return true;
+}
+
+// Services the host once with a zero time-out; true when an event was handled.
+bool ClientNetworkManager::HandleOneEvent()
+{
+    if (connection_ == nullptr) {
+        return false;
+    }
+    ENetEvent event{};
+    int result = enet_host_service(connection_->host, &event, 0);
+    if (result < 0) {
+        err_ << "enet_host_service failed" << std::endl;
+        return false;
+    }
+    if (result == 0) {
+        return false;
+    }
+    switch (event.type) {
+    case ENET_EVENT_TYPE_CONNECT:
+        out_ << "connected to server" << std::endl;
+        connected_ = true;
+        break;
+    case ENET_EVENT_TYPE_DISCONNECT:
+        out_ << "disconnected from server" << std::endl;
+        connected_ = false;
+        break;
+    case ENET_EVENT_TYPE_RECEIVE: {
+        out_ << "received a packet" << std::endl;
+        std::vector<std::uint8_t> bytes(event.packet->data, event.packet->data + event.packet->dataLength);
+        enet_packet_destroy(event.packet);
+        Dispatch(std::move(bytes));
+        break;
+    }
+    default:
+        out_ << "unhandled enet event with type <" << static_cast<int>(event.type) << ">" << std::endl;
+        break;
+    }
+    return true;
+}
+
+// Checks the bytes before any handler sees them, then calls the handler for their type.
+void ClientNetworkManager::Dispatch(std::vector<std::uint8_t> bytes)
+{
+    if (auto fault = Networking::FindPacketFault(bytes, Networking::Sender::Server)) {
+        err_ << "dropped malformed " << *fault << std::endl;
+        return;
+    }
+    std::uint32_t type = Networking::ByteReader(bytes).U32(0);
+    if (handlers_ == nullptr) {
+        out_ << "dropped packet of type <" << type << ">: no handler table installed" << std::endl;
+        return;
+    }
+    auto handler = handlers_->find(type);
+    if (handler == handlers_->end()) {
+        out_ << "Unknown packet type" << std::endl;
+        return;
+    }
+    handler->second(std::move(bytes));
+}
+
+void ClientNetworkManager::CloseConnection()
+{
+    if (connection_ != nullptr) {
+        enet_host_destroy(connection_->host);
+        connection_.reset();
+    }
+}
+
+} // namespace Dravo

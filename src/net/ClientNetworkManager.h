@@ -1,0 +1,72 @@
+// The client's side of one ENet connection to the game server: connects, services the
+// connection from the owning state's Update, and hands each received packet to the handler
+// that state registered for the packet's type. Single-threaded; no ENet type shows here.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "audio/DravoSystem.h"
+#include "net/Packets.h"
+
+namespace Dravo {
+
+// Takes a received packet's bytes, header first; the handler owns its copy.
+using PacketHandler = std::function<void(std::vector<std::uint8_t>)>;
+// Packet type -> handler. Each client state owns one and installs it with Initialize.
+using PacketHandlerTable = std::unordered_map<std::uint32_t, PacketHandler>;
+
+class ClientNetworkManager : public DravoSystem {
+public:
+    static constexpr std::uint16_t kServerPort = 23119;
+
+    // Information lines go to standard output, dropped packets to standard error.
+    ClientNetworkManager();
+    // The same with the two streams given (tests read them).
+    ClientNetworkManager(std::ostream& out, std::ostream& err);
+    // Releases the host; the server learns of the end by its own time-out.
+    ~ClientNetworkManager() override;
+    ClientNetworkManager(const ClientNetworkManager&) = delete;
+    ClientNetworkManager& operator=(const ClientNetworkManager&) = delete;
+
+    // Initialises the ENet library (again, for a state taking the manager over; the connection
+    // stays) and installs `handlers` (not owned, may be null) in place of the previous table.
+    // Throws "failed to initialze enet".
+    void Initialize(const PacketHandlerTable* handlers);
+    // Starts connecting to `host` on `port` without waiting; the outcome arrives as an event in
+    // Update. A previous connection of this manager is dropped. Throws "failed to create enet
+    // host", "failed to resolve host <host>" or "failed to connect to enet host".
+    void Connect(const std::string& host, std::uint16_t port = kServerPort);
+    // Services the connection once without blocking and handles at most one event: connect,
+    // disconnect, or a received packet passed to its handler (inside this call).
+    void Update() override;
+    // Services the connection until no event is pending, each event handled as Update handles
+    // one. Returns the number of events handled.
+    std::size_t DrainEvents();
+    // Queues `packet` reliably on channel 0; it leaves on the next Update. False, with a line
+    // on standard error, when there is no established connection to queue it on.
+    bool Send(const Networking::BasePacket& packet);
+    // True between the connect event and a disconnect event.
+    bool IsConnected() const { return connected_; }
+
+private:
+    struct Connection; // the ENet host and server peer, in the host file
+
+    bool HandleOneEvent();
+    void Dispatch(std::vector<std::uint8_t> bytes);
+    void CloseConnection();
+
+    std::ostream& out_;
+    std::ostream& err_;
+    bool connected_ = false;
+    std::unique_ptr<Connection> connection_;
+    const PacketHandlerTable* handlers_ = nullptr;
+    int enetInitCount_ = 0;
+};
+
+} // namespace Dravo

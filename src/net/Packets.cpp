@@ -1,0 +1,225 @@
+// Byte layouts of the packet classes.
+#include "net/Packets.h"
+
+#include "net/ByteReader.h"
+#include "net/ByteWriter.h"
+
+namespace Dravo::Networking {
+
+namespace {
+
+// Grows `bytes` by `size` zeros and writes the header into them; returns a writer over the
+// new packet only (valid until `bytes` grows again).
+ByteWriter AppendPacket(std::vector<std::uint8_t>& bytes, std::uint32_t type, std::uint64_t size)
+{
+    std::size_t start = bytes.size();
+    bytes.resize(start + size, 0);
+    ByteWriter writer{std::span<std::uint8_t>(bytes).subspan(start)};
+    writer.U32(0, type);
+    writer.U32(4, 0);
+    writer.U64(8, size);
+    return writer;
+}
+
+} // namespace
+
+// ---- Shared layouts ---------------------------------------------------------------------
+
+void HeaderOnlyPacket::Deserialize(std::span<const std::uint8_t>) {}
+
+void HeaderOnlyPacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    AppendPacket(bytes, type, kSize);
+}
+
+void IdPacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    id = ByteReader(bytes).U64(16);
+}
+
+void IdPacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    AppendPacket(bytes, type, kSize).U64(16, id);
+}
+
+void UnitStatePacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    unitId = reader.U32(16);
+    x = reader.F32(20);
+    y = reader.F32(24);
+    z = reader.F32(28);
+    facing = reader.F32(32);
+}
+
+void UnitStatePacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    writer.U32(16, unitId);
+    writer.F32(20, x);
+    writer.F32(24, y);
+    writer.F32(28, z);
+    writer.F32(32, facing);
+}
+
+// ---- Lobby ------------------------------------------------------------------------------
+
+void LobbySlotPacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    slot = reader.I32(16);
+    playerId = reader.U64(20);
+    ready = reader.U8(28) != 0;
+}
+
+void LobbySlotPacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    writer.I32(16, slot);
+    writer.U64(20, playerId);
+    writer.U8(28, ready ? 1 : 0);
+}
+
+void CRemainingTimePacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    remainingTime = ByteReader(bytes).I32(16);
+}
+
+void CRemainingTimePacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    AppendPacket(bytes, type, kSize).I32(16, remainingTime);
+}
+
+// ---- Match, server to client ------------------------------------------------------------
+
+void SpawnPacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    unitId = reader.U64(16);
+    kind = reader.U64(24);
+    team = reader.I32(32);
+    x = reader.F32(36);
+    y = reader.F32(40);
+    z = reader.F32(44);
+}
+
+void SpawnPacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    writer.U64(16, unitId);
+    writer.U64(24, kind);
+    writer.I32(32, team);
+    writer.F32(36, x);
+    writer.F32(40, y);
+    writer.F32(44, z);
+}
+
+void UnitStatsPacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    unitId = reader.U32(16);
+    health = reader.U32(20);
+    maxHealth = reader.U32(24);
+}
+
+void UnitStatsPacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    writer.U32(16, unitId);
+    writer.U32(20, health);
+    writer.U32(24, maxHealth);
+}
+
+void CooldownPacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    unitId = reader.U64(16);
+    slot = reader.I32(24);
+    remainingMs = reader.I32(28);
+    fullMs = reader.I32(32);
+}
+
+void CooldownPacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    writer.U64(16, unitId);
+    writer.I32(24, slot);
+    writer.I32(28, remainingMs);
+    writer.I32(32, fullMs);
+}
+
+void PlayParticlePacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    // The path runs from the fixed part to the end the size field gives.
+    std::uint64_t size = reader.U64(8);
+    if (size < kFixedSize || size > reader.Size()) {
+        throw std::out_of_range("particle packet size " + std::to_string(size) + " does not fit " +
+                                std::to_string(kFixedSize) + " to " + std::to_string(reader.Size()) +
+                                " bytes");
+    }
+    unitId = reader.U32(16);
+    x = reader.F32(20);
+    z = reader.F32(24);
+    std::span<const std::uint8_t> text = reader.Bytes(kFixedSize, size - kFixedSize);
+    path.assign(text.begin(), text.end());
+}
+
+void PlayParticlePacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kFixedSize + path.size());
+    writer.U32(16, unitId);
+    writer.F32(20, x);
+    writer.F32(24, z);
+    writer.Bytes(kFixedSize, std::span(reinterpret_cast<const std::uint8_t*>(path.data()), path.size()));
+}
+
+// ---- Match, client to server ------------------------------------------------------------
+
+void MoveCommandPacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    x = reader.F32(16);
+    z = reader.F32(20);
+}
+
+void MoveCommandPacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    writer.F32(16, x);
+    writer.F32(20, z);
+}
+
+void CastCommandPacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    slot = reader.I32(16);
+    x = reader.F32(20);
+    y = reader.F32(24);
+    z = reader.F32(28);
+}
+
+void CastCommandPacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    writer.I32(16, slot);
+    writer.F32(20, x);
+    writer.F32(24, y);
+    writer.F32(28, z);
+}
+
+void CastTargetCommandPacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    slot = reader.I32(16);
+    targetId = reader.U64(20);
+}
+
+void CastTargetCommandPacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    writer.I32(16, slot);
+    writer.U64(20, targetId);
+}
+
+} // namespace Dravo::Networking

@@ -1,0 +1,272 @@
+// Every packet class of the game protocol: a fixed little-endian record behind the 16-byte
+// header, appended to and read from byte vectors. Free of ENet, shared with the server.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "net/Protocol.h"
+
+namespace Dravo::Networking {
+
+// ---- Base -------------------------------------------------------------------------------
+
+class BasePacket {
+public:
+    explicit BasePacket(std::uint32_t packetType) : type(packetType) {}
+    virtual ~BasePacket() = default;
+
+    // Reads the body fields at their fixed offsets from `bytes`, which starts with the header
+    // of a packet of this class's type; the header itself is not re-read. Throws
+    // std::out_of_range when `bytes` ends before a field (check received bytes with
+    // FindPacketFault first).
+    virtual void Deserialize(std::span<const std::uint8_t> bytes) = 0;
+    // Appends the whole packet to `bytes`: grows it by the packet's size with zeros, then
+    // writes the header (type, zero reserved word, size) and the body. Earlier bytes stay.
+    virtual void Serialize(std::vector<std::uint8_t>& bytes) const = 0;
+
+    std::uint32_t type;
+};
+
+// ---- Shared layouts ---------------------------------------------------------------------
+
+// Header only, 16 bytes.
+class HeaderOnlyPacket : public BasePacket {
+public:
+    static constexpr std::uint64_t kSize = 16;
+    using BasePacket::BasePacket;
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+};
+
+// Header + uint64 id at 16, 24 bytes.
+class IdPacket : public BasePacket {
+public:
+    static constexpr std::uint64_t kSize = 24;
+    using BasePacket::BasePacket;
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::uint64_t id = 0;
+};
+
+// Header + uint32 unit id (low 32 bits) at 16, position x/y/z at 20/24/28, facing in
+// degrees about the vertical axis at 32; 36 bytes.
+class UnitStatePacket : public BasePacket {
+public:
+    static constexpr std::uint64_t kSize = 36;
+    using BasePacket::BasePacket;
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::uint32_t unitId = 0;
+    float x = 0, y = 0, z = 0;
+    float facing = 0;
+};
+
+// ---- Lobby ------------------------------------------------------------------------------
+
+// Type 0, 29 bytes: int32 slot at 16, uint64 player id at 20, uint8 ready flag at 28.
+// From the client only the slot counts (a request); from the server it is the slot's content.
+class LobbySlotPacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::LobbySlot;
+    static constexpr std::uint64_t kSize = 29;
+    LobbySlotPacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::int32_t slot = 0;
+    std::uint64_t playerId = 0;
+    bool ready = false;
+};
+
+// Type 1: `id` is the player who left.
+class LobbyPlayerLeftPacket : public IdPacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::LobbyPlayerLeft;
+    LobbyPlayerLeftPacket() : IdPacket(kType) {}
+};
+
+// Type 4: the player is ready (lobby) or locks in (character select).
+class LobbyReadyCmd : public HeaderOnlyPacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::LobbyReady;
+    LobbyReadyCmd() : HeaderOnlyPacket(kType) {}
+};
+
+// Type 5: the match starts.
+class LobbyGameStartPck : public HeaderOnlyPacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::LobbyGameStart;
+    LobbyGameStartPck() : HeaderOnlyPacket(kType) {}
+};
+
+// Type 6, 20 bytes: int32 remaining time at 16.
+class CRemainingTimePacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::RemainingTime;
+    static constexpr std::uint64_t kSize = 20;
+    CRemainingTimePacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::int32_t remainingTime = 0;
+};
+
+// ---- Match, server to client ------------------------------------------------------------
+
+// Type 7, 48 bytes: uint64 unit id at 16, uint64 prefab kind at 24, int32 team at 32,
+// position x/y/z at 36/40/44.
+class SpawnPacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::Spawn;
+    static constexpr std::uint64_t kSize = 48;
+    SpawnPacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::uint64_t unitId = 0;
+    std::uint64_t kind = 0;
+    std::int32_t team = 0;
+    float x = 0, y = 0, z = 0;
+};
+
+// Type 8 from the server: the unit runs toward the position.
+class UnitMovePacket : public UnitStatePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::UnitMove;
+    UnitMovePacket() : UnitStatePacket(kType) {}
+};
+
+// Type 9: the unit stands at the position.
+class UnitIdlePacket : public UnitStatePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::UnitIdle;
+    UnitIdlePacket() : UnitStatePacket(kType) {}
+};
+
+// Type 10: `id` is the unit to remove.
+class DespawnPacket : public IdPacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::Despawn;
+    DespawnPacket() : IdPacket(kType) {}
+};
+
+// Type 19: `id` is the unit the local player controls.
+class UnitIdPacket : public IdPacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::UnitId;
+    UnitIdPacket() : IdPacket(kType) {}
+};
+
+// Type 20, 28 bytes: uint32 unit id (low 32 bits) at 16, health at 20, maximum health at 24.
+class UnitStatsPacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::UnitStats;
+    static constexpr std::uint64_t kSize = 28;
+    UnitStatsPacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::uint32_t unitId = 0;
+    std::uint32_t health = 0;
+    std::uint32_t maxHealth = 0;
+};
+
+// Type 21, 36 bytes: uint64 unit id at 16, int32 ability slot at 24, remaining and full
+// cooldown in milliseconds at 28 and 32.
+class CooldownPacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::Cooldown;
+    static constexpr std::uint64_t kSize = 36;
+    CooldownPacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::uint64_t unitId = 0;
+    std::int32_t slot = 0;
+    std::int32_t remainingMs = 0;
+    std::int32_t fullMs = 0;
+};
+
+// Type 22, 28 + n bytes: uint32 unit id to attach to at 16 (0 = none), position x and z at
+// 20 and 24 (used when not attached), then n bytes of particle file path, unterminated;
+// n = size field - 28.
+class PlayParticlePacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::PlayParticle;
+    static constexpr std::uint64_t kFixedSize = 28;
+    PlayParticlePacket() : BasePacket(kType) {}
+    // Also throws std::out_of_range when the size field is below 28 or past the bytes given.
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::uint32_t unitId = 0;
+    float x = 0, z = 0;
+    std::string path;
+};
+
+// Type 23: `id` is the unit that plays its attack animation.
+class UnitAttackPacket : public IdPacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::UnitAttack;
+    UnitAttackPacket() : IdPacket(kType) {}
+};
+
+// ---- Match, client to server ------------------------------------------------------------
+
+// Type 8 from the client, 24 bytes: ground point x at 16 and z at 20.
+class MoveCommandPacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::MoveCommand;
+    static constexpr std::uint64_t kSize = 24;
+    MoveCommandPacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    float x = 0, z = 0;
+};
+
+// Type 15: stop what the own unit is doing.
+class StopCommandPacket : public HeaderOnlyPacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::StopCommand;
+    StopCommandPacket() : HeaderOnlyPacket(kType) {}
+};
+
+// Type 16: `id` is the unit to attack.
+class AttackCommandPacket : public IdPacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::AttackCommand;
+    AttackCommandPacket() : IdPacket(kType) {}
+};
+
+// Type 17, 32 bytes: int32 ability slot at 16, ground point x/y/z at 20/24/28.
+class CastCommandPacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::CastCommand;
+    static constexpr std::uint64_t kSize = 32;
+    CastCommandPacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::int32_t slot = 0;
+    float x = 0, y = 0, z = 0;
+};
+
+// Type 18, 28 bytes: int32 ability slot at 16, uint64 target unit id at 20.
+class CastTargetCommandPacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::CastTargetCommand;
+    static constexpr std::uint64_t kSize = 28;
+    CastTargetCommandPacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::int32_t slot = 0;
+    std::uint64_t targetId = 0;
+};
+
+} // namespace Dravo::Networking

@@ -1,0 +1,54 @@
+// The game protocol's packet types, their sizes, and the checks a received packet must pass
+// before anything reads it. Shared by the client and the reference server.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace Dravo::Networking {
+
+// Every packet starts with this header: uint32 type at 0, a reserved zero word at 4,
+// uint64 total size (header included) at 8. All fields are little-endian.
+constexpr std::size_t kHeaderSize = 16;
+
+// Packet type numbers with the size of each. Numbers are unique per direction only:
+// 8 is a unit move from the server and a move order from the client.
+namespace PacketType {
+enum : std::uint32_t {
+    LobbySlot = 0,          // both ways, 29: slot request (client) or slot contents (server)
+    LobbyPlayerLeft = 1,    // server, 24
+    LobbyReady = 4,         // client, 16
+    LobbyGameStart = 5,     // server, 16
+    RemainingTime = 6,      // server, 20: lobby over, character select next
+    Spawn = 7,              // server, 48
+    UnitMove = 8,           // server, 36
+    MoveCommand = 8,        // client, 24
+    UnitIdle = 9,           // server, 36
+    Despawn = 10,           // server, 24
+    FrameMarker = 11,       // server, 16 or more: starts a simulation step; no class, only the type is read
+    StopCommand = 15,       // client, 16
+    AttackCommand = 16,     // client, 24
+    CastCommand = 17,       // client, 32
+    CastTargetCommand = 18, // client, 28
+    UnitId = 19,            // server, 24: the unit the local player controls
+    UnitStats = 20,         // server, 28
+    Cooldown = 21,          // server, 36
+    PlayParticle = 22,      // server, 28 + length of the particle file path
+    UnitAttack = 23,        // server, 24: play the attack animation of a unit
+};
+} // namespace PacketType
+
+enum class Sender { Server, Client };
+
+// Smallest size of a packet of `type` sent by `sender` (the exact size for all but the frame
+// marker and the particle packet); nullopt for a type that sender does not send.
+std::optional<std::size_t> FindMinimumSize(std::uint32_t type, Sender sender);
+
+// Why `bytes` cannot be read as one packet from `sender`, or nullopt when it can: shorter than
+// a header, a size field other than the byte count, or shorter than its type's layout.
+// The text starts with "packet of type <t>" once the type can be read.
+std::optional<std::string> FindPacketFault(std::span<const std::uint8_t> bytes, Sender sender);
+
+} // namespace Dravo::Networking
