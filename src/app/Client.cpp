@@ -4,8 +4,13 @@
 #include "app/GlfwSurface.h"
 #include "app/Window.h"
 #include "render/Renderer.h"
+#include "net/ClientNetworkManager.h"
+#include "states/CCharacterSelectState.h"
 #include "states/CLoadingState.h"
+#include "states/Lobby.h"
 #include "states/MainMenu.h"
+#include "states/ServerBrowser.h"
+#include "states/SettingsMenu.h"
 
 #include <iostream>
 
@@ -162,25 +167,26 @@ void Client::SetState(IClientState* state)
     switchPending = true;
 }
 
-// Screens that do not exist yet lead back to the main menu.
-void Client::StartGame(ClientNetworkManager*)
+// The match is not playable yet: its connection is closed and the main menu returns.
+void Client::StartGame(ClientNetworkManager* network)
 {
+    delete network;
     GoToMainMenu();
 }
 
-void Client::GoToLobby(std::string)
+void Client::GoToLobby(std::string address)
 {
-    GoToMainMenu();
+    SetState(new Lobby(address, this, window->width, window->height));
 }
 
-void Client::GoToCharacterSelect(ClientNetworkManager*, Player**)
+void Client::GoToCharacterSelect(ClientNetworkManager* network, Player** players)
 {
-    GoToMainMenu();
+    SetState(new CCharacterSelectState(network, this, window->width, window->height, players));
 }
 
 void Client::GoToSettingsMenu()
 {
-    GoToMainMenu();
+    SetState(new SettingsMenu(this, window->width, window->height, &settings));
 }
 
 void Client::GoToMainMenu()
@@ -190,7 +196,7 @@ void Client::GoToMainMenu()
 
 void Client::GoToServerBrowser()
 {
-    GoToMainMenu();
+    SetState(new ServerBrowser(this, window->width, window->height));
 }
 
 void Client::SetCursorType(int32_t type)

@@ -1,16 +1,28 @@
-// The main menu: the screen after loading when no server was given.
+// The main menu: map backdrop, icon, label and the buttons Server Browser, Settings and Quit.
 #pragma once
 #include "app/IClientState.h"
+#include "ui/GuiElement.h"
+
+#include <string>
 
 namespace Dravo {
 
-// Stand-in until the widgets exist: shows the game's name; closing the window ends the run.
 class MainMenu : public IClientState {
 public:
     MainMenu(IClientStateHandler* handler, int32_t width, int32_t height);
 
+    // Shows cursor 1 while the mouse rests over Quit.
     void Update(float frameTimeMs) override;
     void Render(Renderer* renderer) override;
+    // Any button: a click at the last mouse position.
+    void OnMouseDown(int32_t button) override;
+
+    GuiElement root;
+    GuiButton serverBrowserButton;
+    GuiButton settingsButton;
+    GuiButton quitButton;
+    int32_t labelOffset = 0; // the label sits over the icon's row, starting at x 50
+    std::string label = "TODO";
 };
 
 } // namespace Dravo

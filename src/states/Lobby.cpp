@@ -1,0 +1,148 @@
+#include "states/Lobby.h"
+
+#include "render/Renderer.h"
+
+#include <iostream>
+#include <stdexcept>
+
+namespace Dravo {
+
+using namespace Networking;
+
+Lobby::Lobby(std::string host, IClientStateHandler* handler, int32_t width, int32_t height, uint16_t port)
+    : IClientState(handler, width, height)
+{
+    handlers[LobbySlotPacket::kType] = [this](std::vector<uint8_t> b) { OnSlotUpdate(b); };
+    handlers[CRemainingTimePacket::kType] = [this](std::vector<uint8_t> b) { OnRemainingTime(b); };
+    handlers[LobbyGameStartPck::kType] = [this](std::vector<uint8_t> b) { OnGameStart(b); };
+    handlers[LobbyPlayerLeftPacket::kType] = [this](std::vector<uint8_t> b) { OnPlayerLeft(b); };
+
+    network = std::make_unique<ClientNetworkManager>();
+    network->Initialize(&handlers);
+    network->Connect(host, port);
+
+    const auto w = static_cast<float>(width);
+    const auto h = static_cast<float>(height);
+    root.SetBounds(0, 0, w, h);
+    readyButton.text = "Ready";
+    readyButton.color = {0.2f, 0.6f, 0.2f};
+    readyButton.SetBounds(100, h - 150, 300, 80);
+    readyButton.onClick = [this] {
+        if (network)
+            network->Send(LobbyReadyCmd());
+    };
+    leaveButton.text = "Leave";
+    leaveButton.color = {0.6f, 0.2f, 0.2f};
+    leaveButton.SetBounds(w - 400, h - 150, 300, 80);
+    leaveButton.onClick = [this] { this->handler->GoToMainMenu(); };
+    root.children = {&readyButton, &leaveButton};
+}
+
+Lobby::~Lobby()
+{
+    // A connection that was not handed on (the player left) closes with the lobby.
+    FreePlayers();
+}
+
+void Lobby::FreePlayers()
+{
+    for (Player*& player : players) {
+        delete player;
+        player = nullptr;
+    }
+}
+
+Lobby::SlotRect Lobby::SlotRectangle(int slot) const
+{
+    const int32_t w = (width - 150) / 2;
+    const int32_t h = (height - 440) / 5;
+    const int32_t x = slot % 2 == 0 ? 50 : w + 100;
+    const int32_t y = (h + 10) * (slot / 2) + 50;
+    return {x, y, w, h};
+}
+
+void Lobby::Update(float)
+{
+    network->Update();
+}
+
+void Lobby::Render(Renderer* renderer)
+{
+    for (int i = 0; i < kSlots; ++i) {
+        const SlotRect r = SlotRectangle(i);
+        const Player* player = players[i];
+        const Color3 fill = !player ? Color3{0.6f, 0.6f, 0.6f} : player->ready ? Color3{0, 1, 0} : Color3{1, 0, 0};
+        renderer->FillRect(r.x, r.y, r.w, r.h, fill);
+        renderer->DrawText(r.x, r.y, r.w, r.h, player ? player->name : "Take slot");
+    }
+    root.Render(renderer);
+}
+
+void Lobby::OnMouseDown(int32_t button)
+{
+    if (button != 0)
+        return;
+    for (int i = 0; i < kSlots; ++i) {
+        const SlotRect r = SlotRectangle(i);
+        if (mouseX > r.x && mouseX < r.x + r.w && mouseY > r.y && mouseY < r.y + r.h) {
+            LobbySlotPacket request;
+            request.slot = i;
+            network->Send(request);
+        }
+    }
+    root.OnClick(mouseX, mouseY);
+}
+
+void Lobby::OnSlotUpdate(const std::vector<uint8_t>& bytes)
+{
+    LobbySlotPacket packet;
+    packet.Deserialize(bytes);
+    if (packet.slot < 0 || packet.slot >= kSlots) {
+        std::cerr << "Dropped lobby slot packet with slot " << packet.slot << std::endl;
+        return;
+    }
+    const auto slot = static_cast<size_t>(packet.slot);
+    for (size_t i = 0; i < players.size(); ++i) {
+        Player* player = players[i];
+        if (!player || player->id != packet.playerId)
+            continue;
+        if (i != slot) {
+            delete players[slot]; // a displaced occupant is no longer shown anywhere
+            players[slot] = player;
+            players[i] = nullptr;
+        }
+        player->ready = packet.ready;
+        return;
+    }
+    delete players[slot];
+    players[slot] = new Player{"TODO", packet.playerId, packet.ready};
+}
+
+void Lobby::OnPlayerLeft(const std::vector<uint8_t>& bytes)
+{
+    LobbyPlayerLeftPacket packet;
+    packet.Deserialize(bytes);
+    for (Player*& player : players) {
+        if (player && player->id == packet.id) {
+            delete player;
+            player = nullptr;
+            return;
+        }
+    }
+    throw std::runtime_error("received lobby left packet for unknown player");
+}
+
+void Lobby::OnRemainingTime(const std::vector<uint8_t>& bytes)
+{
+    CRemainingTimePacket packet;
+    packet.Deserialize(bytes);
+    // The next state takes the connection over.
+    handler->GoToCharacterSelect(network.release(), players.data());
+}
+
+void Lobby::OnGameStart(const std::vector<uint8_t>&)
+{
+    handler->StartGame(network.release());
+}
+
+} // namespace Dravo

@@ -1,0 +1,95 @@
+#include "states/SettingsMenu.h"
+
+namespace Dravo {
+
+namespace {
+
+const Color3 kWhite{1.0f, 1.0f, 1.0f};
+const Color3 kRowGrey{0.4f, 0.4f, 0.4f};
+
+std::string WindowModeLabel(WindowMode mode)
+{
+    switch (mode) {
+    case WindowMode::Windowed:
+        return "Windowed";
+    case WindowMode::Borderless:
+        return "Borderless";
+    case WindowMode::Fullscreen:
+        return "Fullscreen";
+    }
+    return "";
+}
+
+} // namespace
+
+SettingsMenu::SettingsMenu(IClientStateHandler* handler, int32_t width, int32_t height, Settings* settings)
+    : IClientState(handler, width, height), settings(settings),
+      windowModeSelector({WindowMode::Windowed, WindowMode::Borderless, WindowMode::Fullscreen},
+                         static_cast<WindowMode>(settings->GetInt("window_mode")))
+{
+    root.SetBounds(0, 0, static_cast<float>(width), static_cast<float>(height));
+
+    backButton.text = "Back";
+    backButton.color = {0.4f, 0.4f, 0.4f};
+    backButton.SetBounds(static_cast<float>(width - 400), static_cast<float>(height - 150), 300, 80);
+    backButton.onClick = [this] { this->handler->GoToMainMenu(); };
+
+    windowModeSelector.SetBounds(140, 60, 200, 30);
+    windowModeSelector.label = WindowModeLabel;
+    windowModeSelector.onChange = [this](WindowMode, WindowMode mode) {
+        this->settings->SetInt("window_mode", static_cast<int>(mode));
+    };
+    windowModeSelector.textColor = kWhite;
+
+    root.children = {&backButton, &windowModeSelector};
+}
+
+void SettingsMenu::Update(float) {}
+
+void SettingsMenu::Render(Renderer* renderer)
+{
+    renderer->DrawText(30, 60, 100, 30, "Windowmode:");
+    renderer->DrawText(30, 30, 100, 30, "Resolution:");
+    renderer->DrawText(130, 30, 100, 30, settings->GetString("video_mode"));
+    if (listOpen) {
+        const auto names = settings->GetVideoModeNames();
+        for (size_t i = 0; i < names.size(); ++i) {
+            const int32_t top = 60 + 30 * static_cast<int32_t>(i);
+            renderer->FillRect(130, top, 100, 30, kRowGrey);
+            renderer->DrawText(130, top, 100, 30, names[i]);
+        }
+    }
+    root.Render(renderer);
+}
+
+void SettingsMenu::OnMouseDown(int32_t button)
+{
+    if (button != 0)
+        return;
+    const int32_t x = mouseX;
+    const int32_t y = mouseY;
+    if (listOpen) {
+        const auto names = settings->GetVideoModeNames();
+        for (size_t i = 0; i < names.size(); ++i) {
+            const int32_t top = 60 + 30 * static_cast<int32_t>(i);
+            if (x >= 130 && x <= 230 && y >= top && y <= top + 30) {
+                listOpen = false;
+                settings->SetString("video_mode", names[i]);
+                return;
+            }
+        }
+    } else if (x >= 130 && x <= 230 && y >= 30 && y <= 60) {
+        listOpen = true;
+        return;
+    }
+    listOpen = false;
+    root.OnClick(x, y);
+}
+
+void SettingsMenu::OnResize()
+{
+    backButton.x = static_cast<float>(width - 400);
+    backButton.y = static_cast<float>(height - 150);
+}
+
+} // namespace Dravo

@@ -1,0 +1,181 @@
+// Main menu, server browser and settings menu: layout, clicks and what each screen asks for.
+#include "states/MainMenu.h"
+#include "states/ServerBrowser.h"
+#include "states/SettingsMenu.h"
+#include "unit/states/FakeHandler.h"
+
+#include <gtest/gtest.h>
+
+namespace Dravo {
+namespace {
+
+using Testing::ClickAt;
+using Testing::FakeHandler;
+using Kind = Draw2D::Kind;
+
+std::vector<std::string> Texts(const std::vector<Draw2D>& draws)
+{
+    std::vector<std::string> texts;
+    for (const auto& d : draws)
+        if (d.kind == Kind::Text)
+            texts.push_back(d.text);
+    return texts;
+}
+
+TEST(MainMenu, LayoutIn1024x768)
+{
+    FakeHandler handler;
+    MainMenu menu(&handler, 1024, 768);
+    const auto& draws = handler.Draw(menu);
+    // Icon, label, then each button's image and text.
+    ASSERT_EQ(draws.size(), 8u);
+    EXPECT_EQ(draws[0].kind, Kind::Bitmap);
+    EXPECT_EQ(draws[0].text, "GenericIcon");
+    EXPECT_EQ(draws[0].rect.left, 50);
+    EXPECT_EQ(draws[0].rect.right, 114);
+    EXPECT_EQ(draws[1].text, "TODO");
+    EXPECT_EQ(draws[1].rect.left, 50);
+    const float ys[] = {50, 180, 618};
+    const char* labels[] = {"Server Browser", "Settings", "Quit"};
+    for (int i = 0; i < 3; ++i) {
+        const Draw2D& image = draws[2 + 2 * i];
+        EXPECT_EQ(image.text, "MenuButton");
+        EXPECT_EQ(image.rect.left, 624);
+        EXPECT_EQ(image.rect.top, ys[i]);
+        EXPECT_EQ(image.rect.right - image.rect.left, 300);
+        EXPECT_EQ(image.rect.bottom - image.rect.top, 80);
+        EXPECT_EQ(draws[3 + 2 * i].text, labels[i]);
+    }
+}
+
+TEST(MainMenu, ButtonsActOnAnyMouseButtonAndQuitShowsCursorOne)
+{
+    struct Case {
+        int32_t x, y, button;
+        const char* request;
+    };
+    const Case cases[] = {
+        {700, 90, 0, "GoToServerBrowser"},
+        {924, 260, 1, "GoToSettingsMenu"}, // bottom-right corner, right button
+        {624, 698, 2, "SetState(null)"},   // Quit spans y 618 to 698
+    };
+    for (const auto& c : cases) {
+        FakeHandler handler;
+        MainMenu menu(&handler, 1024, 768);
+        ClickAt(menu, c.x, c.y, c.button);
+        EXPECT_EQ(handler.requests, std::vector<std::string>{c.request}) << c.x << "," << c.y;
+    }
+
+    FakeHandler handler;
+    MainMenu menu(&handler, 1024, 768);
+    menu.OnMouseMove(623, 650);
+    menu.Update(16);
+    EXPECT_TRUE(handler.requests.empty());
+    menu.OnMouseMove(624, 618);
+    menu.Update(16);
+    menu.Update(16);
+    EXPECT_EQ(handler.requests, (std::vector<std::string>{"SetCursorType 1", "SetCursorType 1"}));
+    ClickAt(menu, 10, 10);
+    EXPECT_EQ(handler.requests.size(), 2u); // outside every button: nothing
+}
+
+TEST(ServerBrowser, RefreshCheckboxAndBack)
+{
+    FakeHandler handler;
+    ServerBrowser browser(&handler, 1024, 768);
+    ClickAt(browser, 200, 90);
+    EXPECT_EQ(browser.refreshButton.text, "Cancel");
+    EXPECT_FLOAT_EQ(browser.refreshButton.color.r, 0.2f);
+    ClickAt(browser, 420, 60); // the caption beside the box
+    EXPECT_FALSE(browser.lanCheckbox.ticked);
+    ClickAt(browser, 390, 70, 1);
+    EXPECT_TRUE(browser.lanCheckbox.ticked);
+
+    const auto& draws = handler.Draw(browser);
+    ASSERT_FALSE(draws.empty());
+    EXPECT_EQ(draws[0].text, "Lan servers");
+    EXPECT_EQ(draws[0].rect.left, 400);
+    EXPECT_EQ(draws[0].rect.top, 50);
+    EXPECT_EQ(Texts(draws), (std::vector<std::string>{"Lan servers", "Cancel", "Back"}));
+    EXPECT_EQ(draws.back().kind, Kind::FillRect); // the ticked box
+
+    ClickAt(browser, 700, 650);
+    EXPECT_EQ(handler.requests, std::vector<std::string>{"GoToMainMenu"});
+}
+
+class SettingsMenuTest : public ::testing::Test {
+protected:
+    FakeHandler handler;
+    Settings settings;
+    std::vector<std::string> changes;
+
+    void SetUp() override
+    {
+        ::testing::internal::CaptureStdout();
+        settings.SetDefaults({{1920, 1080}, {1280, 720}, {800, 600}});
+        ::testing::internal::GetCapturedStdout();
+        settings.onChange = [this](std::string key) { changes.push_back(key + "=" + settings.GetString(key)); };
+    }
+};
+
+TEST_F(SettingsMenuTest, ListOpensShowsModesInOrderAndChoosesTheUpperRowOnABorder)
+{
+    SettingsMenu menu(&handler, 1024, 768, &settings);
+    EXPECT_EQ(Texts(handler.Draw(menu)),
+              (std::vector<std::string>{"Windowmode:", "Resolution:", "1024x768", "Back", "Borderless"}));
+
+    ClickAt(menu, 180, 45);
+    EXPECT_TRUE(menu.listOpen);
+    const auto& draws = handler.Draw(menu);
+    std::vector<float> rowTops;
+    for (const auto& d : draws)
+        if (d.kind == Kind::FillRect)
+            rowTops.push_back(d.rect.top);
+    EXPECT_EQ(rowTops, (std::vector<float>{60, 90, 120}));
+    EXPECT_EQ(Texts(draws), (std::vector<std::string>{"Windowmode:", "Resolution:", "1024x768", "1280x720",
+                                                      "1920x1080", "800x600", "Back", "Borderless"}));
+
+    ClickAt(menu, 180, 90);
+    EXPECT_FALSE(menu.listOpen);
+    EXPECT_EQ(changes, std::vector<std::string>{"video_mode=1280x720"});
+}
+
+TEST_F(SettingsMenuTest, ClicksElsewhereCloseTheListAndReachTheWidgets)
+{
+    SettingsMenu menu(&handler, 1024, 768, &settings);
+    ClickAt(menu, 180, 45);
+    ClickAt(menu, 300, 75); // right half of the selector, beside the list
+    EXPECT_FALSE(menu.listOpen);
+    EXPECT_EQ(changes, std::vector<std::string>{"window_mode=2"});
+    ClickAt(menu, 150, 75); // left half, list closed
+    EXPECT_EQ(changes.back(), "window_mode=1");
+
+    ClickAt(menu, 700, 650, 1); // right button: nothing, even on Back
+    EXPECT_TRUE(handler.requests.empty());
+    ClickAt(menu, 700, 650);
+    EXPECT_EQ(handler.requests, std::vector<std::string>{"GoToMainMenu"});
+}
+
+TEST_F(SettingsMenuTest, UnknownWindowModeShowsNoLabelAndIgnoresClicks)
+{
+    settings.SetInt("window_mode", 7);
+    changes.clear();
+    SettingsMenu menu(&handler, 1024, 768, &settings);
+    ClickAt(menu, 300, 75);
+    EXPECT_TRUE(changes.empty());
+    const auto texts = Texts(handler.Draw(menu));
+    EXPECT_EQ(texts.back(), "");
+}
+
+TEST_F(SettingsMenuTest, ResizeMovesBack)
+{
+    SettingsMenu menu(&handler, 1024, 768, &settings);
+    menu.width = 1920;
+    menu.height = 1080;
+    menu.OnResize();
+    EXPECT_EQ(menu.backButton.x, 1520);
+    EXPECT_EQ(menu.backButton.y, 930);
+}
+
+} // namespace
+} // namespace Dravo
