@@ -1,0 +1,164 @@
+// The built game folder: the eight archives hold every asset the client asks for, the
+// packed bytes are exactly what the generator makes (run after run), and the particle
+// files and the navigation mesh are consistent with the rest of the content.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include "Content.h"
+#include "assets/AssetManager.h"
+
+using namespace Dravo;
+
+namespace {
+
+// The archives in the order the loading screen mounts them.
+const char* const kArchives[] = {
+    "Persons/_Generic.pak",       "Persons/ChessPerson.pak", "Buildings/Tower.pak", "Persons/Minion.pak",
+    "UI/Buttons/MenuButton.pak", "UI/MoveTo.pak",           "Maps/Map1.pak",       "Shaders.pak",
+};
+
+// Every asset path the client reads by name.
+const char* const kClientPaths[] = {
+    "Maps/map1\\map1.glb",
+    "Persons/ChessPerson\\chess_person.glb",
+    "Buildings/Tower\\tower.glb",
+    "Persons/ChessPerson\\missile.glb",
+    "Persons/Minion\\minion.glb",
+    "Persons/_Generic\\AbilityIcon.bmp",
+    "UI/Buttons/MenuButton\\MenuButton.bmp",
+    "UI/MoveTo\\move_to.png",
+    "Persons/ChessPerson\\blast_area.png",
+    "Persons/ChessPerson\\particle.png",
+    "Shaders\\GLBVertexShader.cso",
+    "Shaders\\GLBPixelShader.cso",
+    "Shaders\\particle_vs.cso",
+    "Shaders\\texture_ps.cso",
+    "Maps/map1\\map1.nvm",
+    "UI/MoveTo\\move_to.pts",
+};
+
+class GameContent : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        assets = new AssetManager();
+        testing::internal::CaptureStdout();
+        for (const char* archive : kArchives)
+            assets->MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
+        testing::internal::GetCapturedStdout();
+    }
+    static void TearDownTestSuite()
+    {
+        delete assets;
+        assets = nullptr;
+    }
+    static AssetManager* assets;
+};
+AssetManager* GameContent::assets = nullptr;
+
+std::vector<std::string> Lines(const AssetManager& assets, const std::string& path)
+{
+    const std::list<std::string> lines = assets.LoadAssetLines(path);
+    return {lines.begin(), lines.end()};
+}
+
+} // namespace
+
+TEST_F(GameContent, ArchivesHoldEveryPathTheClientAsksFor)
+{
+    EXPECT_EQ(assets->ArchiveCount(), 8u);
+    for (const char* path : kClientPaths)
+        EXPECT_FALSE(assets->LoadAsset(path).empty()) << path;
+}
+
+TEST_F(GameContent, PackedAssetsAreTheGeneratorsDeterministicOutput)
+{
+    const std::vector<ContentGen::Asset> first = ContentGen::BuildAllAssets();
+    const std::vector<ContentGen::Asset> second = ContentGen::BuildAllAssets();
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].path, second[i].path);
+        EXPECT_TRUE(first[i].bytes == second[i].bytes) << first[i].path << " differs between runs";
+        EXPECT_TRUE(assets->LoadAsset(first[i].path) == first[i].bytes) << first[i].path << " is not packed as generated";
+    }
+}
+
+TEST_F(GameContent, ImagesHaveTheirFormatsSignature)
+{
+    for (const char* path : kClientPaths) {
+        const std::string name = path;
+        const std::vector<uint8_t> bytes = assets->LoadAsset(name);
+        if (name.ends_with(".png")) {
+            EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG") << name;
+        }
+        if (name.ends_with(".bmp")) {
+            ASSERT_GE(bytes.size(), 54u) << name;
+            EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 2), "BM") << name;
+            const uint32_t fileSize = bytes[2] | bytes[3] << 8 | bytes[4] << 16 | uint32_t(bytes[5]) << 24;
+            EXPECT_EQ(fileSize, bytes.size()) << name;
+        }
+    }
+}
+
+TEST_F(GameContent, ParticleSystemsNameEmittersWithTheirRequiredSettings)
+{
+    for (const char* system : {"UI/MoveTo\\move_to.pts", "Persons/ChessPerson\\blast.pts", "Persons/ChessPerson\\spark.pts"}) {
+        const std::vector<std::string> emitters = Lines(*assets, system);
+        ASSERT_FALSE(emitters.empty()) << system;
+        for (const std::string& emitter : emitters) {
+            std::map<std::string, std::string> settings;
+            for (const std::string& line : Lines(*assets, emitter)) {
+                const size_t split = line.find('=');
+                ASSERT_NE(split, std::string::npos) << emitter << ": " << line;
+                settings[line.substr(0, split)] = line.substr(split + 1);
+            }
+            EXPECT_GT(std::stoi(settings.at("particle_count")), 0) << emitter;
+            EXPECT_GT(std::stoi(settings.at("emitter_lifetime")), 0) << emitter;
+            EXPECT_FALSE(assets->LoadAsset(settings.at("texture_file")).empty()) << emitter;
+            for (const auto& [key, value] : settings)
+                if (key != "texture_file" && key != "particle_count" && key != "emitter_lifetime") {
+                    EXPECT_NO_THROW(std::stof(value)) << emitter << ": " << key;
+                }
+        }
+    }
+}
+
+TEST_F(GameContent, NavigationMeshCoversExactlyTheMapGround)
+{
+    std::vector<std::array<float, 3>> vertices;
+    double area = 0;
+    float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
+    int faces = 0;
+    for (const std::string& line : Lines(*assets, "Maps/map1\\map1.nvm")) {
+        std::istringstream fields(line);
+        std::string kind;
+        fields >> kind;
+        if (kind == "v") {
+            std::array<float, 3> v{};
+            fields >> v[0] >> v[1] >> v[2];
+            ASSERT_EQ(v[1], 0.0f) << line;
+            minX = std::min(minX, v[0]), maxX = std::max(maxX, v[0]);
+            minZ = std::min(minZ, v[2]), maxZ = std::max(maxZ, v[2]);
+            vertices.push_back(v);
+        } else if (kind == "f") {
+            size_t a, b, c;
+            fields >> a >> b >> c;
+            ASSERT_TRUE(a < vertices.size() && b < vertices.size() && c < vertices.size()) << line;
+            const auto& p = vertices[a];
+            const auto& q = vertices[b];
+            const auto& r = vertices[c];
+            area += std::fabs((q[0] - p[0]) * (r[2] - p[2]) - (r[0] - p[0]) * (q[2] - p[2])) / 2;
+            ++faces;
+        }
+    }
+    EXPECT_GT(faces, 0);
+    EXPECT_EQ(minX, 0.0f);
+    EXPECT_EQ(maxX, 6000.0f);
+    EXPECT_EQ(minZ, -6000.0f);
+    EXPECT_EQ(maxZ, 0.0f);
+    EXPECT_DOUBLE_EQ(area, 6000.0 * 6000.0); // no gaps, no overlaps inside the square
+}
