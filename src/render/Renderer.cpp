@@ -1,27 +1,246 @@
 #include "render/Renderer.h"
 
-// Placeholder until the OpenGL renderer lands: every operation accepts its arguments and draws nothing.
+#include "assets/AssetManager.h"
+#include "render/Image.h"
+#include "render/RenderDevice.h"
+#include "render/gl/GlDevice.h"
+
+#include <iostream>
+#include <stdexcept>
+#include <vector>
 
 namespace Dravo {
 
-Renderer::Renderer() = default;
-Renderer::~Renderer() = default;
+namespace {
 
-void Renderer::Initialize(RenderSurface*, bool, int32_t, int32_t) {}
-void Renderer::BeginFrame() {}
-void Renderer::UpdateCamera() {}
-bool Renderer::EndFrame() { return true; }
-void Renderer::Resize(int32_t, int32_t) {}
-void Renderer::SetFullscreen(bool) {}
-void Renderer::LoadRenderables(AssetManager*) {}
-void Renderer::DrawBitmap(float, float, float, float, std::string) {}
-void Renderer::DrawRect(int32_t, int32_t, int32_t, int32_t, Color3) {}
-void Renderer::FillRect(int32_t, int32_t, int32_t, int32_t, Color3) {}
-void Renderer::FillShape(const Point2*, int32_t, Color3) {}
-void Renderer::DrawCooldown(float, float, float, float, float) {}
-void Renderer::DrawText(int32_t, int32_t, int32_t, int32_t, std::string) {}
-void Renderer::DrawText(int32_t, int32_t, int32_t, int32_t, Color3, std::string) {}
+struct BitmapRow {
+    const char* name;
+    const char* path;
+};
+
+// The 2D bitmaps, in loading order.
+constexpr BitmapRow kBitmaps[] = {
+    {"MenuButton", "UI/Buttons/MenuButton\\MenuButton.bmp"},
+    {"GenericIcon", "Persons/_Generic\\AbilityIcon.bmp"},
+};
+
+// Every asset the renderer loads is read here, so that the asset manager's interface is
+// met in one place. Throws "Failed to load asset <path>" when it cannot be read.
+template <class Assets>
+std::vector<uint8_t> ReadAsset(Assets* assets, const std::string& path)
+{
+    if (!assets)
+        throw std::runtime_error("Failed to load asset <" + path + ">");
+    if constexpr (requires { assets->LoadAsset(path); }) {
+        const auto data = assets->LoadAsset(path);
+        const auto* first = reinterpret_cast<const uint8_t*>(std::data(data));
+        return std::vector<uint8_t>(first, first + std::size(data) * sizeof(*std::data(data)));
+    } else {
+        throw std::runtime_error("Failed to load asset <" + path + ">");
+    }
+}
+
+// Integer rectangle edges are summed without overflow, then converted.
+RectF IntRect(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(int64_t{x} + width),
+            static_cast<float>(int64_t{y} + height)};
+}
+
+} // namespace
+
+Renderer::Renderer() : Renderer(std::make_unique<GlDevice>()) {}
+
+Renderer::Renderer(std::unique_ptr<RenderDevice> device) : device(std::move(device)) {}
+
+Renderer::~Renderer()
+{
+    // Bitmaps belong to the device's context: they go before it.
+    bitmaps.clear();
+    device.reset();
+}
+
+// ---------------------------------------------------------------------------------------
+// Frame and camera
+
+void Renderer::Initialize(RenderSurface* window, bool fullscreen, int32_t width, int32_t height)
+{
+    device->Initialize(window, fullscreen);
+    this->width = width;
+    this->height = height;
+    BuildProjection();
+    view = Transpose(Inverse(Translation(camera.position[0], camera.position[1], camera.position[2])));
+}
+
+void Renderer::BeginFrame()
+{
+    device->BeginFrame();
+}
+
+void Renderer::UpdateCamera()
+{
+    const Quaternion q = QuaternionRollPitchYaw(camera.rotation[0] * kDegToRad, camera.rotation[1] * kDegToRad,
+                                                camera.rotation[2] * kDegToRad);
+    Float4x4 world = RotationQuaternion(q);
+    world.m[3][0] = camera.position[0];
+    world.m[3][1] = camera.position[1];
+    world.m[3][2] = camera.position[2];
+    view = Transpose(Inverse(world));
+}
+
+bool Renderer::EndFrame()
+{
+    return device->EndFrame();
+}
+
+void Renderer::Resize(int32_t width, int32_t height)
+{
+    device->Resize(width, height);
+    this->width = width;
+    this->height = height;
+    BuildProjection();
+}
+
+void Renderer::SetFullscreen(bool fullscreen)
+{
+    device->SetFullscreen(fullscreen);
+}
+
+// A 0 x 0 frame (minimised window) gives a projection of non-numbers until the next resize.
+void Renderer::BuildProjection()
+{
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    projection = Transpose(PerspectiveFovRH(camera.fovY * kDegToRad, aspect, camera.nearZ, camera.farZ));
+}
+
+// ---------------------------------------------------------------------------------------
+// Loading
+
+void Renderer::LoadRenderables(AssetManager* assets)
+{
+    LoadRenderablesFrom([assets](const std::string& path) { return ReadAsset(assets, path); });
+}
+
+// An asset that cannot be read is logged and its renderable left out: a missing bitmap then
+// falls back to "GenericIcon" and the run goes on.
+void Renderer::LoadRenderablesFrom(const AssetReader& read)
+{
+    device->BeginLoading();
+    for (const BitmapRow& row : kBitmaps) {
+        try {
+            const std::vector<uint8_t> bytes = read(row.path);
+            AddBitmap(row.name, bytes);
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << std::endl;
+        }
+    }
+    device->EndLoading();
+}
+
+std::unique_ptr<DeviceBitmap> Renderer::LoadBitmap(std::span<const uint8_t> bytes)
+{
+    const std::optional<Image> image = DecodeImage(bytes);
+    if (!image)
+        return nullptr;
+    return device->CreateBitmap(*image);
+}
+
+void Renderer::AddBitmap(const std::string& name, std::span<const uint8_t> bytes)
+{
+    if (bitmaps.contains(name))
+        return;
+    bitmaps.emplace(name, LoadBitmap(bytes));
+}
+
+bool Renderer::HasBitmap(const std::string& name) const
+{
+    const auto found = bitmaps.find(name);
+    return found != bitmaps.end() && found->second;
+}
+
+// ---------------------------------------------------------------------------------------
+// 2D
+
+void Renderer::DrawBitmap(float x, float y, float width, float height, std::string name)
+{
+    auto found = bitmaps.find(name);
+    if (found == bitmaps.end())
+        found = bitmaps.find("GenericIcon");
+    if (found == bitmaps.end() || !found->second)
+        return;
+    device->DrawBitmap(found->first, *found->second, {x, y, x + width, y + height});
+}
+
+void Renderer::DrawRect(int32_t x, int32_t y, int32_t width, int32_t height, Color3 color)
+{
+    device->DrawRect(IntRect(x, y, width, height), color);
+}
+
+void Renderer::FillRect(int32_t x, int32_t y, int32_t width, int32_t height, Color3 color)
+{
+    device->FillRect(IntRect(x, y, width, height), color);
+}
+
+void Renderer::FillShape(const Point2* points, int32_t count, Color3 color)
+{
+    if (count < 2) {
+        std::cerr << "Failed to draw shape: cannot draw shape from 1 point only" << std::endl;
+        return;
+    }
+    if (!points)
+        return;
+    device->FillShape({points, static_cast<size_t>(count)}, color);
+}
+
+// Covers the part of a 48 x 48 ability icon still cooling down: a polygon from the centre
+// whose moving point sweeps clockwise from the top centre as `remaining` falls to 0. The
+// sweep offsets are fixed pixels (24 per eighth on the top edge, 49 per quarter on the
+// others) and do not scale with the size.
+void Renderer::DrawCooldown(float x, float y, float width, float height, float remaining)
+{
+    const float e = remaining;
+    const float cx = x + width * 0.5f;
+    const float cy = y + height * 0.5f;
+    const float r = x + width;
+    const float b = y + height;
+    const Color3 blue{0.0f, 0.0f, 1.0f};
+
+    if (e > 0.875f) {
+        const Point2 points[] = {{cx, cy}, {static_cast<float>(cx + (1.0 - e) * 192.0), y}, {r, y}, {r, b},
+                                 {x, b},   {x, y},                                          {cx, y}};
+        FillShape(points, 7, blue);
+    } else if (e > 0.625f) {
+        const Point2 points[] = {{cx, cy}, {r, static_cast<float>(y + (0.875 - e) * 196.0)}, {r, b}, {x, b},
+                                 {x, y},   {cx, y}};
+        FillShape(points, 6, blue);
+    } else if (e > 0.375f) {
+        const Point2 points[] = {{cx, cy}, {static_cast<float>(r - (0.625 - e) * 196.0), b}, {x, b}, {x, y},
+                                 {cx, y}};
+        FillShape(points, 5, blue);
+    } else if (e > 0.125f) {
+        const Point2 points[] = {{cx, cy}, {x, b - (0.375f - e) * 196.0f}, {x, y}, {cx, y}};
+        FillShape(points, 4, blue);
+    } else if (e > 0.0f) {
+        const Point2 points[] = {{cx, cy}, {x + (0.125f - e) * 192.0f, y}, {cx, y}};
+        FillShape(points, 3, blue);
+    }
+}
+
+void Renderer::DrawText(int32_t x, int32_t y, int32_t width, int32_t height, std::string text)
+{
+    DrawText(x, y, width, height, Color3{1.0f, 1.0f, 1.0f}, std::move(text));
+}
+
+void Renderer::DrawText(int32_t x, int32_t y, int32_t width, int32_t height, Color3 color, std::string text)
+{
+    device->DrawText(IntRect(x, y, width, height), color, text);
+}
+
+// ---------------------------------------------------------------------------------------
+// 3D: models arrive with the next renderer stage; until then the scene is empty.
+
 void Renderer::DrawMap() {}
+
 void Renderer::DrawObject(GameObject*) {}
 
 } // namespace Dravo

@@ -1,0 +1,210 @@
+#include "render/gl/GlDevice.h"
+
+#include "render/PolygonFill.h"
+#include "render/RenderSurface.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <utility>
+
+namespace Dravo {
+
+namespace {
+
+// A bitmap's texture. Pixels decoded on a thread without a context wait here and are
+// uploaded by the main thread when the bitmap is first drawn.
+class GlBitmap : public DeviceBitmap {
+public:
+    ~GlBitmap() override
+    {
+        if (texture)
+            glDeleteTextures(1, &texture);
+    }
+
+    void Upload(const Image& image)
+    {
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     image.rgba.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    unsigned int texture = 0;
+    Image pending;
+};
+
+} // namespace
+
+GlDevice::~GlDevice()
+{
+    if (context.Surface())
+        context.Surface()->MakeCurrent();
+}
+
+// ---------------------------------------------------------------------------------------
+// Frame
+
+bool GlDevice::Initialize(RenderSurface* surface, bool fullscreen)
+{
+    mainThread = std::this_thread::get_id();
+    if (!context.Initialize(surface, fullscreen))
+        return false;
+    if (!batch.Create() || !text.Create())
+        return false;
+    context.BindTargets();
+    context.SetViewport();
+    ready = true;
+    return true;
+}
+
+void GlDevice::BeginFrame()
+{
+    if (!ready)
+        return;
+    batch.Clear();
+    context.BeginFrame();
+}
+
+bool GlDevice::EndFrame()
+{
+    if (!ready)
+        return false;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    batch.Paint(context.ViewportWidth(), context.ViewportHeight(), text.Atlas());
+    if (glGetError() != GL_NO_ERROR) {
+        std::cerr << "Failed to draw 2D content" << std::endl;
+        return false;
+    }
+    context.Present();
+    return true;
+}
+
+void GlDevice::Resize(int32_t width, int32_t height)
+{
+    context.Resize(width, height);
+}
+
+void GlDevice::SetFullscreen(bool fullscreen)
+{
+    context.SetFullscreen(fullscreen);
+}
+
+// ---------------------------------------------------------------------------------------
+// Loading
+
+void GlDevice::BeginLoading()
+{
+    loaderCurrent = std::this_thread::get_id() != mainThread && context.BeginLoading();
+}
+
+void GlDevice::EndLoading()
+{
+    if (loaderCurrent)
+        context.EndLoading();
+    loaderCurrent = false;
+}
+
+std::unique_ptr<DeviceBitmap> GlDevice::CreateBitmap(const Image& image)
+{
+    if (!ready || image.width <= 0 || image.height <= 0)
+        return nullptr;
+    auto bitmap = std::make_unique<GlBitmap>();
+    bitmap->width = image.width;
+    bitmap->height = image.height;
+    if (std::this_thread::get_id() == mainThread || loaderCurrent)
+        bitmap->Upload(image);
+    else
+        bitmap->pending = image;
+    return bitmap;
+}
+
+// ---------------------------------------------------------------------------------------
+// 2D
+
+void GlDevice::FillRect(const RectF& rect, Color3 color)
+{
+    if (ready)
+        batch.AddSolidRect(rect.left, rect.top, rect.right, rect.bottom, color);
+}
+
+// The 1-pixel line of each edge covers the pixel row or column that starts at the edge, so
+// an outline of (x, y, w, h) lights columns x and x + w and rows y and y + h, inclusive.
+void GlDevice::DrawRect(const RectF& rect, Color3 color)
+{
+    if (!ready)
+        return;
+    const float left = std::floor(std::min(rect.left, rect.right));
+    const float right = std::floor(std::max(rect.left, rect.right));
+    const float top = std::floor(std::min(rect.top, rect.bottom));
+    const float bottom = std::floor(std::max(rect.top, rect.bottom));
+    batch.AddSolidRect(left, top, right + 1, top + 1, color);
+    if (bottom > top)
+        batch.AddSolidRect(left, bottom, right + 1, bottom + 1, color);
+    if (bottom - top > 1) {
+        batch.AddSolidRect(left, top + 1, left + 1, bottom, color);
+        if (right > left)
+            batch.AddSolidRect(right, top + 1, right + 1, bottom, color);
+    }
+}
+
+void GlDevice::FillShape(std::span<const Point2> points, Color3 color)
+{
+    if (!ready)
+        return;
+    triangles.clear();
+    TriangulateEvenOdd(points, triangles);
+    if (!triangles.empty())
+        batch.AddSolidTriangles(triangles, color);
+}
+
+void GlDevice::DrawBitmap(const std::string&, const DeviceBitmap& bitmap, const RectF& rect)
+{
+    if (!ready)
+        return;
+    // Only this device makes bitmaps for its renderer.
+    auto& glBitmap = const_cast<GlBitmap&>(static_cast<const GlBitmap&>(bitmap));
+    if (!glBitmap.texture && !glBitmap.pending.rgba.empty()) {
+        glBitmap.Upload(glBitmap.pending);
+        glBitmap.pending = Image{};
+    }
+    if (glBitmap.texture)
+        batch.AddBitmap(glBitmap.texture, rect);
+}
+
+void GlDevice::DrawText(const RectF& box, Color3 color, const std::string& string)
+{
+    if (ready)
+        text.Draw(batch, box, color, string);
+}
+
+bool GlDevice::ReadFrame(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height)
+{
+    if (!ready)
+        return false;
+    width = context.ViewportWidth();
+    height = context.ViewportHeight();
+    const size_t row = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> flipped(row * static_cast<size_t>(height));
+    glFinish();
+    glReadBuffer(GL_FRONT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+    glReadBuffer(GL_BACK);
+    rgba.resize(flipped.size());
+    for (int32_t y = 0; y < height; ++y)
+        std::copy_n(flipped.begin() + static_cast<ptrdiff_t>(row) * (height - 1 - y), row,
+                    rgba.begin() + static_cast<ptrdiff_t>(row) * y);
+    return true;
+}
+
+} // namespace Dravo

@@ -1,0 +1,51 @@
+// The OpenGL device: the D3DContext's frame, the batched 2D layer, text and bitmaps.
+#pragma once
+#include "render/RenderDevice.h"
+#include "render/gl/Batch2D.h"
+#include "render/gl/D3DContext.h"
+#include "render/gl/GlText.h"
+
+#include <thread>
+#include <vector>
+
+namespace Dravo {
+
+class GlDevice : public RenderDevice {
+public:
+    GlDevice() = default;
+    ~GlDevice() override;
+
+    bool Initialize(RenderSurface* surface, bool fullscreen) override;
+    void BeginFrame() override;
+    bool EndFrame() override;
+    void Resize(int32_t width, int32_t height) override;
+    void SetFullscreen(bool fullscreen) override;
+
+    void BeginLoading() override;
+    void EndLoading() override;
+    std::unique_ptr<DeviceBitmap> CreateBitmap(const Image& image) override;
+
+    void FillRect(const RectF& rect, Color3 color) override;
+    void DrawRect(const RectF& rect, Color3 color) override;
+    void FillShape(std::span<const Point2> points, Color3 color) override;
+    void DrawBitmap(const std::string& name, const DeviceBitmap& bitmap, const RectF& rect) override;
+    void DrawText(const RectF& box, Color3 color, const std::string& text) override;
+
+    D3DContext& Context() { return context; }
+    // GPU draw calls of the last frame's 2D pass.
+    int LastDrawCalls() const { return batch.LastDrawCalls(); }
+    // Copies the last presented frame, rows from the top, 8-bit RGBA; false when the device
+    // is not ready.
+    bool ReadFrame(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height);
+
+private:
+    bool ready = false;
+    bool loaderCurrent = false;
+    std::thread::id mainThread;
+    D3DContext context;
+    Batch2D batch;
+    GlText text;
+    std::vector<Point2> triangles; // scratch for FillShape
+};
+
+} // namespace Dravo
