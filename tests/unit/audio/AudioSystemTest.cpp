@@ -167,17 +167,16 @@ TEST_F(AudioSystemTest, PlaysEightBitStereoAndFloat)
 
 TEST_F(AudioSystemTest, RemovingAStartedComponentReleasesItsVoice)
 {
-    ASSERT_TRUE(AttachSound(4, dir.Write("long.wav", PlainWave(2.0))));
-    audio.Update();
-    ASSERT_TRUE(audio.IsPlaying(4));
-
-    ComponentRegistry::EntityDestroyed(4);
-    audio.Update();
-    // A new request for the same entity gets a fresh start, not the old voice.
-    ASSERT_TRUE(AttachSound(4, dir.Write("long.wav", PlainWave(2.0))));
-    EXPECT_FALSE(audio.IsPlaying(4));
-    audio.Update();
-    EXPECT_TRUE(audio.IsPlaying(4));
+    // More sounds than the output has sources (256): each removed one must give its
+    // source back, or the later ones fail to start.
+    const std::string path = dir.Write("long.wav", PlainWave(2.0));
+    for (Entity e = 100; e < 400; ++e) {
+        ASSERT_TRUE(AttachSound(e, path));
+        ASSERT_EQ(UpdateErr(), "") << "entity " << e;
+        ASSERT_TRUE(audio.IsPlaying(e));
+        ComponentRegistry::EntityDestroyed(e);
+        EXPECT_FALSE(audio.IsPlaying(e));
+    }
 }
 
 TEST_F(AudioSystemTest, MasterVolumeIsClamped)
