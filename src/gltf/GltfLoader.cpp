@@ -5,6 +5,7 @@
 // Sections: container (header and chunks), accessors, nodes, meshes, skins, materials, animations.
 #include "gltf/GltfLoader.h"
 
+#include "assets/AssetManager.h"
 #include "gltf/ByteReader.h"
 #include "json/JSONParser.h"
 
@@ -151,6 +152,9 @@ private:
         CheckInBinary("accessor", index, r.start, step, r.count, static_cast<std::int64_t>(size));
         Spend(r.count * sizeof(T));
         out.assign(static_cast<std::size_t>(r.count), T{});
+        if (out.empty()) {
+            return;
+        }
         const std::uint8_t* src = bin_.data() + r.start;
         if (step == static_cast<std::int64_t>(sizeof(T)) && size == sizeof(T)) {
             std::memcpy(out.data(), src, static_cast<std::size_t>(r.count) * sizeof(T));
@@ -174,12 +178,15 @@ private:
         CheckInBinary("index accessor", index, r.start, size, size == 0 ? 0 : r.count, size);
         Spend(r.count * sizeof(std::uint32_t));
         out.resize(static_cast<std::size_t>(r.count));
+        if (out.empty() || size == 0) {
+            return;
+        }
         const std::uint8_t* src = bin_.data() + r.start;
         if (r.componentType == kComponentUnsignedShort) {
             for (std::size_t i = 0; i < out.size(); ++i) {
                 out[i] = static_cast<std::uint32_t>(src[2 * i] | (src[2 * i + 1] << 8));
             }
-        } else if (r.componentType == kComponentUnsignedInt && !out.empty()) {
+        } else {
             std::memcpy(out.data(), src, out.size() * sizeof(std::uint32_t));
         }
     }
@@ -198,6 +205,10 @@ private:
         }
         CheckInBinary("image", index, imageOffset + viewOffset, length, 1, length);
         Spend(static_cast<std::uint64_t>(length));
+        if (length == 0) {
+            out.clear();
+            return;
+        }
         const std::uint8_t* src = bin_.data() + imageOffset + viewOffset;
         out.assign(src, src + length);
     }
@@ -512,6 +523,12 @@ std::unique_ptr<GltfModel> LoadGltfModel(const std::string& path, std::span<cons
     std::span<const std::byte> bin = reader.ReadBytes(binLength);
     const auto* binBytes = reinterpret_cast<const std::uint8_t*>(bin.data());
     return Loader(path, root.AsObject(), std::vector<std::uint8_t>(binBytes, binBytes + bin.size())).Load();
+}
+
+std::unique_ptr<GltfModel> LoadGltfModel(std::string path, const AssetManager& assets)
+{
+    std::vector<std::uint8_t> bytes = assets.LoadAsset(path);
+    return LoadGltfModel(path, bytes);
 }
 
 } // namespace Dravo
