@@ -1,6 +1,9 @@
 // Byte layouts of the packet classes.
 #include "net/Packets.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "net/ByteReader.h"
 #include "net/ByteWriter.h"
 
