@@ -108,8 +108,8 @@ void D3DContext::Resize(int32_t width, int32_t height)
     std::cout << "[DIRECT3D]: new dimension " << width << "-" << height << std::endl;
     if (!ready)
         return;
-    // The window's frame buffer follows the window by itself; restore what a frame may
-    // have changed and take the new drawable size.
+    // The window's frame buffer follows the window by itself (some drivers only from the next
+    // present on); restore what a frame may have changed and take the new drawable size.
     SetFixedStates();
     BindTargets();
     SetViewport();

@@ -85,6 +85,8 @@ bool GlDevice::EndFrame()
         std::cerr << "Failed to draw 2D content" << std::endl;
         return false;
     }
+    if (captureFrames)
+        CaptureBackBuffer();
     context.Present();
     return true;
 }
@@ -187,24 +189,30 @@ void GlDevice::DrawText(const RectF& box, Color3 color, const std::string& strin
         text.Draw(batch, box, color, string);
 }
 
-bool GlDevice::ReadFrame(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height)
+bool GlDevice::ReadFrame(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height) const
 {
-    if (!ready)
+    if (captured.empty())
         return false;
-    width = context.ViewportWidth();
-    height = context.ViewportHeight();
-    const size_t row = static_cast<size_t>(width) * 4;
-    std::vector<uint8_t> flipped(row * static_cast<size_t>(height));
-    glFinish();
-    glReadBuffer(GL_FRONT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
-    glReadBuffer(GL_BACK);
-    rgba.resize(flipped.size());
-    for (int32_t y = 0; y < height; ++y)
-        std::copy_n(flipped.begin() + static_cast<ptrdiff_t>(row) * (height - 1 - y), row,
-                    rgba.begin() + static_cast<ptrdiff_t>(row) * y);
+    rgba = captured;
+    width = capturedWidth;
+    height = capturedHeight;
     return true;
+}
+
+// Reads the finished back buffer just before it is shown: what the window presents.
+void GlDevice::CaptureBackBuffer()
+{
+    capturedWidth = context.ViewportWidth();
+    capturedHeight = context.ViewportHeight();
+    const size_t row = static_cast<size_t>(capturedWidth) * 4;
+    std::vector<uint8_t> bottomUp(row * static_cast<size_t>(capturedHeight));
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, capturedWidth, capturedHeight, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    captured.resize(bottomUp.size());
+    for (int32_t y = 0; y < capturedHeight; ++y)
+        std::copy_n(bottomUp.begin() + static_cast<ptrdiff_t>(row) * (capturedHeight - 1 - y), row,
+                    captured.begin() + static_cast<ptrdiff_t>(row) * y);
 }
 
 } // namespace Dravo

@@ -34,11 +34,15 @@ public:
     D3DContext& Context() { return context; }
     // GPU draw calls of the last frame's 2D pass.
     int LastDrawCalls() const { return batch.LastDrawCalls(); }
-    // Copies the last presented frame, rows from the top, 8-bit RGBA; false when the device
-    // is not ready.
-    bool ReadFrame(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height);
+    // Keeps a copy of every frame as presented from now on (a read-back per frame).
+    void CaptureFrames(bool capture) { captureFrames = capture; }
+    // Copies the last frame captured by EndFrame, rows from the top, 8-bit RGBA; false when
+    // nothing was captured.
+    bool ReadFrame(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height) const;
 
 private:
+    void CaptureBackBuffer();
+
     bool ready = false;
     bool loaderCurrent = false;
     std::thread::id mainThread;
@@ -46,6 +50,10 @@ private:
     Batch2D batch;
     GlText text;
     std::vector<Point2> triangles; // scratch for FillShape
+    bool captureFrames = false;
+    std::vector<uint8_t> captured; // rows from the top
+    int32_t capturedWidth = 0;
+    int32_t capturedHeight = 0;
 };
 
 } // namespace Dravo
