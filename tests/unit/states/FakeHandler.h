@@ -2,7 +2,9 @@
 #pragma once
 #include "app/IClientState.h"
 #include "render/RecordingDevice.h"
+#include "net/ClientNetworkManager.h"
 #include "render/Renderer.h"
+#include "support/TestBitmaps.h"
 
 #include <memory>
 #include <string>
@@ -10,41 +12,13 @@
 
 namespace Dravo::Testing {
 
-// A 1 x 1 uncompressed 32-bit BMP, enough to put a bitmap into the renderer's cache.
-inline std::vector<uint8_t> TinyBmp()
-{
-    std::vector<uint8_t> b(58, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, 58);  // file size
-    put32(10, 54); // pixel data offset
-    put32(14, 40); // info header size
-    put32(18, 1);  // width
-    put32(22, 1);  // height
-    b[26] = 1;     // planes
-    b[28] = 32;    // bits per pixel
-    put32(54, 0xFF808080);
-    return b;
-}
-
-// Caches the named bitmaps so that DrawBitmap records them.
-inline void AddBitmaps(Renderer& renderer, std::initializer_list<const char*> names)
-{
-    const auto bmp = TinyBmp();
-    for (const char* name : names)
-        renderer.AddBitmap(name, bmp);
-}
-
 class FakeHandler : public IClientStateHandler {
 public:
     FakeHandler() : renderer(std::make_unique<RecordingDevice>()) { AddBitmaps(renderer, {"MenuButton", "GenericIcon"}); }
 
     std::vector<std::string> requests;
-    std::unique_ptr<IClientState> requested; // the last state handed over
+    std::unique_ptr<IClientState> requested;         // the last state handed over
+    std::unique_ptr<ClientNetworkManager> handedOver; // a connection passed to the next state
     Renderer renderer;
     AssetManager* assets = nullptr;
 
@@ -53,9 +27,17 @@ public:
         requests.push_back(state ? "SetState" : "SetState(null)");
         requested.reset(state);
     }
-    void StartGame(ClientNetworkManager*) override { requests.push_back("StartGame"); }
+    void StartGame(ClientNetworkManager* network) override
+    {
+        requests.push_back("StartGame");
+        handedOver.reset(network);
+    }
     void GoToLobby(std::string address) override { requests.push_back("GoToLobby " + address); }
-    void GoToCharacterSelect(ClientNetworkManager*, Player**) override { requests.push_back("GoToCharacterSelect"); }
+    void GoToCharacterSelect(ClientNetworkManager* network, Player**) override
+    {
+        requests.push_back("GoToCharacterSelect");
+        handedOver.reset(network);
+    }
     void GoToSettingsMenu() override { requests.push_back("GoToSettingsMenu"); }
     void GoToMainMenu() override { requests.push_back("GoToMainMenu"); }
     void GoToServerBrowser() override { requests.push_back("GoToServerBrowser"); }

@@ -2,7 +2,7 @@
 #include "app/Settings.h"
 #include "render/RecordingDevice.h"
 #include "ui/GuiElement.h"
-#include "unit/states/FakeHandler.h"
+#include "support/TestBitmaps.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,75 @@
+// The loading screen: its message, the hand-over after the worker, and errors carried to the main thread.
+#include "assets/AssetManager.h"
+#include "states/CLoadingState.h"
+#include "unit/states/FakeHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+namespace Dravo {
+namespace {
+
+namespace fs = std::filesystem;
+using Testing::FakeHandler;
+
+// Runs frames until the state asks for its successor (or throws).
+void RunUntilRequest(CLoadingState& state, FakeHandler& handler)
+{
+    for (int i = 0; i < 20000 && handler.requests.empty(); ++i) {
+        state.Update(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+class Loading : public ::testing::Test {
+protected:
+    fs::path oldDir = fs::current_path();
+    AssetManager assets;
+    FakeHandler handler;
+
+    void SetUp() override { handler.assets = &assets; }
+    void TearDown() override { fs::current_path(oldDir); }
+};
+
+TEST_F(Loading, MountsTheGameArchivesThenGoesToTheMainMenuOrTheConnectingScreen)
+{
+    fs::current_path(DRAVO_GAME_DIR);
+    testing::internal::CaptureStdout();
+    {
+        CLoadingState loading(&handler, 1024, 768, "");
+        const auto& draws = handler.Draw(loading);
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_TRUE(draws[0].text == "Loading Assets..." || draws[0].text == "Loading Shaders...");
+        EXPECT_EQ(draws[0].rect.left, 462);
+        EXPECT_EQ(draws[0].rect.top, 334);
+        RunUntilRequest(loading, handler);
+        EXPECT_EQ(loading.MessageIndex(), 1);
+        EXPECT_EQ(handler.Draw(loading)[0].text, "Loading Shaders...");
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(handler.requests, std::vector<std::string>{"GoToMainMenu"});
+    EXPECT_EQ(assets.ArchiveCount(), 8u);
+}
+
+TEST_F(Loading, AMissingArchiveEndsTheRunWithItsMessage)
+{
+    const fs::path empty = fs::temp_directory_path() / ("loading-test-" + std::to_string(::getpid()));
+    fs::create_directories(empty);
+    fs::current_path(empty);
+    CLoadingState loading(&handler, 1024, 768, "server");
+    try {
+        RunUntilRequest(loading, handler);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Could not load content of file <Persons/_Generic.pak>");
+    }
+    EXPECT_EQ(loading.MessageIndex(), 0);
+    EXPECT_TRUE(handler.requests.empty());
+    fs::current_path(oldDir);
+    fs::remove_all(empty);
+}
+
+} // namespace
+} // namespace Dravo

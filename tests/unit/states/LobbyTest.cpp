@@ -1,0 +1,217 @@
+// Lobby, character select and connecting screen against a small ENet server in the test.
+#include "states/CCharacterSelectState.h"
+#include "states/CConnectingState.h"
+#include "states/Lobby.h"
+#include "support/EnetTestServer.h"
+#include "unit/states/FakeHandler.h"
+
+#include <gtest/gtest.h>
+
+namespace Dravo {
+namespace {
+
+using namespace Networking;
+using Testing::ClickAt;
+using Testing::EnetTestServer;
+using Testing::FakeHandler;
+using Bytes = std::vector<uint8_t>;
+
+Bytes Slot(int32_t slot, uint64_t player, bool ready)
+{
+    LobbySlotPacket packet;
+    packet.slot = slot;
+    packet.playerId = player;
+    packet.ready = ready;
+    Bytes bytes;
+    packet.Serialize(bytes);
+    return bytes;
+}
+
+Bytes Left(uint64_t player)
+{
+    LobbyPlayerLeftPacket packet;
+    packet.id = player;
+    Bytes bytes;
+    packet.Serialize(bytes);
+    return bytes;
+}
+
+uint32_t TypeOf(const Bytes& bytes)
+{
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+class LobbyTest : public ::testing::Test {
+protected:
+    EnetTestServer server;
+    FakeHandler handler;
+
+    // A lobby connected to the test server.
+    std::unique_ptr<Lobby> ConnectedLobby()
+    {
+        auto lobby = std::make_unique<Lobby>("127.0.0.1", &handler, 1280, 720, server.port);
+        EXPECT_TRUE(server.PumpUntil([&] { return lobby->Network()->IsConnected() && !server.clients.empty(); },
+                                    [&] { lobby->Update(16); }));
+        return lobby;
+    }
+};
+
+TEST_F(LobbyTest, SlotGeometryIn1280x720)
+{
+    Lobby lobby("127.0.0.1", &handler, 1280, 720, server.port);
+    const int32_t rows[] = {50, 116, 182, 248, 314};
+    for (int i = 0; i < 10; ++i) {
+        const auto r = lobby.SlotRectangle(i);
+        EXPECT_EQ(r.w, 565);
+        EXPECT_EQ(r.h, 56);
+        EXPECT_EQ(r.x, i % 2 == 0 ? 50 : 665);
+        EXPECT_EQ(r.y, rows[i / 2]);
+    }
+}
+
+TEST_F(LobbyTest, SlotPacketsMoveReplaceAndFreePlayers)
+{
+    Lobby lobby("127.0.0.1", &handler, 1280, 720, server.port);
+    lobby.OnSlotUpdate(Slot(2, 11, false));
+    Player* first = lobby.players[2];
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->name, "TODO");
+
+    lobby.OnSlotUpdate(Slot(7, 11, true)); // the same record moves
+    EXPECT_EQ(lobby.players[7], first);
+    EXPECT_EQ(lobby.players[2], nullptr);
+    EXPECT_TRUE(first->ready);
+
+    lobby.OnSlotUpdate(Slot(7, 12, false)); // a new id replaces the occupant
+    EXPECT_EQ(lobby.players[7]->id, 12u);
+
+    testing::internal::CaptureStderr();
+    lobby.OnSlotUpdate(Slot(10, 13, false));
+    lobby.OnSlotUpdate(Slot(-1, 13, false));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Dropped lobby slot packet with slot 10\nDropped lobby slot packet with slot -1\n");
+
+    lobby.OnPlayerLeft(Left(12));
+    EXPECT_EQ(lobby.players[7], nullptr);
+    try {
+        lobby.OnPlayerLeft(Left(99));
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "received lobby left packet for unknown player");
+    }
+}
+
+TEST_F(LobbyTest, SlotsShowTheirPlayersInColour)
+{
+    Lobby lobby("127.0.0.1", &handler, 1280, 720, server.port);
+    lobby.OnSlotUpdate(Slot(0, 1, false));
+    lobby.OnSlotUpdate(Slot(3, 2, true));
+    const auto& draws = handler.Draw(lobby);
+    ASSERT_GE(draws.size(), 20u);
+    EXPECT_EQ(draws[0].color, (Color3{1, 0, 0}));
+    EXPECT_EQ(draws[1].text, "TODO");
+    EXPECT_EQ(draws[2].color, (Color3{0.6f, 0.6f, 0.6f}));
+    EXPECT_EQ(draws[3].text, "Take slot");
+    EXPECT_EQ(draws[6].color, (Color3{0, 1, 0}));
+}
+
+TEST_F(LobbyTest, ClicksSendSlotRequestsAndReadyOverTheConnection)
+{
+    auto lobby = ConnectedLobby();
+    ClickAt(*lobby, 50, 60);   // on slot 0's left edge: strict test, nothing
+    ClickAt(*lobby, 700, 120); // inside slot 3
+    ClickAt(*lobby, 700, 120, 1); // right button: nothing
+    ClickAt(*lobby, 150, 600); // Ready
+    ASSERT_TRUE(server.PumpUntil([&] { return server.received.size() >= 2; }, [&] { lobby->Update(16); }));
+    ASSERT_EQ(server.received.size(), 2u);
+    EXPECT_EQ(server.received[0].size(), 29u);
+    EXPECT_EQ(TypeOf(server.received[0]), 0u);
+    EXPECT_EQ(server.received[0][16], 3); // slot index
+    EXPECT_EQ(server.received[1].size(), 16u);
+    EXPECT_EQ(TypeOf(server.received[1]), 4u);
+
+    ClickAt(*lobby, 1000, 600); // Leave
+    EXPECT_EQ(handler.requests, std::vector<std::string>{"GoToMainMenu"});
+}
+
+TEST_F(LobbyTest, RemainingTimeLeadsToCharacterSelectWhichLocksInAndStartsTheMatch)
+{
+    auto lobby = ConnectedLobby();
+    server.Send(CRemainingTimePacket());
+    ASSERT_TRUE(server.PumpUntil([&] { return !handler.requests.empty(); }, [&] { lobby->Update(16); }));
+    EXPECT_EQ(handler.requests, std::vector<std::string>{"GoToCharacterSelect"});
+    ASSERT_NE(handler.handedOver, nullptr);
+    lobby.reset(); // the client destroys the lobby; the connection lives on
+
+    ClientNetworkManager* network = handler.handedOver.release();
+    CCharacterSelectState select(network, &handler, 1024, 768, nullptr);
+    ClickAt(select, 512, 650); // Lock In at (362, 618), 300 x 80
+    server.received.clear();
+    ASSERT_TRUE(server.PumpUntil([&] { return !server.received.empty(); }, [&] { select.Update(0); }));
+    EXPECT_EQ(server.received[0].size(), 16u);
+    EXPECT_EQ(TypeOf(server.received[0]), 4u);
+
+    server.Send(CRemainingTimePacket()); // ignored here
+    server.Send(LobbyGameStartPck());
+    ASSERT_TRUE(server.PumpUntil([&] { return handler.requests.size() == 2; }, [&] { select.Update(0); }));
+    EXPECT_EQ(handler.requests.back(), "StartGame");
+    EXPECT_NE(handler.handedOver, nullptr);
+}
+
+TEST_F(LobbyTest, GameStartHandsTheConnectionToTheMatch)
+{
+    auto lobby = ConnectedLobby();
+    server.Send(LobbyGameStartPck());
+    ASSERT_TRUE(server.PumpUntil([&] { return !handler.requests.empty(); }, [&] { lobby->Update(16); }));
+    EXPECT_EQ(handler.requests, std::vector<std::string>{"StartGame"});
+    EXPECT_NE(handler.handedOver, nullptr);
+}
+
+TEST(CharacterSelect, CountdownTextAndLayout)
+{
+    EnetTestServer server;
+    FakeHandler handler;
+    Testing::AddBitmaps(handler.renderer, {"GenericIcon"});
+    auto* network = new ClientNetworkManager();
+    network->Initialize(nullptr);
+    network->Connect("127.0.0.1", server.port);
+    CCharacterSelectState select(network, &handler, 1024, 768, nullptr);
+    auto countdown = [&] { return handler.Draw(select)[2].text; };
+    EXPECT_EQ(countdown(), "10 s");
+    select.Update(1000.5f);
+    EXPECT_EQ(select.timeLeft, 8999);
+    EXPECT_EQ(countdown(), "8 s");
+    struct Case {
+        int32_t timeLeft;
+        const char* text;
+    };
+    for (const Case c : {Case{999, "0 s"}, Case{-999, "0 s"}, Case{-1000, "-1 s"}, Case{9000, "9 s"}}) {
+        select.timeLeft = c.timeLeft;
+        EXPECT_EQ(countdown(), c.text);
+    }
+    const auto& draws = handler.Draw(select);
+    ASSERT_EQ(draws.size(), 5u);
+    EXPECT_EQ(draws[1].text, "Lock In");
+    EXPECT_EQ(draws[2].rect.left, 412);
+    EXPECT_EQ(draws[3].text, "GenericIcon"); // no FootballPersonIcon in the cache
+    EXPECT_EQ(draws[3].rect.left, 437);
+    EXPECT_EQ(draws[4].text, "FootballPerson");
+}
+
+TEST(Connecting, ShowsTheAddressAndOpensTheLobbyOnceConnected)
+{
+    EnetTestServer server;
+    FakeHandler handler;
+    CConnectingState connecting("127.0.0.1", &handler, 1024, 768, server.port);
+    const auto& draws = handler.Draw(connecting);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].text, "Connecting to 127.0.0.1...");
+    EXPECT_EQ(draws[0].rect.left, 412);
+    EXPECT_EQ(draws[0].rect.top, 284);
+    ASSERT_TRUE(server.PumpUntil([&] { return !handler.requests.empty(); }, [&] { connecting.Update(16); }));
+    EXPECT_EQ(handler.requests, std::vector<std::string>{"SetState"});
+    EXPECT_NE(dynamic_cast<Lobby*>(handler.requested.get()), nullptr);
+}
+
+} // namespace
+} // namespace Dravo
