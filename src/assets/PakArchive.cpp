@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -79,6 +79,10 @@ std::vector<uint8_t> PakArchive::Read(const std::string& path) const
 
 std::vector<uint8_t> ReadFileContent(const std::string& path)
 {
+    // A directory opens like a file here but has no content to read.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        throw std::runtime_error("Could not load content of file <" + path + ">");
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
         throw std::runtime_error("Could not load content of file <" + path + ">");

@@ -93,10 +93,10 @@ TEST(PakArchive, EmptyTableAndForeignMagicStillLoad)
     }
 }
 
-TEST(PakArchive, MissingFileIsReportedByName)
+TEST(PakArchive, UnreadableFileIsReportedByName)
 {
-    EXPECT_EQ(RunThrowing([] { LoadPak("no/such/archive.pak"); }),
-              "Could not load content of file <no/such/archive.pak>");
+    for (const std::string& path : {std::string("no/such/archive.pak"), testing::TempDir()})
+        EXPECT_EQ(RunThrowing([&] { LoadPak(path); }), "Could not load content of file <" + path + ">");
 }
 
 TEST(PakArchive, MalformedArchivesAreRejectedWhenMounted)
