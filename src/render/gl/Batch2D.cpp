@@ -19,35 +19,25 @@ const char* kVertexSource = R"(#version 330 core
 layout(location = 0) in vec2 position;
 layout(location = 1) in vec2 texCoord;
 layout(location = 2) in vec4 color;
-layout(location = 3) in float mode;
 uniform vec2 pixelToClip; // 2 / width, 2 / height
 out vec2 vTexCoord;
 out vec4 vColor;
-out float vMode;
 void main()
 {
     gl_Position = vec4(position.x * pixelToClip.x - 1.0, 1.0 - position.y * pixelToClip.y, 0.0, 1.0);
     vTexCoord = texCoord;
     vColor = color;
-    vMode = mode;
 }
 )";
 
 const char* kFragmentSource = R"(#version 330 core
 in vec2 vTexCoord;
 in vec4 vColor;
-in float vMode;
-uniform sampler2D bitmap;
-uniform sampler2D glyphs;
+uniform sampler2D image;
 out vec4 fragColor;
 void main()
 {
-    if (vMode < 0.5)
-        fragColor = vColor;
-    else if (vMode < 1.5)
-        fragColor = texture(bitmap, vTexCoord);
-    else
-        fragColor = vec4(vColor.rgb, vColor.a * texture(glyphs, vTexCoord).r);
+    fragColor = vColor * texture(image, vTexCoord);
 }
 )";
 
@@ -111,8 +101,7 @@ bool Batch2D::Create()
     }
     glUseProgram(program);
     scaleLocation = glGetUniformLocation(program, "pixelToClip");
-    glUniform1i(glGetUniformLocation(program, "bitmap"), 0);
-    glUniform1i(glGetUniformLocation(program, "glyphs"), 1);
+    glUniform1i(glGetUniformLocation(program, "image"), 0);
     glUseProgram(0);
 
     glGenVertexArrays(1, &vertexArray);
@@ -126,8 +115,6 @@ bool Batch2D::Create()
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex2D, u)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex2D, r)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex2D, mode)));
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     return true;
@@ -139,29 +126,25 @@ void Batch2D::Clear()
     segments.clear();
 }
 
-Vertex2D Batch2D::Make(float x, float y, float u, float v, Color3 color, float mode)
+Vertex2D Batch2D::Make(float x, float y, float u, float v, Color3 color)
 {
-    return {x, y, u, v, Channel(color.r), Channel(color.g), Channel(color.b), 255, mode};
+    return {x, y, u, v, Channel(color.r), Channel(color.g), Channel(color.b), 255};
 }
 
 void Batch2D::UseTexture(unsigned int texture)
 {
-    if (!segments.empty() && (segments.back().texture == texture || texture == 0))
+    if (!segments.empty() && segments.back().texture == texture)
         return;
-    if (!segments.empty() && segments.back().texture == 0) {
-        segments.back().texture = texture; // nothing drawn so far needed a bitmap
-        return;
-    }
     segments.push_back({texture, vertices.size(), 0});
 }
 
 void Batch2D::AddSolidRect(float left, float top, float right, float bottom, Color3 color)
 {
     UseTexture(0);
-    const Vertex2D a = Make(left, top, 0, 0, color, 0);
-    const Vertex2D b = Make(right, top, 0, 0, color, 0);
-    const Vertex2D c = Make(right, bottom, 0, 0, color, 0);
-    const Vertex2D d = Make(left, bottom, 0, 0, color, 0);
+    const Vertex2D a = Make(left, top, whiteU, whiteV, color);
+    const Vertex2D b = Make(right, top, whiteU, whiteV, color);
+    const Vertex2D c = Make(right, bottom, whiteU, whiteV, color);
+    const Vertex2D d = Make(left, bottom, whiteU, whiteV, color);
     vertices.insert(vertices.end(), {a, b, c, a, c, d});
     segments.back().count += 6;
 }
@@ -170,7 +153,7 @@ void Batch2D::AddSolidTriangles(std::span<const Point2> triangles, Color3 color)
 {
     UseTexture(0);
     for (const Point2& p : triangles)
-        vertices.push_back(Make(p.x, p.y, 0, 0, color, 0));
+        vertices.push_back(Make(p.x, p.y, whiteU, whiteV, color));
     segments.back().count += triangles.size();
 }
 
@@ -178,10 +161,10 @@ void Batch2D::AddBitmap(unsigned int texture, const RectF& rect)
 {
     UseTexture(texture);
     const Color3 white{};
-    const Vertex2D a = Make(rect.left, rect.top, 0, 0, white, 1);
-    const Vertex2D b = Make(rect.right, rect.top, 1, 0, white, 1);
-    const Vertex2D c = Make(rect.right, rect.bottom, 1, 1, white, 1);
-    const Vertex2D d = Make(rect.left, rect.bottom, 0, 1, white, 1);
+    const Vertex2D a = Make(rect.left, rect.top, 0, 0, white);
+    const Vertex2D b = Make(rect.right, rect.top, 1, 0, white);
+    const Vertex2D c = Make(rect.right, rect.bottom, 1, 1, white);
+    const Vertex2D d = Make(rect.left, rect.bottom, 0, 1, white);
     vertices.insert(vertices.end(), {a, b, c, a, c, d});
     segments.back().count += 6;
 }
@@ -190,10 +173,10 @@ void Batch2D::AddGlyph(float left, float top, float right, float bottom, float u
                        Color3 color)
 {
     UseTexture(0);
-    const Vertex2D a = Make(left, top, u0, v0, color, 2);
-    const Vertex2D b = Make(right, top, u1, v0, color, 2);
-    const Vertex2D c = Make(right, bottom, u1, v1, color, 2);
-    const Vertex2D d = Make(left, bottom, u0, v1, color, 2);
+    const Vertex2D a = Make(left, top, u0, v0, color);
+    const Vertex2D b = Make(right, top, u1, v0, color);
+    const Vertex2D c = Make(right, bottom, u1, v1, color);
+    const Vertex2D d = Make(left, bottom, u0, v1, color);
     vertices.insert(vertices.end(), {a, b, c, a, c, d});
     segments.back().count += 6;
 }
@@ -215,19 +198,18 @@ void Batch2D::Paint(int32_t width, int32_t height, unsigned int glyphAtlas)
     glBindVertexArray(vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     const size_t bytes = vertices.size() * sizeof(Vertex2D);
-    // Orphan the old storage each frame so the driver need not wait for the last frame.
-    if (bytes > bufferCapacity)
+    // The buffer only grows; reallocating it every frame costs more than it saves.
+    if (bytes > bufferCapacity) {
         bufferCapacity = std::max(bytes, bufferCapacity * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bufferCapacity), nullptr, GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bufferCapacity), nullptr, GL_DYNAMIC_DRAW);
+    }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices.data());
 
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, glyphAtlas);
     glActiveTexture(GL_TEXTURE0);
     for (const Segment& segment : segments) {
         if (segment.count == 0)
             continue;
-        glBindTexture(GL_TEXTURE_2D, segment.texture);
+        glBindTexture(GL_TEXTURE_2D, segment.texture ? segment.texture : glyphAtlas);
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(segment.first), static_cast<GLsizei>(segment.count));
         ++lastDrawCalls;
     }

@@ -60,6 +60,7 @@ bool GlDevice::Initialize(RenderSurface* surface, bool fullscreen)
         return false;
     if (!batch.Create() || !text.Create())
         return false;
+    batch.SetWhiteTexel(text.WhiteTexel().x, text.WhiteTexel().y);
     context.BindTargets();
     context.SetViewport();
     ready = true;

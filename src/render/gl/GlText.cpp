@@ -17,6 +17,7 @@ namespace {
 constexpr const char* kFontFamily = "DejaVu Sans Mono";
 constexpr int kPixelSize = 16;
 constexpr int kAtlasSize = 1024;
+constexpr int kWhiteSize = 2; // opaque white corner of the atlas, sampled by solid shapes
 constexpr char32_t kReplacement = 0xFFFD;
 
 // The font file fontconfig picks for the family, empty when there is none.
@@ -130,9 +131,16 @@ bool GlText::Create()
 
     glGenTextures(1, &atlas);
     glBindTexture(GL_TEXTURE_2D, atlas);
-    const std::vector<uint8_t> zeros(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
+    // White everywhere; glyphs write their coverage into alpha. The 2 x 2 corner stays opaque
+    // for solid shapes.
+    std::vector<uint8_t> texels(static_cast<size_t>(kAtlasSize) * kAtlasSize * 4, 255);
+    for (size_t i = 3; i < texels.size(); i += 4)
+        texels[i] = 0;
+    for (int y = 0; y < kWhiteSize; ++y)
+        for (int x = 0; x < kWhiteSize; ++x)
+            texels[(static_cast<size_t>(y) * kAtlasSize + x) * 4 + 3] = 255;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasSize, kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, zeros.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlasSize, kAtlasSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     // Glyphs land on whole pixels, one texel per pixel.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -140,6 +148,12 @@ bool GlText::Create()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
     return true;
+}
+
+Point2 GlText::WhiteTexel() const
+{
+    constexpr float centre = static_cast<float>(kWhiteSize) * 0.5f / kAtlasSize;
+    return {centre, centre};
 }
 
 const GlText::Glyph& GlText::GetGlyph(char32_t code)
@@ -182,16 +196,17 @@ GlText::Glyph GlText::LoadGlyph(char32_t code)
         atlasFullLogged = true;
         return glyph;
     }
-    // Rows top to bottom whatever the bitmap's flow.
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
+    // White texels with the coverage as alpha, rows top to bottom whatever the bitmap's flow.
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 255);
     const int pitch = bitmap.pitch;
     const unsigned char* row = pitch >= 0 ? bitmap.buffer : bitmap.buffer + static_cast<ptrdiff_t>(-pitch) * (height - 1);
     for (int y = 0; y < height; ++y, row += pitch)
-        std::copy(row, row + width, pixels.begin() + static_cast<ptrdiff_t>(y) * width);
+        for (int x = 0; x < width; ++x)
+            pixels[(static_cast<size_t>(y) * width + x) * 4 + 3] = row[x];
 
     glBindTexture(GL_TEXTURE_2D, atlas);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, atlasX, atlasY, width, height, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, atlasX, atlasY, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
 
     glyph.left = slot->bitmap_left;

@@ -28,7 +28,10 @@ public:
     // Lays the UTF-8 text out in the box and adds its glyphs to the batch.
     void Draw(Batch2D& batch, const RectF& box, Color3 color, const std::string& text);
 
+    // The atlas holds white texels whose alpha is the glyph coverage, and an opaque corner.
     unsigned int Atlas() const { return atlas; }
+    // Texture coordinates of an opaque white atlas texel.
+    Point2 WhiteTexel() const;
     int LineHeight() const { return lineHeight; }
 
 private:
@@ -54,7 +57,7 @@ private:
     FT_LibraryRec_* library = nullptr;
     FT_FaceRec_* face = nullptr;
     unsigned int atlas = 0;
-    int atlasX = 1;
+    int atlasX = 3;
     int atlasY = 1;
     int atlasRowHeight = 0;
     bool atlasFullLogged = false;
