@@ -204,6 +204,11 @@ void Client::SetCursorType(int32_t type)
     window->SetCursorType(type);
 }
 
+void Client::SetHandCursor()
+{
+    window->SetHandCursor();
+}
+
 Renderer* Client::GetRenderer()
 {
     return renderer.get();

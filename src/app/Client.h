@@ -38,6 +38,7 @@ public:
     void GoToMainMenu() override;
     void GoToServerBrowser() override;
     void SetCursorType(int32_t type) override;
+    void SetHandCursor() override;
     Renderer* GetRenderer() override;
     AssetManager* GetAssetManager() override;
 

@@ -29,6 +29,8 @@ public:
     virtual void GoToServerBrowser() = 0;
     // 1 white arrow, 2 red crosshair, any other grey arrow; lasts until the cursor moves.
     virtual void SetCursorType(int32_t type) = 0;
+    // The system's hand cursor (over a unit that can be attacked); lasts until the cursor moves.
+    virtual void SetHandCursor() = 0;
     virtual Renderer* GetRenderer() = 0;
     virtual AssetManager* GetAssetManager() = 0;
 };

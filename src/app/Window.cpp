@@ -124,6 +124,14 @@ void Window::SetCursorType(int32_t type)
     customCursorShown = true;
 }
 
+void Window::SetHandCursor()
+{
+    if (!cursors[3])
+        cursors[3] = glfwCreateStandardCursor(GLFW_HAND_CURSOR);
+    glfwSetCursor(window, cursors[3]);
+    customCursorShown = true;
+}
+
 void Window::HandleKey(int key, int action)
 {
     const auto code = static_cast<uint8_t>(key & 0xFF);

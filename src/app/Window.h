@@ -40,6 +40,8 @@ public:
     // Shows cursor 1 (white arrow), 2 (red crosshair) or any other (grey arrow) until the
     // cursor next moves, when the default arrow returns.
     void SetCursorType(int32_t type);
+    // The system's hand cursor, until the cursor next moves.
+    void SetHandCursor();
 
     // The GLFW callbacks, public so that tests can feed events without a user.
     void HandleKey(int key, int action);
@@ -49,7 +51,7 @@ public:
 
 private:
     GLFWwindow* window = nullptr;
-    GLFWcursor* cursors[3] = {nullptr, nullptr, nullptr};
+    GLFWcursor* cursors[4] = {nullptr, nullptr, nullptr, nullptr}; // white, crosshair, grey, hand
     bool customCursorShown = false;
 };
 

@@ -42,6 +42,7 @@ public:
     void GoToMainMenu() override { requests.push_back("GoToMainMenu"); }
     void GoToServerBrowser() override { requests.push_back("GoToServerBrowser"); }
     void SetCursorType(int32_t type) override { requests.push_back("SetCursorType " + std::to_string(type)); }
+    void SetHandCursor() override { requests.push_back("SetHandCursor"); }
     Renderer* GetRenderer() override { return &renderer; }
     AssetManager* GetAssetManager() override { return assets; }
 
