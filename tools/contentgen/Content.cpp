@@ -116,27 +116,30 @@ std::vector<Asset> BuildAllAssets()
     add("Persons/ChessPerson\\blast_area.png", BlastAreaTexture());
     add("Persons/ChessPerson\\particle.png", ParticleTexture());
     // Ability effects the server may start: an expanding burst and a rising spray.
+    // The emitter's scale also scales particle offsets and velocities (they are in emitter
+    // space), so those are given in units of the scale: 3 × 120 = 360 world units a second.
     add("Persons/ChessPerson\\blast.pts", Text("Persons/ChessPerson\\blast.emt\n"));
     add("Persons/ChessPerson\\blast.emt", Text("texture_file=Persons/ChessPerson\\blast_area.png\n"
                                                 "particle_count=8\n"
                                                 "emitter_lifetime=600\n"
-                                                "particle_velocity_range_x=400\n"
-                                                "particle_velocity_range_z=400\n"
-                                                "particle_offset_y=20\n"
+                                                "particle_velocity_range_x=6\n"
+                                                "particle_velocity_range_z=6\n"
+                                                "particle_offset_y=0.2\n"
                                                 "particle_scale_x=120\n"
                                                 "particle_scale_y=120\n"
-                                                "particle_scale_z=120\n"));
+                                                "particle_scale_z=120\n"
+                                                "static_angle_x=90\n"));
     add("Persons/ChessPerson\\spark.pts", Text("Persons/ChessPerson\\spark.emt\n"));
     add("Persons/ChessPerson\\spark.emt", Text("texture_file=Persons/ChessPerson\\particle.png\n"
                                                 "particle_count=16\n"
                                                 "emitter_lifetime=800\n"
-                                                "particle_velocity_y=300\n"
-                                                "particle_velocity_range_x=200\n"
-                                                "particle_velocity_range_y=100\n"
-                                                "particle_velocity_range_z=200\n"
-                                                "particle_offset_y=150\n"
-                                                "particle_offset_range_x=40\n"
-                                                "particle_offset_range_z=40\n"
+                                                "particle_velocity_y=12\n"
+                                                "particle_velocity_range_x=8\n"
+                                                "particle_velocity_range_y=4\n"
+                                                "particle_velocity_range_z=8\n"
+                                                "particle_offset_y=6\n"
+                                                "particle_offset_range_x=1.6\n"
+                                                "particle_offset_range_z=1.6\n"
                                                 "particle_scale_x=25\n"
                                                 "particle_scale_y=25\n"
                                                 "particle_scale_z=25\n"));
@@ -147,11 +150,12 @@ std::vector<Asset> BuildAllAssets()
 
     add("UI/MoveTo\\move_to.png", MoveToTexture());
     add("UI/MoveTo\\move_to.pts", Text("UI/MoveTo\\move_to.emt\n"));
+    // A ring lying flat on the ground that drifts up a little (1.5 × 40 = 60 units a second).
     add("UI/MoveTo\\move_to.emt", Text("texture_file=UI/MoveTo\\move_to.png\n"
                                         "particle_count=4\n"
                                         "emitter_lifetime=450\n"
-                                        "particle_velocity_y=60\n"
-                                        "particle_offset_y=10\n"
+                                        "particle_velocity_y=1.5\n"
+                                        "particle_offset_y=0.25\n"
                                         "particle_scale_x=40\n"
                                         "particle_scale_y=40\n"
                                         "particle_scale_z=40\n"
