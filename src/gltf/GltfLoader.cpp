@@ -9,6 +9,7 @@
 #include "gltf/ByteReader.h"
 #include "json/JSONParser.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -61,8 +62,8 @@ std::size_t ElementSize(std::int32_t componentType, const std::string& type)
 
 class Loader {
 public:
-    Loader(const std::string& path, const JSONObject& root, std::vector<std::uint8_t> bin)
-        : path_(path), root_(root), bin_(std::move(bin))
+    Loader(const std::string& path, const JSONObject& root, std::span<const std::uint8_t> bin)
+        : path_(path), root_(root), bin_(bin)
     {
     }
 
@@ -128,41 +129,92 @@ private:
         }
     }
 
-    // Copies each element's raw bytes to the start of an element of T; no conversion.
-    template <typename T>
-    void ReadAccessor(std::int32_t index, std::vector<T>& out)
+    // Where an accessor's elements are: count elements of size bytes (0: not copied), step
+    // bytes apart from src. Checked against the binary chunk and the reader's element size.
+    struct Source {
+        std::size_t count = 0;
+        std::size_t size = 0;
+        std::size_t step = 0;
+        const std::uint8_t* src = nullptr;
+    };
+
+    Source Resolve(std::int32_t index, std::size_t readerElementSize)
     {
-        static_assert(std::is_trivially_copyable_v<T>);
         Range r = ReadRange(index, true);
         std::size_t size = ElementSize(r.componentType, r.accessor->Get("type").AsString());
-        if (size > sizeof(T)) {
+        if (size > readerElementSize) {
             Fail("accessor <" + std::to_string(index) + "> has " + std::to_string(size) +
-                 "-byte elements, more than the " + std::to_string(sizeof(T)) + " bytes they are read into");
+                 "-byte elements, more than the " + std::to_string(readerElementSize) + " bytes they are read into");
         }
+        Source source;
+        source.count = static_cast<std::size_t>(r.count);
+        source.size = size;
         if (size == 0) {
             // Not copied: count zero elements, bounded like one-byte elements would be.
             if (r.count > static_cast<std::int64_t>(bin_.size())) {
                 Fail("accessor <" + std::to_string(index) + "> count is larger than the binary chunk");
             }
-            Spend(r.count * sizeof(T));
-            out.assign(static_cast<std::size_t>(r.count), T{});
-            return;
+            return source;
         }
         std::int64_t step = r.stride != 0 ? r.stride : static_cast<std::int64_t>(size);
         CheckInBinary("accessor", index, r.start, step, r.count, static_cast<std::int64_t>(size));
-        Spend(r.count * sizeof(T));
-        out.assign(static_cast<std::size_t>(r.count), T{});
-        if (out.empty()) {
+        source.step = static_cast<std::size_t>(step);
+        if (source.count != 0) {
+            source.src = bin_.data() + r.start;
+        }
+        return source;
+    }
+
+    // Copies the raw bytes of the first n elements to the start of fields fieldSize bytes wide,
+    // dstStride bytes apart; the rest of each field becomes zero. No conversion.
+    static void CopyElements(const Source& source, std::size_t n, std::uint8_t* dst, std::size_t dstStride,
+                             std::size_t fieldSize)
+    {
+        if (n == 0) {
             return;
         }
-        const std::uint8_t* src = bin_.data() + r.start;
-        if (step == static_cast<std::int64_t>(sizeof(T)) && size == sizeof(T)) {
-            std::memcpy(out.data(), src, static_cast<std::size_t>(r.count) * sizeof(T));
+        if (source.size == fieldSize && source.step == fieldSize && dstStride == fieldSize) {
+            std::memcpy(dst, source.src, n * fieldSize);
             return;
         }
-        for (std::size_t e = 0; e < out.size(); ++e) {
-            std::memcpy(&out[e], src + step * static_cast<std::int64_t>(e), size);
+        if (source.size < fieldSize) {
+            for (std::size_t e = 0; e < n; ++e) {
+                std::memset(dst + dstStride * e + source.size, 0, fieldSize - source.size);
+            }
         }
+        // Fixed sizes let the compiler turn each copy into a few moves.
+        switch (source.size) {
+        case 0: return;
+        case 4: return CopyStrided<4>(source, n, dst, dstStride);
+        case 8: return CopyStrided<8>(source, n, dst, dstStride);
+        case 12: return CopyStrided<12>(source, n, dst, dstStride);
+        case 16: return CopyStrided<16>(source, n, dst, dstStride);
+        case 64: return CopyStrided<64>(source, n, dst, dstStride);
+        default:
+            for (std::size_t e = 0; e < n; ++e) {
+                std::memcpy(dst + dstStride * e, source.src + source.step * e, source.size);
+            }
+        }
+    }
+
+    template <std::size_t Size>
+    static void CopyStrided(const Source& source, std::size_t n, std::uint8_t* dst, std::size_t dstStride)
+    {
+        const std::uint8_t* src = source.src;
+        for (std::size_t e = 0; e < n; ++e, src += source.step, dst += dstStride) {
+            std::memcpy(dst, src, Size);
+        }
+    }
+
+    // A fresh array with one element of T per accessor element.
+    template <typename T>
+    void ReadAccessor(std::int32_t index, std::vector<T>& out)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        Source source = Resolve(index, sizeof(T));
+        Spend(source.count * sizeof(T));
+        out.resize(source.count);
+        CopyElements(source, source.count, reinterpret_cast<std::uint8_t*>(out.data()), sizeof(T), sizeof(T));
     }
 
     // Unsigned 16-bit indices are widened, 32-bit copied; other types give zero entries when new.
@@ -274,40 +326,42 @@ private:
             throw std::runtime_error("Failed to load model, found mesh with primitives without attributes");
         }
         const JSONObject& attributes = primitive.Get("attributes").AsObject();
-        std::vector<std::array<float, 3>> positions, normals;
-        std::vector<std::array<float, 2>> texcoords;
-        std::vector<std::array<std::uint8_t, 4>> joints;
-        std::vector<Vec4> weights;
-        ReadAttribute(attributes, "POSITION", positions);
-        ReadAttribute(attributes, "NORMAL", normals);
-        ReadAttribute(attributes, "TEXCOORD_0", texcoords);
-        ReadAttribute(attributes, "JOINTS_0", joints);
-        ReadAttribute(attributes, "WEIGHTS_0", weights);
+        // Every attribute present is read (and checked), used or not.
+        Source positions = ResolveAttribute(attributes, "POSITION", sizeof(GltfVertex::position));
+        Source normals = ResolveAttribute(attributes, "NORMAL", sizeof(GltfVertex::normal));
+        Source texcoords = ResolveAttribute(attributes, "TEXCOORD_0", sizeof(GltfVertex::texcoord));
+        Source joints = ResolveAttribute(attributes, "JOINTS_0", sizeof(GltfVertex::joints));
+        Source weights = ResolveAttribute(attributes, "WEIGHTS_0", sizeof(GltfVertex::weights));
         if (primitive.Contains("material") && primitive.Get("material").IsInt()) {
             mesh.material = primitive.Get("material").AsInt();
         }
 
-        const std::size_t n = positions.size();
-        CheckAttribute(meshIndex, "NORMAL", normals.size(), n, normals.empty());
-        CheckAttribute(meshIndex, "TEXCOORD_0", texcoords.size(), n, texcoords.empty());
-        CheckAttribute(meshIndex, "JOINTS_0", joints.size(), n, joints.empty());
+        // Empty arrays leave their fields alone (normals, texture coordinates) or zero them
+        // (joints and weights, decided by the joints alone).
+        const std::size_t n = positions.count;
+        CheckAttribute(meshIndex, "NORMAL", normals.count, n, normals.count == 0);
+        CheckAttribute(meshIndex, "TEXCOORD_0", texcoords.count, n, texcoords.count == 0);
+        CheckAttribute(meshIndex, "JOINTS_0", joints.count, n, joints.count == 0);
         // Weights are read whenever joints are present, so they must be there too.
-        CheckAttribute(meshIndex, "WEIGHTS_0", weights.size(), n, joints.empty());
+        CheckAttribute(meshIndex, "WEIGHTS_0", weights.count, n, joints.count == 0);
         Spend(n * sizeof(GltfVertex));
         mesh.vertices.resize(n);
-        for (std::size_t v = 0; v < n; ++v) {
-            GltfVertex& vertex = mesh.vertices[v];
-            vertex.position = positions[v];
-            if (!normals.empty()) {
-                vertex.normal = normals[v];
-            }
-            if (!texcoords.empty()) {
-                vertex.texcoord = texcoords[v];
-            }
-            if (!joints.empty()) {
-                vertex.joints = joints[v];
-                vertex.weights = weights[v];
-            } else {
+        auto* base = reinterpret_cast<std::uint8_t*>(mesh.vertices.data());
+        auto field = [&](const Source& source, std::size_t offset, std::size_t size) {
+            CopyElements(source, n, base + offset, sizeof(GltfVertex), size);
+        };
+        field(positions, offsetof(GltfVertex, position), sizeof(GltfVertex::position));
+        if (normals.count != 0) {
+            field(normals, offsetof(GltfVertex, normal), sizeof(GltfVertex::normal));
+        }
+        if (texcoords.count != 0) {
+            field(texcoords, offsetof(GltfVertex, texcoord), sizeof(GltfVertex::texcoord));
+        }
+        if (joints.count != 0) {
+            field(joints, offsetof(GltfVertex, joints), sizeof(GltfVertex::joints));
+            field(weights, offsetof(GltfVertex, weights), sizeof(GltfVertex::weights));
+        } else {
+            for (GltfVertex& vertex : mesh.vertices) {
                 vertex.joints = {};
                 vertex.weights = {};
             }
@@ -317,12 +371,13 @@ private:
         }
     }
 
-    template <typename T>
-    void ReadAttribute(const JSONObject& attributes, std::string_view name, std::vector<T>& out)
+    // An absent attribute is an empty source.
+    Source ResolveAttribute(const JSONObject& attributes, std::string_view name, std::size_t readerElementSize)
     {
-        if (attributes.Contains(name)) {
-            ReadAccessor(attributes.Get(name).AsInt(), out);
+        if (!attributes.Contains(name)) {
+            return {};
         }
+        return Resolve(attributes.Get(name).AsInt(), readerElementSize);
     }
 
     void CheckAttribute(std::int32_t meshIndex, const char* name, std::size_t have, std::size_t need,
@@ -412,9 +467,9 @@ private:
         }
         Spend(keyTimes.size() * sizeof(GltfKeyframe));
         channel.kind = kind;
-        channel.keyframes.resize(keyTimes.size());
+        channel.keyframes.reserve(keyTimes.size());
         for (std::size_t j = 0; j < keyTimes.size(); ++j) {
-            GltfKeyframe& key = channel.keyframes[j];
+            GltfKeyframe& key = channel.keyframes.emplace_back();
             const Vec4& w = keyValues[j];
             key.time = keyTimes[j];
             if (kind == GltfChannelKind::Translation) {
@@ -430,7 +485,7 @@ private:
 
     const std::string& path_;
     const JSONObject& root_;
-    std::vector<std::uint8_t> bin_;
+    std::span<const std::uint8_t> bin_; // the binary chunk, inside the file's bytes
     std::uint64_t decoded_ = 0;
 };
 
@@ -521,8 +576,7 @@ std::unique_ptr<GltfModel> LoadGltfModel(const std::string& path, std::span<cons
         throw fail("binary chunk of " + std::to_string(binLength) + " bytes runs past the end of the file");
     }
     std::span<const std::byte> bin = reader.ReadBytes(binLength);
-    const auto* binBytes = reinterpret_cast<const std::uint8_t*>(bin.data());
-    return Loader(path, root.AsObject(), std::vector<std::uint8_t>(binBytes, binBytes + bin.size())).Load();
+    return Loader(path, root.AsObject(), {reinterpret_cast<const std::uint8_t*>(bin.data()), bin.size()}).Load();
 }
 
 std::unique_ptr<GltfModel> LoadGltfModel(std::string path, const AssetManager& assets)

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -154,32 +155,42 @@ private:
     {
         CheckDepth(depth);
         ++p_;
-        auto array = std::make_shared<JSONArray>();
+        // Elements gather on the shared stack and move into an array of exactly their count,
+        // which spares the growing and copying of every array's own storage.
+        const std::size_t base = stack_.size();
         SkipSpace();
         for (;;) {
             if (p_ != end_ && *p_ == ']') {
                 ++p_;
-                return JSONValue(std::move(array));
+                auto first = stack_.begin() + static_cast<std::ptrdiff_t>(base);
+                std::vector<JSONValue> elements(std::make_move_iterator(first), std::make_move_iterator(stack_.end()));
+                stack_.erase(first, stack_.end());
+                return JSONValue(std::make_shared<JSONArray>(std::move(elements)));
             }
             if (p_ != end_ && *p_ == ',') {
                 ++p_;
             }
-            array->Add(ParseValue(depth));
+            stack_.push_back(ParseValue(depth));
             SkipSpace();
         }
     }
 
     // Entered on "{"; a single comma before each member is optional, a repeated key keeps the later value.
+    // Members gather on the shared stack like array elements.
     JSONValue ParseObject(int depth)
     {
         CheckDepth(depth);
         ++p_;
-        auto object = std::make_shared<JSONObject>();
+        const std::size_t base = members_.size();
         SkipSpace();
         for (;;) {
             if (p_ != end_ && *p_ == '}') {
                 ++p_;
-                return JSONValue(std::move(object));
+                auto first = members_.begin() + static_cast<std::ptrdiff_t>(base);
+                std::vector<JSONObject::Member> members(std::make_move_iterator(first),
+                                                        std::make_move_iterator(members_.end()));
+                members_.erase(first, members_.end());
+                return JSONValue(std::make_shared<JSONObject>(std::move(members)));
             }
             if (p_ != end_ && *p_ == ',') {
                 ++p_;
@@ -194,13 +205,16 @@ private:
                 throw std::runtime_error("Expected colon in JSON object");
             }
             ++p_;
-            object->Set(std::move(key), ParseValue(depth));
+            JSONValue value = ParseValue(depth);
+            members_.emplace_back(std::move(key), std::move(value));
             SkipSpace();
         }
     }
 
     const char* p_;
     const char* end_;
+    std::vector<JSONValue> stack_;           // elements of the arrays being parsed, innermost last
+    std::vector<JSONObject::Member> members_; // members of the objects being parsed, innermost last
 };
 
 } // namespace

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,25 +69,38 @@ private:
     Variant value_;
 };
 
-// String keys, ordered by byte-wise comparison; each key once.
+// String keys, ordered by byte-wise comparison; each key once. The members live in one array
+// sorted by key (a flat ordered map): lookups are binary searches, and parsing allocates once
+// per object instead of once per member.
 class JSONObject {
 public:
-    bool Contains(std::string_view key) const { return members_.find(key) != members_.end(); }
+    using Member = std::pair<std::string, JSONValue>;
+
+    JSONObject() = default;
+    // Members in any order; a key given more than once keeps its last value.
+    explicit JSONObject(std::vector<Member> members);
+
+    bool Contains(std::string_view key) const { return Find(key) != nullptr; }
     // The stored value, or the shared null value when the key is missing.
     const JSONValue& Get(std::string_view key) const;
     // Inserts, or replaces the value of an existing key.
-    void Set(std::string key, JSONValue value) { members_.insert_or_assign(std::move(key), std::move(value)); }
+    void Set(std::string key, JSONValue value);
 
     std::size_t Size() const { return members_.size(); }
-    const std::map<std::string, JSONValue, std::less<>>& Members() const { return members_; }
+    const std::vector<Member>& Members() const { return members_; } // sorted by key
 
 private:
-    std::map<std::string, JSONValue, std::less<>> members_;
+    const JSONValue* Find(std::string_view key) const;
+
+    std::vector<Member> members_;
 };
 
 // Values in text order.
 class JSONArray {
 public:
+    JSONArray() = default;
+    explicit JSONArray(std::vector<JSONValue> elements) : elements_(std::move(elements)) {}
+
     std::size_t Size() const { return elements_.size(); }
     // Throws std::out_of_range "invalid vector subscript" at or past the end.
     const JSONValue& At(std::size_t index) const;

@@ -122,6 +122,11 @@ TEST(JSONParser, TableOfTexts)
         // objects: keys sorted byte-wise, the later duplicate wins, commas optional
         {R"({"b": 1 "a": [true null], "B": {}})", "{B={},a=[true,null],b=i:1}"},
         {R"({"k": 1, "k": 2})", "{k=i:2}"},
+        {R"({"b":1 "a":2 "b":3 "c":4 "a":5 "d":6 "e":7 "f":8 "g":9 "h":10 "i":11 "j":12 "k":13 "l":14 "m":15 "n":16
+            "o":17 "p":18 "q":19 "r":20 "s":21 "t":22 "u":23 "v":24 "w":25 "x":26 "y":27 "z":28 "A":29 "B":30 "C":31
+            "D":32 "a":33})",
+         "{A=i:29,B=i:30,C=i:31,D=i:32,a=i:33,b=i:3,c=i:4,d=i:6,e=i:7,f=i:8,g=i:9,h=i:10,i=i:11,j=i:12,k=i:13,"
+         "l=i:14,m=i:15,n=i:16,o=i:17,p=i:18,q=i:19,r=i:20,s=i:21,t=i:22,u=i:23,v=i:24,w=i:25,x=i:26,y=i:27,z=i:28}"},
         {R"({"k" 1})", "runtime_error: Expected colon in JSON object"},
         {R"({"k")", "runtime_error: Expected colon in JSON object"},
         {R"({k: 1})", "runtime_error: Expected a quoted key in JSON object"},
@@ -179,6 +184,9 @@ TEST(JSONParser, CopiesShareObjectsAndArrays)
     EXPECT_EQ(a.AsObject().Get("k").AsString(), "v");
     b.AsObject().Set("k", JSONValue(3));
     EXPECT_EQ(a.AsObject().Get("k").AsInt(), 3);
+    b.AsObject().Set("a", JSONValue(true));
+    b.AsObject().Set("z", JSONValue());
+    EXPECT_EQ(Describe(a), "{a=true,k=i:3,z=null}");
 }
 
 } // namespace
