@@ -24,7 +24,8 @@ public:
             glDeleteTextures(1, &texture);
     }
 
-    void Upload(const Image& image)
+    // Drawing uploads pending pixels, so these change behind a const bitmap.
+    void Upload(const Image& image) const
     {
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
@@ -38,8 +39,8 @@ public:
         glBindTexture(GL_TEXTURE_2D, 0);
     }
 
-    unsigned int texture = 0;
-    Image pending;
+    mutable unsigned int texture = 0;
+    mutable Image pending;
 };
 
 } // namespace
@@ -175,7 +176,7 @@ void GlDevice::DrawBitmap(const std::string&, const DeviceBitmap& bitmap, const 
     if (!ready)
         return;
     // Only this device makes bitmaps for its renderer.
-    auto& glBitmap = const_cast<GlBitmap&>(static_cast<const GlBitmap&>(bitmap));
+    const auto& glBitmap = static_cast<const GlBitmap&>(bitmap);
     if (!glBitmap.texture && !glBitmap.pending.rgba.empty()) {
         glBitmap.Upload(glBitmap.pending);
         glBitmap.pending = Image{};

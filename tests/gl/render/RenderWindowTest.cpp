@@ -1,6 +1,7 @@
 // The OpenGL renderer in a real window: draw one frame, present it, read the pixels back.
 #include "app/GlfwSurface.h"
 #include "app/Window.h"
+#include "render/RenderSurface.h"
 #include "render/Renderer.h"
 #include "render/gl/GlDevice.h"
 #include "unit/render/TestImages.h"
@@ -308,6 +309,45 @@ TEST_F(RenderWindow, BitmapsLoadedOnAWorkerAreCompleteWhenItFinishes)
     });
     EXPECT_EQ(frame.At(25, 25), (Rgb{255, 0, 255}));
     EXPECT_EQ(frame.At(65, 25), (Rgb{255, 0, 255}));
+}
+
+// A window system that cannot share a context with a loading thread.
+class UnsharedSurface : public RenderSurface {
+public:
+    explicit UnsharedSurface(RenderSurface& inner) : inner(inner) {}
+    void MakeCurrent() override { inner.MakeCurrent(); }
+    void ReleaseCurrent() override { inner.ReleaseCurrent(); }
+    void SwapBuffers() override { inner.SwapBuffers(); }
+    void SetSwapInterval(int interval) override { inner.SetSwapInterval(interval); }
+    void GetFramebufferSize(int& width, int& height) const override { inner.GetFramebufferSize(width, height); }
+    bool SetFullscreen(bool fullscreen) override { return inner.SetFullscreen(fullscreen); }
+    std::unique_ptr<RenderSurface> CreateSharedContext() override { return nullptr; }
+
+private:
+    RenderSurface& inner;
+};
+
+TEST_F(RenderWindow, WithoutALoadingContextBitmapsUploadWhenFirstDrawn)
+{
+    renderer.reset();
+    UnsharedSurface unshared(*surface);
+    auto owned = std::make_unique<GlDevice>();
+    device = owned.get();
+    device->CaptureFrames(true);
+    renderer = std::make_unique<Renderer>(std::move(owned));
+    CaptureStderr();
+    renderer->Initialize(&unshared, false, kWidth, kHeight);
+    EXPECT_EQ(GetCapturedStderr(), "Failed to create the loading context; loaded images upload on first use\n");
+
+    std::thread loader([&] {
+        renderer->LoadRenderablesFrom([](const std::string&) {
+            return ImageFiles::MakeBmp(3, 3, [](int, int) { return ImageFiles::Rgba{0, 255, 255, 255}; });
+        });
+    });
+    loader.join();
+    const Frame frame = Draw([](Renderer& r) { r.DrawBitmap(10, 10, 30, 30, "GenericIcon"); });
+    ExpectPixels(frame, [](int x, int y) { return x >= 10 && x < 40 && y >= 10 && y < 40 ? Rgb{0, 255, 255} : kBlack; });
+    renderer.reset();
 }
 
 TEST_F(RenderWindow, ViewportAndAspectFollowAResize)
