@@ -50,6 +50,7 @@ protected:
                 ::_exit(127);
             std::freopen("stdout.txt", "w", stdout);
             std::freopen("stderr.txt", "w", stderr);
+            ::setenv("ALSOFT_DRIVERS", "null", 1); // no sound card here: no audio library chatter
             ::execl(DRAVO_CLIENT_PATH, DRAVO_CLIENT_PATH, static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -76,6 +77,9 @@ protected:
 
 TEST_F(ClientProcess, OpensItsWindowAndEndsCleanlyWhenTheWindowIsClosed)
 {
+    // A game folder of its own: the built archives, and a settings file of the test.
+    for (const char* entry : {"Persons", "Buildings", "UI", "Maps", "Shaders.pak"})
+        fs::create_symlink(fs::path(DRAVO_GAME_DIR) / entry, dir / entry);
     std::ofstream(dir / "settings.cfg") << "window_mode=0\nvideo_mode=1024x768\nmaster_volume=0.5\n";
     Start();
     unsigned long window = 0;
