@@ -1,0 +1,352 @@
+// Navigation mesh: ".nvm" parsing, triangle adjacency and the walkable-cell grid.
+#include "match/NavMesh.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace Dravo {
+
+namespace {
+
+// Process-wide triangle id counter: every triangle ever created takes the next number, across
+// loads and matches. Counted in unsigned arithmetic so that it wraps instead of overflowing.
+std::uint32_t gNextTriangleId = 0;
+
+std::int32_t TakeTriangleId()
+{
+    return static_cast<std::int32_t>(gNextTriangleId++);
+}
+
+// ---- Parsing ------------------------------------------------------------------------------
+
+std::vector<std::string> SplitAtSpaces(const std::string& line)
+{
+    std::vector<std::string> tokens;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t space = line.find(' ', start);
+        if (space == std::string::npos) {
+            tokens.push_back(line.substr(start));
+            return tokens;
+        }
+        tokens.push_back(line.substr(start, space - start));
+        start = space + 1;
+    }
+}
+
+float ToFloat(const std::string& text)
+{
+    try {
+        return std::stof(text);
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument("invalid stof argument");
+    } catch (const std::out_of_range&) {
+        throw std::out_of_range("stof argument out of range");
+    }
+}
+
+int ToInt(const std::string& text)
+{
+    try {
+        return std::stoi(text);
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument("invalid stoi argument");
+    } catch (const std::out_of_range&) {
+        throw std::out_of_range("stoi argument out of range");
+    }
+}
+
+std::string LineName(std::size_t lineNumber)
+{
+    return "navigation mesh line <" + std::to_string(lineNumber) + ">";
+}
+
+NavTriangle MakeTriangle(const NavPoint& a, const NavPoint& b, const NavPoint& c)
+{
+    NavTriangle triangle;
+    triangle.id = TakeTriangleId();
+    triangle.corner0 = a;
+    triangle.corner1 = b;
+    triangle.corner2 = c;
+    triangle.centroid = {(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3};
+    return triangle;
+}
+
+// ---- Adjacency ----------------------------------------------------------------------------
+
+bool SamePoint(const NavPoint& a, const NavPoint& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+const NavPoint& Corner(const NavTriangle& t, int i)
+{
+    return i == 0 ? t.corner0 : (i == 1 ? t.corner1 : t.corner2);
+}
+
+// Number of (corner of s, corner of t) pairs at exactly the same position.
+int CountSharedCorners(const NavTriangle& s, const NavTriangle& t)
+{
+    int count = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            count += SamePoint(Corner(s, i), Corner(t, j)) ? 1 : 0;
+    return count;
+}
+
+void ComputeAdjacencyQuadratic(std::vector<NavTriangle>& triangles)
+{
+    for (std::size_t s = 0; s < triangles.size(); ++s)
+        for (std::size_t t = 0; t < triangles.size(); ++t)
+            if (s != t && CountSharedCorners(triangles[s], triangles[t]) >= 2)
+                triangles[s].neighbours.push_back(triangles[t].id);
+}
+
+// Hash of a corner position under ==: -0 and +0 hash alike (coordinates are finite).
+struct PointHash {
+    std::size_t operator()(const NavPoint& p) const
+    {
+        auto bits = [](float v) { return std::size_t{std::bit_cast<std::uint32_t>(v == 0.0f ? 0.0f : v)}; };
+        std::size_t h = bits(p.x);
+        h = h * 0x9E3779B97F4A7C15ull + bits(p.y);
+        h = h * 0x9E3779B97F4A7C15ull + bits(p.z);
+        return h ^ (h >> 29);
+    }
+};
+struct PointEqual {
+    bool operator()(const NavPoint& a, const NavPoint& b) const { return SamePoint(a, b); }
+};
+
+// Same result as the quadratic pass: for each triangle, every other triangle with at least
+// two equal corner pairs, in file order. Corners at one position form a group; counting the
+// group members of s's three corners gives the same pair counts.
+void ComputeAdjacencyFast(std::vector<NavTriangle>& triangles)
+{
+    const std::size_t n = triangles.size();
+    std::unordered_map<NavPoint, std::uint32_t, PointHash, PointEqual> groupOf;
+    groupOf.reserve(n * 2);
+    std::vector<std::vector<std::uint32_t>> groups; // triangle index per corner occurrence
+    std::vector<std::uint32_t> cornerGroup(n * 3);
+    for (std::size_t s = 0; s < n; ++s) {
+        for (int i = 0; i < 3; ++i) {
+            auto [it, inserted] = groupOf.try_emplace(Corner(triangles[s], i), static_cast<std::uint32_t>(groups.size()));
+            if (inserted)
+                groups.emplace_back();
+            groups[it->second].push_back(static_cast<std::uint32_t>(s));
+            cornerGroup[s * 3 + i] = it->second;
+        }
+    }
+
+    std::vector<int> counts(n, 0);
+    std::vector<std::uint32_t> touched;
+    for (std::size_t s = 0; s < n; ++s) {
+        touched.clear();
+        for (int i = 0; i < 3; ++i) {
+            for (std::uint32_t t : groups[cornerGroup[s * 3 + i]]) {
+                if (counts[t]++ == 0)
+                    touched.push_back(t);
+            }
+        }
+        std::sort(touched.begin(), touched.end());
+        for (std::uint32_t t : touched) {
+            if (t != s && counts[t] >= 2)
+                triangles[s].neighbours.push_back(triangles[t].id);
+            counts[t] = 0;
+        }
+    }
+}
+
+// ---- Grid ---------------------------------------------------------------------------------
+
+// Whether the cell centre (cx, cz) lies in the triangle in the x-z plane; edges count as inside.
+bool ContainsCentre(const NavTriangle& t, float cx, float cz)
+{
+    const NavPoint& a = t.corner0;
+    const NavPoint& b = t.corner1;
+    const NavPoint& c = t.corner2;
+    float d1 = (cx - b.x) * (a.z - b.z) - (cz - b.z) * (a.x - b.x);
+    float d2 = (cx - c.x) * (b.z - c.z) - (cz - c.z) * (b.x - c.x);
+    float d3 = (cx - a.x) * (c.z - a.z) - (cz - a.z) * (c.x - a.x);
+    bool hasNegative = d1 < 0 || d2 < 0 || d3 < 0;
+    bool hasPositive = d1 > 0 || d2 > 0 || d3 > 0;
+    return !(hasNegative && hasPositive);
+}
+
+// A triangle so thin that rounding may call points far outside its bounds "inside" (a
+// collinear one contains its whole line): the fast build tests it against every cell.
+bool IsNearlyDegenerate(const NavTriangle& t)
+{
+    double abx = double(t.corner1.x) - t.corner0.x, abz = double(t.corner1.z) - t.corner0.z;
+    double acx = double(t.corner2.x) - t.corner0.x, acz = double(t.corner2.z) - t.corner0.z;
+    double bcx = double(t.corner2.x) - t.corner1.x, bcz = double(t.corner2.z) - t.corner1.z;
+    double area2 = std::fabs(abx * acz - abz * acx);
+    double longest = std::max({abx * abx + abz * abz, acx * acx + acz * acz, bcx * bcx + bcz * bcz});
+    return area2 <= 1e-3 * longest;
+}
+
+void MarkWalkableQuadratic(NavGrid& grid, const std::vector<NavTriangle>& triangles)
+{
+    for (NavNode& node : grid.cells) {
+        const float cx = node.x + 25, cz = node.z - 25;
+        for (const NavTriangle& t : triangles) {
+            if (ContainsCentre(t, cx, cz)) {
+                node.walkable = true;
+                break;
+            }
+        }
+    }
+}
+
+// Each triangle marks the cells whose centres lie within its bounds widened by one cell.
+void MarkWalkableFast(NavGrid& grid, const std::vector<NavTriangle>& triangles)
+{
+    const double margin = 50;
+    auto clampIndex = [](double v, std::int32_t count) {
+        return static_cast<std::int32_t>(std::clamp(v, -1.0, double(count)));
+    };
+    for (const NavTriangle& t : triangles) {
+        std::int32_t j0 = 0, j1 = grid.columns - 1, i0 = 0, i1 = grid.rows - 1;
+        if (!IsNearlyDegenerate(t)) {
+            double x0 = std::min({t.corner0.x, t.corner1.x, t.corner2.x}) - margin;
+            double x1 = std::max({t.corner0.x, t.corner1.x, t.corner2.x}) + margin;
+            double z0 = std::min({t.corner0.z, t.corner1.z, t.corner2.z}) - margin;
+            double z1 = std::max({t.corner0.z, t.corner1.z, t.corner2.z}) + margin;
+            // centre x = minX + 50 j + 25, centre z = maxZ - 50 i - 25
+            j0 = std::max(j0, clampIndex(std::ceil((x0 - grid.minX - 25) / 50), grid.columns));
+            j1 = std::min(j1, clampIndex(std::floor((x1 - grid.minX - 25) / 50), grid.columns));
+            i0 = std::max(i0, clampIndex(std::ceil((grid.maxZ - 25 - z1) / 50), grid.rows));
+            i1 = std::min(i1, clampIndex(std::floor((grid.maxZ - 25 - z0) / 50), grid.rows));
+        }
+        for (std::int32_t i = i0; i <= i1; ++i) {
+            for (std::int32_t j = j0; j <= j1; ++j) {
+                NavNode& node = grid.cells[std::size_t(i) * grid.columns + j];
+                if (!node.walkable && ContainsCentre(t, node.x + 25, node.z - 25))
+                    node.walkable = true;
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::int32_t PeekNextTriangleId()
+{
+    return static_cast<std::int32_t>(gNextTriangleId);
+}
+
+// ---- NavMesh ------------------------------------------------------------------------------
+
+void NavMesh::Load(const std::list<std::string>& lines, NavBuild build)
+{
+    triangles_.clear();
+    std::vector<NavPoint> vertices;
+    std::vector<NavTriangle> triangles;
+    std::size_t lineNumber = 0;
+    for (const std::string& line : lines) {
+        ++lineNumber;
+        std::vector<std::string> tokens = SplitAtSpaces(line);
+        const bool isVertex = tokens[0] == "v";
+        if (!isVertex && tokens[0] != "f")
+            continue;
+        if (tokens.size() < 4)
+            throw std::runtime_error(LineName(lineNumber) + ": \"" + tokens[0] + "\" needs three numbers");
+        if (isVertex) {
+            NavPoint p{ToFloat(tokens[1]), ToFloat(tokens[2]), ToFloat(tokens[3])};
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+                throw std::runtime_error(LineName(lineNumber) + ": vertex coordinates must be finite");
+            vertices.push_back(p);
+            continue;
+        }
+        int index[3] = {ToInt(tokens[1]), ToInt(tokens[2]), ToInt(tokens[3])};
+        for (int k : index) {
+            if (k < 0 || std::size_t(k) >= vertices.size())
+                throw std::runtime_error(LineName(lineNumber) + ": face names vertex <" + std::to_string(k) +
+                                         "> but " + std::to_string(vertices.size()) + " are defined before it");
+        }
+        triangles.push_back(MakeTriangle(vertices[index[0]], vertices[index[1]], vertices[index[2]]));
+    }
+    if (build == NavBuild::Fast)
+        ComputeAdjacencyFast(triangles);
+    else
+        ComputeAdjacencyQuadratic(triangles);
+    triangles_ = std::move(triangles);
+}
+
+// ---- NavGrid ------------------------------------------------------------------------------
+
+std::optional<std::int32_t> NavGrid::FindCell(float x, float z) const
+{
+    if (!(x >= minX) || !(z <= maxZ))
+        return std::nullopt;
+    double j = std::floor((double(x) - minX) / 50);
+    double i = std::floor((double(maxZ) - z) / 50);
+    if (j >= columns || i >= rows)
+        return std::nullopt;
+    return static_cast<std::int32_t>(i) * columns + static_cast<std::int32_t>(j);
+}
+
+NavPoint NavGrid::CellCentre(std::int32_t index) const
+{
+    const NavNode& node = cells.at(std::size_t(index));
+    return {node.x + 25, 0, node.z - 25};
+}
+
+NavGrid BuildNavGrid(const NavMesh& mesh, NavBuild build)
+{
+    NavGrid grid;
+    const std::vector<NavTriangle>& triangles = mesh.Triangles();
+    if (triangles.empty())
+        return grid;
+
+    float minX = 100000, maxX = -100000, minZ = 100000, maxZ = -100000;
+    for (const NavTriangle& t : triangles) {
+        for (int i = 0; i < 3; ++i) {
+            const NavPoint& p = Corner(t, i);
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minZ = std::min(minZ, p.z);
+            maxZ = std::max(maxZ, p.z);
+        }
+    }
+    const float width = maxX - minX, depth = minZ - maxZ;
+    // Columns x rows bounded before any conversion or allocation: the file is untrusted.
+    const double columns = std::floor(double(width) / 50), rows = std::floor(double(-depth) / 50);
+    if (columns * rows > double(NavGrid::kMaxGridCells) || columns > 1e9 || rows > 1e9)
+        throw std::runtime_error("navigation grid of " + std::to_string(std::int64_t(columns)) + " x " +
+                                 std::to_string(std::int64_t(rows)) + " cells is too large");
+    grid.width = static_cast<std::int32_t>(width);
+    grid.depth = static_cast<std::int32_t>(depth);
+    grid.columns = std::max(0, grid.width / 50);
+    grid.rows = std::abs(grid.depth / 50);
+    if (grid.columns == 0)
+        grid.rows = 0;
+    grid.minX = minX;
+    grid.maxZ = maxZ;
+
+    grid.cells.resize(std::size_t(grid.columns) * std::size_t(grid.rows));
+    for (std::int32_t i = 0; i < grid.rows; ++i) {
+        for (std::int32_t j = 0; j < grid.columns; ++j) {
+            NavNode& node = grid.cells[std::size_t(i) * grid.columns + j];
+            node.x = float(j * 50) + minX;
+            node.z = float(i * -50) + maxZ;
+            if (j > 0)
+                node.neighbours.push_back(i * grid.columns + j - 1);
+            if (i > 0)
+                node.neighbours.push_back((i - 1) * grid.columns + j);
+            if (i + 1 < grid.rows)
+                node.neighbours.push_back((i + 1) * grid.columns + j);
+            if (j + 1 < grid.columns)
+                node.neighbours.push_back(i * grid.columns + j + 1);
+        }
+    }
+    if (build == NavBuild::Fast)
+        MarkWalkableFast(grid, triangles);
+    else
+        MarkWalkableQuadratic(grid, triangles);
+    return grid;
+}
+
+} // namespace Dravo

@@ -1,0 +1,80 @@
+// The navigation mesh of the map: triangles read from ".nvm" text with their edge
+// neighbours, and the 50-unit grid of walkable cells rasterised from them.
+// Limits: finite coordinates only; a grid of at most kMaxGridCells cells.
+#pragma once
+#include <cstdint>
+#include <list>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Dravo {
+
+struct NavPoint {
+    float x = 0, y = 0, z = 0;
+};
+
+struct NavTriangle {
+    std::int32_t id = 0;           // from the program-wide triangle counter
+    NavPoint centroid;             // (corner0 + corner1 + corner2) / 3
+    NavPoint corner0, corner1, corner2;
+    std::vector<std::int32_t> neighbours; // ids of triangles sharing an edge, in file order
+};
+
+// How adjacency and walkable cells are found. Both give the same result: Fast looks up shared
+// corners in a hash of corner positions and tests each cell only against the triangles whose
+// bounds cover it; Quadratic compares every pair (kept to check the fast one against).
+enum class NavBuild { Fast, Quadratic };
+
+// Next id the triangle counter hands out. The counter is process-wide and never reset, so the
+// ids of a second load continue after those of the first.
+std::int32_t PeekNextTriangleId();
+
+class NavMesh {
+public:
+    // Replaces the triangles with those of `lines` ("v x y z" and "f a b c"; other first
+    // fields are ignored), then computes adjacency. Throws std::invalid_argument "invalid stof
+    // argument" / "invalid stoi argument" and std::out_of_range "stof argument out of range" /
+    // "stoi argument out of range" for numbers that do not convert, and std::runtime_error
+    // naming the line for a short line, a face naming an undefined vertex or a non-finite
+    // coordinate. On a throw the mesh is left empty.
+    void Load(const std::list<std::string>& lines, NavBuild build = NavBuild::Fast);
+
+    const std::vector<NavTriangle>& Triangles() const { return triangles_; }
+
+private:
+    std::vector<NavTriangle> triangles_; // file order
+};
+
+struct NavNode {
+    float x = 0, z = 0;   // the cell's corner (smallest x, largest z)
+    bool walkable = false;
+    bool open = true;     // always true; kept for those who walk the grid
+    std::vector<std::int32_t> neighbours; // left, previous row, next row, right (when inside)
+};
+
+// Cells of 50 units; row i covers z from maxZ - 50 i down to maxZ - 50 (i + 1), column j
+// covers x from minX + 50 j to minX + 50 (j + 1). Cell (i, j) is cells[i * columns + j].
+struct NavGrid {
+    static constexpr std::int64_t kMaxGridCells = 4'000'000;
+
+    std::int32_t width = 0;   // (int)(maxX - minX)
+    std::int32_t depth = 0;   // (int)(minZ - maxZ), zero or negative
+    std::int32_t originOffsetX = 0, originOffsetZ = 0;
+    std::int32_t cellSizeX = 50, cellSizeZ = -50;
+    std::int32_t columns = 0; // width / 50
+    std::int32_t rows = 0;    // |depth / 50|
+    float minX = 0, maxZ = 0; // grid origin: the corner of cell (0, 0)
+    std::vector<NavNode> cells;
+
+    // Index of the cell holding world point (x, z), or nullopt outside the grid.
+    std::optional<std::int32_t> FindCell(float x, float z) const;
+    // Centre of cell `index` in world units (x, z).
+    NavPoint CellCentre(std::int32_t index) const;
+};
+
+// Rasterises `mesh` into a grid. An empty mesh gives an empty grid. Throws std::runtime_error
+// "navigation grid of <c> x <r> cells is too large" beyond kMaxGridCells.
+NavGrid BuildNavGrid(const NavMesh& mesh, NavBuild build = NavBuild::Fast);
+
+} // namespace Dravo

@@ -1,0 +1,156 @@
+// Navigation mesh: parsing, adjacency, grid, rejections, and the fast build against the
+// quadratic one.
+#include "match/NavMesh.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "unit/navmesh/GeneratedNavMesh.h"
+
+namespace Dravo {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+TEST(NavMesh, TrianglesSharingAnEdgeAreNeighboursAndOneCornerIsNot)
+{
+    NavMesh mesh;
+    mesh.Load({"v 0 0 0", "v 100 0 0", "v 0 0 -100", "v 100 0 -100", "v 200 0 0", "v 300 0 0", "v 200 0 100",
+               "f 0 1 2", "f 1 3 2", "f 1 4 6", "vn 0 1 0", "# comment"});
+    const auto& t = mesh.Triangles();
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_THAT(t[0].neighbours, ElementsAre(t[1].id));
+    EXPECT_THAT(t[1].neighbours, ElementsAre(t[0].id));
+    EXPECT_TRUE(t[2].neighbours.empty()); // shares only corner 1 with the others
+    EXPECT_FLOAT_EQ(t[0].centroid.x, 100.0f / 3);
+    EXPECT_FLOAT_EQ(t[0].centroid.z, -100.0f / 3);
+}
+
+TEST(NavMesh, OneTriangleGivesTwoByTwoGrid)
+{
+    NavMesh mesh;
+    mesh.Load({"v 0 0 0", "v 100 0 0", "v 0 0 -100", "f 0 1 2"});
+    NavGrid grid = BuildNavGrid(mesh);
+    ASSERT_EQ(grid.columns, 2);
+    ASSERT_EQ(grid.rows, 2);
+    EXPECT_EQ(grid.width, 100);
+    EXPECT_EQ(grid.depth, -100);
+    EXPECT_TRUE(grid.cells[0].walkable);
+    EXPECT_TRUE(grid.cells[1].walkable);
+    EXPECT_TRUE(grid.cells[2].walkable);
+    EXPECT_FALSE(grid.cells[3].walkable);
+    EXPECT_THAT(grid.cells[0].neighbours, ElementsAre(2, 1));
+    EXPECT_THAT(grid.cells[3].neighbours, ElementsAre(2, 1));
+    EXPECT_FLOAT_EQ(grid.cells[3].x, 50);
+    EXPECT_FLOAT_EQ(grid.cells[3].z, -50);
+    EXPECT_EQ(grid.FindCell(75, -75), 3);
+    EXPECT_EQ(grid.FindCell(100, -10), std::nullopt);
+}
+
+TEST(NavMesh, IdsContinueAcrossLoads)
+{
+    const std::list<std::string> lines{"v 0 0 0", "v 1 0 0", "v 0 0 1", "f 0 1 2", "f 0 2 1"};
+    NavMesh first, second;
+    first.Load(lines);
+    second.Load(lines);
+    EXPECT_EQ(first.Triangles()[1].id, first.Triangles()[0].id + 1);
+    EXPECT_EQ(second.Triangles()[0].id, first.Triangles()[1].id + 1);
+    EXPECT_EQ(PeekNextTriangleId(), second.Triangles()[1].id + 1);
+    // Reloading replaces the triangles.
+    second.Load({"v 0 0 0", "v 1 0 0", "v 0 0 1", "f 0 1 2"});
+    EXPECT_EQ(second.Triangles().size(), 1u);
+}
+
+TEST(NavMesh, RejectsMalformedLines)
+{
+    struct Case {
+        std::list<std::string> lines;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"v 0 0 0", "f 0 1 2"}, "navigation mesh line <2>: face names vertex <1> but 1 are defined before it"},
+        {{"v 0 0 0", "v 1 0 0", "f 0 1 -1"}, "line <3>: face names vertex <-1>"},
+        {{"f 0 1 2", "v 0 0 0", "v 1 0 0", "v 0 0 1"}, "line <1>: face names vertex <0>"},
+        {{"v 0 0"}, "navigation mesh line <1>: \"v\" needs three numbers"},
+        {{"v 0 0 0", "f 0 0"}, "line <2>: \"f\" needs three numbers"},
+        {{"v 0 0 inf"}, "line <1>: vertex coordinates must be finite"},
+        {{"v nan 0 0"}, "line <1>: vertex coordinates must be finite"},
+        {{"v 0 0 0", "v -1e9 0 0", "v 0 0 -1e9", "f 0 1 2"}, "cells is too large"},
+    };
+    for (const Case& c : cases) {
+        std::string what;
+        try {
+            NavMesh mesh;
+            mesh.Load(c.lines);
+            BuildNavGrid(mesh);
+        } catch (const std::runtime_error& e) {
+            what = e.what();
+        }
+        EXPECT_THAT(what, HasSubstr(c.message)) << c.lines.back();
+    }
+}
+
+TEST(NavMesh, NumbersThatDoNotConvertKeepTheirErrors)
+{
+    NavMesh mesh;
+    EXPECT_THROW(mesh.Load({"v 0  0 0"}), std::invalid_argument); // empty token
+    try {
+        mesh.Load({"v 0 x 0"});
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "invalid stof argument");
+    }
+    try {
+        mesh.Load({"v 0 0 0", "f 0 99999999999 0"});
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "stoi argument out of range");
+    }
+    EXPECT_THROW(mesh.Load({"v 1e60 0 0"}), std::out_of_range);
+    EXPECT_TRUE(mesh.Triangles().empty());
+}
+
+TEST(NavMesh, EmptyMeshGivesEmptyGrid)
+{
+    NavMesh mesh;
+    mesh.Load({"# nothing"});
+    NavGrid grid = BuildNavGrid(mesh);
+    EXPECT_TRUE(grid.cells.empty());
+    EXPECT_EQ(grid.FindCell(0, 0), std::nullopt);
+}
+
+TEST(NavMesh, FastBuildEqualsQuadraticBuild)
+{
+    const std::list<std::string> lines = Testing::GenerateNavMeshLines(40);
+    NavMesh fast, slow;
+    fast.Load(lines, NavBuild::Fast);
+    slow.Load(lines, NavBuild::Quadratic);
+    ASSERT_GT(fast.Triangles().size(), 3000u);
+    ASSERT_EQ(fast.Triangles().size(), slow.Triangles().size());
+    const std::int32_t offset = slow.Triangles()[0].id - fast.Triangles()[0].id;
+    std::size_t withNeighbours = 0;
+    for (std::size_t k = 0; k < fast.Triangles().size(); ++k) {
+        std::vector<std::int32_t> shifted = fast.Triangles()[k].neighbours;
+        for (std::int32_t& id : shifted)
+            id += offset;
+        ASSERT_EQ(shifted, slow.Triangles()[k].neighbours) << "triangle " << k;
+        withNeighbours += shifted.empty() ? 0 : 1;
+    }
+    EXPECT_GT(withNeighbours, 3000u);
+
+    NavGrid fastGrid = BuildNavGrid(fast, NavBuild::Fast);
+    NavGrid slowGrid = BuildNavGrid(slow, NavBuild::Quadratic);
+    ASSERT_EQ(fastGrid.cells.size(), slowGrid.cells.size());
+    std::size_t walkable = 0;
+    for (std::size_t k = 0; k < fastGrid.cells.size(); ++k) {
+        ASSERT_EQ(fastGrid.cells[k].walkable, slowGrid.cells[k].walkable) << "cell " << k;
+        walkable += fastGrid.cells[k].walkable ? 1 : 0;
+    }
+    // Holes leave some cells unwalkable; most are walkable.
+    EXPECT_GT(walkable, fastGrid.cells.size() / 2);
+    EXPECT_LT(walkable, fastGrid.cells.size());
+}
+
+} // namespace
+} // namespace Dravo
