@@ -1,5 +1,5 @@
 // The client program as a player starts it: from its game folder, closed by the window's close button.
-#include "X11Helpers.h"
+#include "support/X11Helpers.h"
 
 #include <gtest/gtest.h>
 

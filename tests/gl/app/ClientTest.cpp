@@ -1,7 +1,7 @@
 // The Client's frame loop and state switching, driven by small scripted states in a real window.
 #include "app/Client.h"
 #include "app/Window.h"
-#include "X11Helpers.h"
+#include "support/X11Helpers.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "X11Helpers.h"
+#include "support/X11Helpers.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
