@@ -1,0 +1,95 @@
+// One simulation step of a busy match: 10 champions (bots), 100 minions, 12 towers and 30
+// missiles in flight, in microseconds; and the bytes a client receives per second in it.
+#include "Simulation.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ostream>
+#include <streambuf>
+
+#include "match/NavMesh.h"
+
+namespace {
+
+using namespace Dravo::Server;
+
+// Discards the simulation's log lines.
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return c; }
+};
+NullBuffer gNullBuffer;
+std::ostream gNullLog(&gNullBuffer);
+
+Pathfinder OpenMap()
+{
+    Dravo::NavMesh mesh;
+    mesh.Load({"v 0 0 -6000", "v 6000 0 -6000", "v 0 0 0", "v 6000 0 0", "f 0 1 2", "f 1 3 2"});
+    return Pathfinder(Dravo::BuildNavGrid(mesh));
+}
+
+// The world after its first step: every unit announced, minions spread along all lanes so
+// that some walk and some fight, missiles on their way from the towers.
+Simulation BusyMatch()
+{
+    SimulationSetup setup;
+    setup.seed = 3;
+    setup.minionWaves = false; // the benchmark places its own hundred
+    Simulation sim(setup, OpenMap(), gNullLog);
+    std::vector<std::uint64_t> towers, minions;
+    for (const auto& [id, unit] : sim.Units())
+        if (unit.kind == UnitKind::Tower)
+            towers.push_back(id);
+    for (int k = 0; k < 100; ++k) {
+        const int team = k % 2, lane = (k / 2) % kLaneCount;
+        const float along = 700.0f + float(k / 6) * 260.0f;
+        minions.push_back(sim.AddMinion(team, lane, PointAlong(LaneWaypoints(team, lane), along)));
+    }
+    for (int k = 0; k < 30; ++k) {
+        const std::uint64_t tower = towers[std::size_t(k) % towers.size()];
+        const std::uint64_t target = minions[std::size_t(k * 3) % minions.size()];
+        sim.AddMissile(tower, target, 1); // far targets: they stay in flight
+    }
+    sim.Step();
+    return sim;
+}
+
+void BM_ServerStep(benchmark::State& state)
+{
+    const Simulation start = BusyMatch();
+    std::size_t units = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Simulation sim = start; // the same busy world for every measured step
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(sim.Step().data());
+        units = sim.Units().size();
+    }
+    state.counters["units"] = double(units);
+}
+BENCHMARK(BM_ServerStep)->Unit(benchmark::kMicrosecond);
+
+// Bytes of packets (headers included, ENet's own overhead not) one client receives in the first
+// second of the busy match, per second.
+void BM_ServerClientBytesPerSecond(benchmark::State& state)
+{
+    const Simulation start = BusyMatch();
+    double bytes = 0, messages = 0;
+    for (auto _ : state) {
+        Simulation sim = start;
+        bytes = messages = 0;
+        for (int step = 0; step < kStepsPerSecond; ++step) {
+            for (const auto& m : sim.Step()) {
+                bytes += double(m.size());
+                messages += 1;
+            }
+        }
+    }
+    state.counters["bytes_per_second"] = bytes;
+    state.counters["packets_per_second"] = messages;
+}
+BENCHMARK(BM_ServerClientBytesPerSecond)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

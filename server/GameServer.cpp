@@ -1,0 +1,358 @@
+// Lobby, character select and match sessions of the reference server.
+#include "GameServer.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "net/ByteReader.h"
+#include "net/Packets.h"
+#include "net/Protocol.h"
+
+namespace Dravo::Server {
+
+using namespace Dravo::Networking;
+
+namespace {
+
+// A server that falls this many steps behind skips them instead of racing to catch up.
+constexpr std::uint64_t kMaxCatchUpSteps = 30;
+
+} // namespace
+
+const char* PhaseName(GameServer::Phase phase)
+{
+    switch (phase) {
+    case GameServer::Phase::Lobby: return "lobby";
+    case GameServer::Phase::CharacterSelect: return "character select";
+    default: return "match";
+    }
+}
+
+GameServer::GameServer(const ServerOptions& options, ServerTransport& transport, Pathfinder pathfinder,
+                       std::ostream& log)
+    : options_(options), transport_(transport), pathfinder_(std::move(pathfinder)), log_(log)
+{
+}
+
+GameServer::~GameServer() = default;
+
+// ---- Loop -----------------------------------------------------------------------------------
+
+void GameServer::Poll(std::int64_t nowMs, int waitMs)
+{
+    events_.clear();
+    transport_.Service(events_, waitMs);
+    for (const TransportEvent& event : events_) {
+        switch (event.kind) {
+        case TransportEvent::Kind::Connect: OnConnect(event.peer); break;
+        case TransportEvent::Kind::Disconnect: OnDisconnect(event.peer); break;
+        case TransportEvent::Kind::Receive: OnReceive(event.peer, event.bytes); break;
+        }
+    }
+    if (phase_ != Phase::Match)
+        CheckLobbyDone(nowMs);
+    if (phase_ == Phase::Match)
+        RunSteps(nowMs);
+    transport_.Flush();
+}
+
+// ---- Connections ----------------------------------------------------------------------------
+
+void GameServer::OnConnect(std::uint64_t peer)
+{
+    if (phase_ != Phase::Lobby) {
+        log_ << "connection refused: " << PhaseName(phase_) << " running\n";
+        transport_.Disconnect(peer);
+        return;
+    }
+    std::optional<int> slot = FirstFreeSlot();
+    if (players_.size() >= kMaxPlayers || !slot) {
+        log_ << "connection refused: server full\n";
+        transport_.Disconnect(peer);
+        return;
+    }
+    Player& player = players_[peer];
+    player.id = peer;
+    player.slot = *slot;
+    log_ << "player " << peer << " joined\n";
+    // The newcomer first learns who is already there, then everybody learns of the newcomer.
+    for (const auto& [id, other] : players_) {
+        if (id == peer)
+            continue;
+        LobbySlotPacket slotPacket;
+        slotPacket.slot = other.slot;
+        slotPacket.playerId = other.id;
+        slotPacket.ready = other.ready;
+        SendTo(peer, slotPacket);
+    }
+    AnnounceSlot(player);
+    log_ << "player " << peer << " took slot " << player.slot << '\n';
+    lobbyChanged_ = true;
+}
+
+void GameServer::OnDisconnect(std::uint64_t peer)
+{
+    auto it = players_.find(peer);
+    if (it == players_.end())
+        return;
+    const int slot = it->second.slot;
+    players_.erase(it);
+    log_ << "player " << peer << " left\n";
+    if (phase_ == Phase::Match) {
+        simulation_->SetBot(slot, true);
+        return;
+    }
+    if (phase_ == Phase::Lobby) {
+        LobbyPlayerLeftPacket left;
+        left.id = peer;
+        BroadcastPacket(left);
+    }
+    lobbyChanged_ = true;
+}
+
+std::optional<int> GameServer::FirstFreeSlot() const
+{
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        bool taken = std::any_of(players_.begin(), players_.end(),
+                                 [slot](const auto& entry) { return entry.second.slot == slot; });
+        if (!taken)
+            return slot;
+    }
+    return std::nullopt;
+}
+
+// ---- Received packets -----------------------------------------------------------------------
+
+void GameServer::Drop(std::uint64_t peer, const std::string& reason)
+{
+    log_ << "dropped packet from player " << peer << ": " << reason << '\n';
+}
+
+void GameServer::OnReceive(std::uint64_t peer, const std::vector<std::uint8_t>& bytes)
+{
+    auto it = players_.find(peer);
+    if (it == players_.end())
+        return; // a refused connection on its way out
+    if (std::optional<std::string> fault = FindPacketFault(bytes, Sender::Client)) {
+        Drop(peer, *fault);
+        return;
+    }
+    const std::uint32_t type = ByteReader(bytes).U32(0);
+    std::optional<std::size_t> size = FindMinimumSize(type, Sender::Client);
+    if (!size) {
+        Drop(peer, "packet of type <" + std::to_string(type) + "> is not a client packet");
+        return;
+    }
+    // Every client packet has a fixed layout: anything longer is as suspect as shorter.
+    if (bytes.size() != *size) {
+        Drop(peer, "packet of type <" + std::to_string(type) + ">: " + std::to_string(bytes.size()) +
+                       " bytes, its layout has " + std::to_string(*size));
+        return;
+    }
+    if (phase_ == Phase::Match)
+        OnMatchPacket(it->second, type, bytes);
+    else
+        OnLobbyPacket(it->second, type, bytes);
+}
+
+void GameServer::OnLobbyPacket(Player& player, std::uint32_t type, const std::vector<std::uint8_t>& bytes)
+{
+    if (type == PacketType::LobbyReady) {
+        if (phase_ == Phase::CharacterSelect) {
+            if (!player.lockedIn)
+                log_ << "player " << player.id << " locked in\n";
+            player.lockedIn = true;
+        } else {
+            player.ready = !player.ready;
+            log_ << "player " << player.id << (player.ready ? " ready" : " not ready") << '\n';
+            AnnounceSlot(player);
+        }
+        lobbyChanged_ = true;
+        return;
+    }
+    if (type == PacketType::LobbySlot && phase_ == Phase::Lobby) {
+        LobbySlotPacket request;
+        request.Deserialize(bytes);
+        if (request.slot < 0 || request.slot >= kSlotCount) {
+            Drop(player.id, "slot request for slot " + std::to_string(request.slot) + " out of range");
+            return;
+        }
+        if (request.slot == player.slot)
+            return;
+        for (const auto& [id, other] : players_) {
+            if (other.slot == request.slot) {
+                log_ << "slot request refused: slot " << request.slot << " is taken\n";
+                return;
+            }
+        }
+        player.slot = request.slot;
+        AnnounceSlot(player);
+        log_ << "player " << player.id << " took slot " << player.slot << '\n';
+        return;
+    }
+    Drop(player.id, "packet of type <" + std::to_string(type) + "> not expected in " + PhaseName(phase_));
+}
+
+void GameServer::OnMatchPacket(Player& player, std::uint32_t type, const std::vector<std::uint8_t>& bytes)
+{
+    Command command{player.slot, type, 0, 0, 0, 0};
+    switch (type) {
+    case PacketType::MoveCommand: {
+        MoveCommandPacket move;
+        move.Deserialize(bytes);
+        log_ << "command from player " << player.id << ": move " << move.x << " " << move.z << '\n';
+        command.x = move.x;
+        command.z = move.z;
+        break;
+    }
+    case PacketType::StopCommand:
+        log_ << "command from player " << player.id << ": stop\n";
+        break;
+    case PacketType::AttackCommand: {
+        AttackCommandPacket attack;
+        attack.Deserialize(bytes);
+        log_ << "command from player " << player.id << ": attack " << attack.id << '\n';
+        command.target = attack.id;
+        break;
+    }
+    case PacketType::CastCommand: {
+        CastCommandPacket cast;
+        cast.Deserialize(bytes);
+        log_ << "command from player " << player.id << ": cast " << cast.slot << " at " << cast.x << " " << cast.y
+             << " " << cast.z << '\n';
+        command.ability = cast.slot;
+        command.x = cast.x;
+        command.z = cast.z;
+        break;
+    }
+    case PacketType::CastTargetCommand: {
+        CastTargetCommandPacket cast;
+        cast.Deserialize(bytes);
+        log_ << "command from player " << player.id << ": cast " << cast.slot << " on unit " << cast.targetId << '\n';
+        command.ability = cast.slot;
+        command.target = cast.targetId;
+        break;
+    }
+    default:
+        Drop(player.id, "packet of type <" + std::to_string(type) + "> not expected in match");
+        return;
+    }
+    commands_.push_back(command);
+}
+
+// ---- Lobby and character select -------------------------------------------------------------
+
+void GameServer::SendTo(std::uint64_t peer, const BasePacket& packet)
+{
+    std::vector<std::uint8_t> bytes;
+    packet.Serialize(bytes);
+    transport_.Send(peer, bytes);
+}
+
+void GameServer::Broadcast(std::span<const std::uint8_t> bytes)
+{
+    for (const auto& [id, player] : players_)
+        transport_.Send(id, bytes);
+}
+
+void GameServer::BroadcastPacket(const BasePacket& packet)
+{
+    std::vector<std::uint8_t> bytes;
+    packet.Serialize(bytes);
+    Broadcast(bytes);
+}
+
+void GameServer::AnnounceSlot(const Player& player)
+{
+    LobbySlotPacket slot;
+    slot.slot = player.slot;
+    slot.playerId = player.id;
+    slot.ready = player.ready;
+    BroadcastPacket(slot);
+}
+
+void GameServer::CheckLobbyDone(std::int64_t nowMs)
+{
+    const bool changed = lobbyChanged_;
+    lobbyChanged_ = false;
+    if (players_.empty())
+        return;
+    if (phase_ == Phase::Lobby && changed) {
+        bool allReady = std::all_of(players_.begin(), players_.end(), [](const auto& e) { return e.second.ready; });
+        if (!allReady)
+            return;
+        if (options_.skipSelect) {
+            StartMatch(nowMs);
+            return;
+        }
+        CRemainingTimePacket remaining;
+        remaining.remainingTime = options_.selectMs;
+        BroadcastPacket(remaining);
+        phase_ = Phase::CharacterSelect;
+        selectEndMs_ = nowMs + options_.selectMs;
+        log_ << "character select started: " << options_.selectMs << " ms\n";
+        return;
+    }
+    if (phase_ == Phase::CharacterSelect) {
+        bool allIn = std::all_of(players_.begin(), players_.end(), [](const auto& e) { return e.second.lockedIn; });
+        if (allIn || nowMs >= selectEndMs_)
+            StartMatch(nowMs);
+    }
+}
+
+void GameServer::StartMatch(std::int64_t nowMs)
+{
+    BroadcastPacket(LobbyGameStartPck());
+    SimulationSetup setup;
+    setup.seed = options_.seed;
+    setup.botCount = options_.bots;
+    for (const auto& [id, player] : players_)
+        setup.humanSlots[std::size_t(player.slot)] = true;
+    simulation_ = std::make_unique<Simulation>(setup, std::move(*pathfinder_), log_);
+    pathfinder_.reset();
+    phase_ = Phase::Match;
+    matchStartMs_ = nowMs;
+    stepsRun_ = 0;
+
+    int bots = 0;
+    for (const auto& [id, unit] : simulation_->Units())
+        bots += unit.kind == UnitKind::Champion && unit.bot ? 1 : 0;
+    log_ << "match started: seed " << options_.seed << ", " << players_.size() << " players, " << bots << " bots\n";
+    // Each player learns its champion before the first frame.
+    for (const auto& [id, player] : players_) {
+        UnitIdPacket own;
+        own.id = simulation_->ChampionOfSlot(player.slot);
+        SendTo(id, own);
+        log_ << "player " << id << " controls unit " << own.id << '\n';
+    }
+}
+
+// ---- Match ----------------------------------------------------------------------------------
+
+void GameServer::RunSteps(std::int64_t nowMs)
+{
+    const std::int64_t elapsed = std::max<std::int64_t>(0, nowMs - matchStartMs_);
+    const std::uint64_t due = std::uint64_t(elapsed) * kStepsPerSecond / 1000 + 1; // step 1 at once
+    if (due > stepsRun_ + kMaxCatchUpSteps) {
+        log_ << "server fell behind by " << (due - stepsRun_) << " steps; skipping them\n";
+        stepsRun_ = due - 1;
+    }
+    while (stepsRun_ < due) {
+        for (const Command& c : commands_) {
+            switch (c.type) {
+            case PacketType::MoveCommand: simulation_->CommandMove(c.slot, c.x, c.z); break;
+            case PacketType::StopCommand: simulation_->CommandStop(c.slot); break;
+            case PacketType::AttackCommand: simulation_->CommandAttack(c.slot, c.target); break;
+            case PacketType::CastCommand: simulation_->CommandCast(c.slot, c.ability, c.x, c.z); break;
+            case PacketType::CastTargetCommand: simulation_->CommandCastTarget(c.slot, c.ability, c.target); break;
+            default: break;
+            }
+        }
+        commands_.clear();
+        for (const Simulation::Message& message : simulation_->Step())
+            Broadcast(message);
+        ++stepsRun_;
+    }
+}
+
+} // namespace Dravo::Server

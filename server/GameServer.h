@@ -1,0 +1,101 @@
+// The server's session: lobby of ten slots, character select, then the match, over a
+// ServerTransport. Each Poll services the network, applies what players asked for, runs the
+// whole 1/60 s steps that are due and sends their frames. Everything a client sends is checked
+// (exact size, known type for the phase, values in range, own champion only) before use.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Pathfinder.h"
+#include "net/Packets.h"
+#include "ServerTransport.h"
+#include "Simulation.h"
+
+namespace Dravo::Server {
+
+struct ServerOptions {
+    std::string bindAddress;      // "" = every address
+    std::uint16_t port = 23119;
+    int selectMs = 10000;         // character select time
+    bool skipSelect = false;      // start the match straight from the lobby
+    int bots = kSlotCount;        // bots for empty champion slots
+    std::uint32_t seed = 1;
+    std::string gameDir = ".";    // folder holding the archives
+};
+
+class GameServer {
+public:
+    enum class Phase { Lobby, CharacterSelect, Match };
+    static constexpr int kMaxPlayers = kSlotCount;
+
+    // `transport` is not owned; `log` receives one line per notable event.
+    GameServer(const ServerOptions& options, ServerTransport& transport, Pathfinder pathfinder, std::ostream& log);
+    ~GameServer();
+
+    // One pass of the loop at `nowMs` (a steady clock in milliseconds): network events (waiting
+    // up to `waitMs` for the first), then the phase's timers and the match steps that are due.
+    void Poll(std::int64_t nowMs, int waitMs = 0);
+
+    Phase CurrentPhase() const { return phase_; }
+    std::size_t PlayerCount() const { return players_.size(); }
+    const Simulation* Match() const { return simulation_.get(); }
+
+private:
+    struct Player {
+        std::uint64_t id = 0; // also the transport's peer id
+        int slot = 0;
+        bool ready = false;
+        bool lockedIn = false;
+    };
+
+    void OnConnect(std::uint64_t peer);
+    void OnDisconnect(std::uint64_t peer);
+    void OnReceive(std::uint64_t peer, const std::vector<std::uint8_t>& bytes);
+    void OnLobbyPacket(Player& player, std::uint32_t type, const std::vector<std::uint8_t>& bytes);
+    void OnMatchPacket(Player& player, std::uint32_t type, const std::vector<std::uint8_t>& bytes);
+    void Drop(std::uint64_t peer, const std::string& reason);
+
+    void AnnounceSlot(const Player& player);
+    void CheckLobbyDone(std::int64_t nowMs);
+    void StartMatch(std::int64_t nowMs);
+    void RunSteps(std::int64_t nowMs);
+    void Broadcast(std::span<const std::uint8_t> bytes);
+    void SendTo(std::uint64_t peer, const Networking::BasePacket& packet);
+    void BroadcastPacket(const Networking::BasePacket& packet);
+    std::optional<int> FirstFreeSlot() const;
+
+    ServerOptions options_;
+    ServerTransport& transport_;
+    std::optional<Pathfinder> pathfinder_; // handed to the simulation at match start
+    std::ostream& log_;
+
+    Phase phase_ = Phase::Lobby;
+    std::map<std::uint64_t, Player> players_; // by id, at most kMaxPlayers
+    bool lobbyChanged_ = false;
+    std::int64_t selectEndMs_ = 0;
+
+    // Match
+    std::unique_ptr<Simulation> simulation_;
+    struct Command {
+        int slot;
+        std::uint32_t type;
+        int ability;
+        float x, z;
+        std::uint64_t target;
+    };
+    std::vector<Command> commands_; // applied before the next step
+    std::int64_t matchStartMs_ = 0;
+    std::uint64_t stepsRun_ = 0;
+    std::vector<TransportEvent> events_;
+};
+
+const char* PhaseName(GameServer::Phase phase);
+
+} // namespace Dravo::Server

@@ -1,0 +1,698 @@
+// The match rules: orders, combat, abilities, waves, bots, and the messages of each step.
+#include "Simulation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+
+#include "net/Packets.h"
+
+namespace Dravo::Server {
+
+using namespace Dravo::Networking;
+
+namespace {
+
+constexpr float kStepSeconds = 1.0f / kStepsPerSecond;
+constexpr int kRespawnSteps = 5 * kStepsPerSecond;
+constexpr float kFountainRadius = 700;
+constexpr float kMissileSpeed = 1500;
+constexpr int kMinionsPerLane = 3;
+
+// Ability table: Q blast at a point, W spark on a unit, E dash toward a point, R blast on a unit.
+constexpr AbilityInfo kAbilities[4] = {
+    {false, 900, 120, 6000, "Persons/ChessPerson\\blast.pts"},
+    {true, 700, 150, 8000, "Persons/ChessPerson\\spark.pts"},
+    {false, 450, 0, 10000, "Persons/ChessPerson\\spark.pts"},
+    {true, 800, 300, 40000, "Persons/ChessPerson\\blast.pts"},
+};
+constexpr float kBlastRadius = 250;
+
+float Distance(Vec2 a, Vec2 b)
+{
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+float FacingToward(Vec2 from, Vec2 to, float otherwise)
+{
+    float dx = to.x - from.x, dz = to.z - from.z;
+    if (dx == 0 && dz == 0)
+        return otherwise;
+    return std::atan2(dx, dz) * 57.29578f;
+}
+
+std::uint32_t Health32(std::int32_t value)
+{
+    return static_cast<std::uint32_t>(std::max(0, value));
+}
+
+} // namespace
+
+const char* KindName(UnitKind kind)
+{
+    switch (kind) {
+    case UnitKind::Tower: return "tower";
+    case UnitKind::Champion: return "champion";
+    case UnitKind::Missile: return "missile";
+    case UnitKind::Minion: return "minion";
+    default: return "marker";
+    }
+}
+
+const AbilityInfo& Ability(int slot)
+{
+    return kAbilities[std::clamp(slot, 0, 3)];
+}
+
+// ---- Setup ----------------------------------------------------------------------------------
+
+Simulation::Simulation(const SimulationSetup& setup, Pathfinder pathfinder, std::ostream& log)
+    : setup_(setup), pathfinder_(std::move(pathfinder)), log_(log), random_(setup.seed)
+{
+    if (setup_.towers) {
+        for (const TowerSpot& spot : TowerSpots())
+            AddTower(spot.team, spot.position);
+    }
+    int bots = setup_.botCount;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (setup_.humanSlots[std::size_t(slot)]) {
+            AddChampion(slot, false, ChampionSpawn(slot));
+        } else if (bots > 0) {
+            --bots;
+            AddChampion(slot, true, ChampionSpawn(slot));
+        }
+    }
+}
+
+Unit& Simulation::NewUnit(UnitKind kind, int team, Vec2 position)
+{
+    Unit& unit = units_[nextId_];
+    unit.id = nextId_++;
+    unit.kind = kind;
+    unit.team = team;
+    unit.position = position;
+    return unit;
+}
+
+std::uint64_t Simulation::AddMinion(int team, int lane, Vec2 position)
+{
+    Unit& u = NewUnit(UnitKind::Minion, team, position);
+    u.health = u.maxHealth = 220;
+    u.speed = 280;
+    u.attackRange = 180;
+    u.attackDamage = 14;
+    u.attackPeriod = 60;
+    u.sightRange = 550;
+    u.lane = std::clamp(lane, 0, kLaneCount - 1);
+    u.waypoint = 1;
+    return u.id;
+}
+
+std::uint64_t Simulation::AddTower(int team, Vec2 position)
+{
+    Unit& u = NewUnit(UnitKind::Tower, team, position);
+    u.health = u.maxHealth = 2500;
+    u.attackRange = 750;
+    u.attackDamage = 90;
+    u.attackPeriod = 72;
+    u.sightRange = 750;
+    return u.id;
+}
+
+std::uint64_t Simulation::AddChampion(int slot, bool bot, Vec2 position)
+{
+    Unit& u = NewUnit(UnitKind::Champion, slot % 2, position);
+    u.health = u.maxHealth = 600;
+    u.speed = 340;
+    u.attackRange = 300;
+    u.attackDamage = 45;
+    u.attackPeriod = 54;
+    u.sightRange = 800;
+    u.slot = slot;
+    u.bot = bot;
+    u.lane = (slot / 2) % kLaneCount;
+    u.thinkTimer = int(random_() % 12);
+    return u.id;
+}
+
+std::uint64_t Simulation::AddMissile(std::uint64_t source, std::uint64_t target, int damage)
+{
+    const Unit* from = FindUnit(source);
+    Unit& u = NewUnit(UnitKind::Missile, from ? from->team : 0, from ? from->position : Vec2{});
+    u.health = u.maxHealth = 1;
+    u.speed = kMissileSpeed;
+    u.attackDamage = damage;
+    u.source = source;
+    u.target = target;
+    return u.id;
+}
+
+Unit* Simulation::FindUnit(std::uint64_t id)
+{
+    auto it = units_.find(id);
+    return it == units_.end() ? nullptr : &it->second;
+}
+
+std::uint64_t Simulation::ChampionOfSlot(int slot) const
+{
+    for (const auto& [id, unit] : units_)
+        if (unit.kind == UnitKind::Champion && unit.slot == slot)
+            return id;
+    return 0;
+}
+
+void Simulation::SetBot(int slot, bool bot)
+{
+    for (auto& [id, unit] : units_) {
+        if (unit.kind == UnitKind::Champion && unit.slot == slot) {
+            unit.bot = bot;
+            log_ << "champion " << id << " of slot " << slot << (bot ? " played by a bot" : " played by its player")
+                 << '\n';
+        }
+    }
+}
+
+// ---- Commands -------------------------------------------------------------------------------
+
+Unit* Simulation::FindChampion(int slot, const char* command)
+{
+    if (slot < 0 || slot >= kSlotCount) {
+        log_ << command << " refused: slot " << slot << " out of range\n";
+        return nullptr;
+    }
+    Unit* unit = FindUnit(ChampionOfSlot(slot));
+    if (!unit || !unit->alive) {
+        log_ << command << " refused: slot " << slot << " has no living champion\n";
+        return nullptr;
+    }
+    return unit;
+}
+
+// A unit `self` may attack or target: alive, not a missile, of the other team.
+bool Simulation::IsEnemyTarget(const Unit& self, std::uint64_t id)
+{
+    const Unit* other = FindUnit(id);
+    return other && other->alive && other->health > 0 && other->kind != UnitKind::Missile &&
+           other->kind != UnitKind::Marker && other->team != self.team;
+}
+
+bool Simulation::CommandMove(int slot, float x, float z)
+{
+    Unit* unit = FindChampion(slot, "move");
+    if (!unit)
+        return false;
+    if (!IsOnMap(x, z)) {
+        log_ << "move refused: point " << x << " " << z << " is off the map\n";
+        return false;
+    }
+    unit->target = 0;
+    unit->goal = Vec2{x, z};
+    unit->path = pathfinder_.FindPath(unit->position, *unit->goal);
+    unit->pathIndex = 0;
+    return true;
+}
+
+bool Simulation::CommandAttack(int slot, std::uint64_t target)
+{
+    Unit* unit = FindChampion(slot, "attack");
+    if (!unit)
+        return false;
+    if (!IsEnemyTarget(*unit, target)) {
+        log_ << "attack refused: unit " << target << " is not an enemy that can be attacked\n";
+        return false;
+    }
+    unit->target = target;
+    unit->goal.reset();
+    return true;
+}
+
+bool Simulation::CommandStop(int slot)
+{
+    Unit* unit = FindChampion(slot, "stop");
+    if (!unit)
+        return false;
+    unit->target = 0;
+    unit->goal.reset();
+    unit->path.clear();
+    return true;
+}
+
+bool Simulation::CommandCast(int slot, int ability, float x, float z)
+{
+    Unit* unit = FindChampion(slot, "cast");
+    if (!unit)
+        return false;
+    if (ability < 0 || ability > 3 || Ability(ability).targetsUnit) {
+        log_ << "cast refused: ability " << ability << " is not cast at a point\n";
+        return false;
+    }
+    if (!IsOnMap(x, z)) {
+        log_ << "cast refused: point " << x << " " << z << " is off the map\n";
+        return false;
+    }
+    return CastAbility(*unit, ability, {x, z}, nullptr);
+}
+
+bool Simulation::CommandCastTarget(int slot, int ability, std::uint64_t target)
+{
+    Unit* unit = FindChampion(slot, "cast");
+    if (!unit)
+        return false;
+    if (ability < 0 || ability > 3 || !Ability(ability).targetsUnit) {
+        log_ << "cast refused: ability " << ability << " is not cast at a unit\n";
+        return false;
+    }
+    if (!IsEnemyTarget(*unit, target)) {
+        log_ << "cast refused: unit " << target << " is not an enemy that can be targeted\n";
+        return false;
+    }
+    return CastAbility(*unit, ability, FindUnit(target)->position, FindUnit(target));
+}
+
+// ---- Abilities ------------------------------------------------------------------------------
+
+bool Simulation::CastAbility(Unit& caster, int ability, Vec2 point, Unit* target)
+{
+    const AbilityInfo& info = Ability(ability);
+    if (caster.cooldown[std::size_t(ability)] > 0) {
+        log_ << "cast refused: ability " << ability << " of unit " << caster.id << " is cooling down\n";
+        return false;
+    }
+    const float distance = Distance(caster.position, point);
+    if (target && distance > info.range) {
+        log_ << "cast refused: unit " << target->id << " is out of range\n";
+        return false;
+    }
+    // Ground points beyond the range are pulled in to it.
+    if (!target && distance > info.range) {
+        float u = info.range / distance;
+        point = {caster.position.x + (point.x - caster.position.x) * u,
+                 caster.position.z + (point.z - caster.position.z) * u};
+    }
+
+    PlayParticlePacket effect;
+    effect.path = info.particle;
+    if (ability == 0) { // blast on the ground: every enemy within the radius
+        for (auto& [id, other] : units_) {
+            if (IsEnemyTarget(caster, id) && Distance(other.position, point) <= kBlastRadius)
+                Damage(other, RollDamage(info.damage));
+        }
+        effect.x = point.x;
+        effect.z = point.z;
+    } else if (ability == 2) { // dash: as far toward the point as the ground allows
+        if (!pathfinder_.IsLineClear(caster.position, point)) {
+            log_ << "cast refused: no clear ground toward " << point.x << " " << point.z << '\n';
+            return false;
+        }
+        caster.facing = FacingToward(caster.position, point, caster.facing);
+        caster.position = point;
+        caster.moved = true;
+        caster.path.clear();
+        caster.goal.reset();
+        effect.unitId = static_cast<std::uint32_t>(caster.id);
+    } else { // W and R strike the target
+        Damage(*target, RollDamage(info.damage));
+        caster.facing = FacingToward(caster.position, target->position, caster.facing);
+        effect.unitId = static_cast<std::uint32_t>(target->id);
+    }
+    Emit(actions_, effect);
+
+    caster.cooldown[std::size_t(ability)] = info.cooldownMs * kStepsPerSecond / 1000;
+    CooldownPacket cooldown;
+    cooldown.unitId = caster.id;
+    cooldown.slot = ability;
+    cooldown.remainingMs = info.cooldownMs;
+    cooldown.fullMs = info.cooldownMs;
+    Emit(actions_, cooldown);
+    UnitAttackPacket animation;
+    animation.id = caster.id;
+    Emit(actions_, animation);
+    log_ << "unit " << caster.id << " cast ability " << ability << '\n';
+    return true;
+}
+
+int Simulation::RollDamage(int base)
+{
+    return base * int(90 + random_() % 21) / 100; // 90 % to 110 %
+}
+
+// ---- Step -----------------------------------------------------------------------------------
+
+template <class P> void Simulation::Emit(std::vector<Message>& list, const P& packet)
+{
+    list.emplace_back();
+    packet.Serialize(list.back());
+}
+
+const std::vector<Simulation::Message>& Simulation::Step()
+{
+    ++step_;
+    out_.clear();
+    for (auto& [id, unit] : units_) {
+        unit.wasMoving = unit.moved;
+        unit.moved = false;
+    }
+
+    if (setup_.minionWaves && int(step_) >= setup_.firstWaveStep &&
+        (int(step_) - setup_.firstWaveStep) % setup_.waveInterval == 0)
+        SpawnWave();
+    RespawnChampions();
+
+    for (auto& [id, unit] : units_) {
+        if (!unit.alive)
+            continue;
+        if (unit.kind == UnitKind::Missile)
+            ActMissile(unit);
+        else
+            ActUnit(unit);
+    }
+    RemoveDead();
+    EmitUnitStates();
+
+    Emit(out_, HeaderOnlyPacket(PacketType::FrameMarker));
+    // Messages of commands given since the last step (casts) are part of this step.
+    for (auto* list : {&spawns_, &states_, &actions_, &stats_, &despawns_}) {
+        for (Message& m : *list)
+            out_.push_back(std::move(m));
+        list->clear();
+    }
+    return out_;
+}
+
+void Simulation::SpawnWave()
+{
+    ++waveCount_;
+    for (int team = 0; team < 2; ++team) {
+        for (int lane = 0; lane < kLaneCount; ++lane) {
+            const std::vector<Vec2> line = LaneWaypoints(team, lane);
+            for (int k = 0; k < kMinionsPerLane; ++k)
+                AddMinion(team, lane, PointAlong(line, 450.0f - 90.0f * float(k)));
+        }
+    }
+    log_ << "minion wave " << waveCount_ << " spawned\n";
+}
+
+void Simulation::RespawnChampions()
+{
+    for (auto& [id, unit] : units_) {
+        if (unit.kind != UnitKind::Champion || unit.alive || --unit.respawnTimer > 0)
+            continue;
+        unit.alive = true;
+        unit.announced = false;
+        unit.health = unit.maxHealth;
+        unit.statsDirty = true;
+        unit.position = ChampionSpawn(unit.slot);
+        unit.target = 0;
+        unit.goal.reset();
+        unit.path.clear();
+        unit.waypoint = 1;
+        unit.retreating = false;
+        log_ << "champion " << id << " respawned\n";
+    }
+}
+
+void Simulation::ActUnit(Unit& unit)
+{
+    if (unit.attackTimer > 0)
+        --unit.attackTimer;
+    if (unit.kind == UnitKind::Champion) {
+        for (int& c : unit.cooldown)
+            c = std::max(0, c - 1);
+        // Healing at the own base: 5 % of the maximum a second.
+        if (Distance(unit.position, kBase[unit.team]) < kFountainRadius && unit.health < unit.maxHealth &&
+            step_ % 12 == 0) {
+            unit.health = std::min(unit.maxHealth, unit.health + unit.maxHealth / 100);
+            unit.statsDirty = true;
+        }
+        if (unit.bot && --unit.thinkTimer <= 0) {
+            unit.thinkTimer = 12;
+            ThinkBot(unit);
+        }
+    }
+
+    // Minions and towers pick the nearest enemy they see; minions keep walking their lane.
+    if (unit.kind == UnitKind::Minion || unit.kind == UnitKind::Tower) {
+        const Unit* current = FindUnit(unit.target);
+        bool keep = IsEnemyTarget(unit, unit.target) &&
+                    Distance(current->position, unit.position) <= unit.sightRange;
+        if (!keep) {
+            Unit* enemy = NearestEnemy(unit, unit.sightRange, unit.kind == UnitKind::Tower);
+            unit.target = enemy ? enemy->id : 0;
+        }
+    }
+
+    if (unit.target && !IsEnemyTarget(unit, unit.target))
+        unit.target = 0;
+    if (unit.target) {
+        Unit& victim = *FindUnit(unit.target);
+        unit.path.clear();
+        if (Distance(unit.position, victim.position) <= unit.attackRange) {
+            unit.facing = FacingToward(unit.position, victim.position, unit.facing);
+            if (unit.attackTimer == 0)
+                Strike(unit, victim);
+        } else if (unit.speed > 0) {
+            MoveAlong(unit, victim.position, unit.attackRange * 0.9f);
+        }
+        return;
+    }
+    if (unit.kind == UnitKind::Minion) {
+        FollowLane(unit);
+        return;
+    }
+    if (unit.goal) {
+        MoveAlong(unit, *unit.goal, 0);
+        if (Distance(unit.position, *unit.goal) < 1)
+            unit.goal.reset();
+    }
+}
+
+void Simulation::FollowLane(Unit& unit)
+{
+    const std::vector<Vec2> line = LaneWaypoints(unit.team, unit.lane);
+    unit.waypoint = std::min(unit.waypoint, line.size() - 1);
+    if (Distance(unit.position, line[unit.waypoint]) < 60 && unit.waypoint + 1 < line.size()) {
+        ++unit.waypoint;
+        unit.path.clear();
+    }
+    if (Distance(unit.position, line[unit.waypoint]) >= 60)
+        MoveAlong(unit, line[unit.waypoint], 0);
+}
+
+// One step of walking toward `goal` along the pathfinder's waypoints; stops `stopDistance`
+// short of it. The way is planned again whenever the goal has moved away from its end.
+void Simulation::MoveAlong(Unit& unit, Vec2 goal, float stopDistance)
+{
+    if (Distance(unit.position, goal) <= stopDistance)
+        return;
+    if (unit.path.empty() || Distance(unit.path.back(), goal) > 40) {
+        unit.path = pathfinder_.FindPath(unit.position, goal);
+        unit.pathIndex = 0;
+    }
+    float budget = unit.speed * kStepSeconds;
+    while (budget > 0 && unit.pathIndex < unit.path.size()) {
+        Vec2 next = unit.path[unit.pathIndex];
+        float distance = Distance(unit.position, next);
+        if (unit.pathIndex + 1 == unit.path.size())
+            distance -= stopDistance;
+        if (distance <= 0) {
+            ++unit.pathIndex;
+            continue;
+        }
+        unit.facing = FacingToward(unit.position, next, unit.facing);
+        float walk = std::min(budget, distance);
+        float total = Distance(unit.position, next);
+        unit.position.x += (next.x - unit.position.x) * walk / total;
+        unit.position.z += (next.z - unit.position.z) * walk / total;
+        unit.moved = true;
+        budget -= walk;
+        if (walk >= distance)
+            ++unit.pathIndex;
+    }
+    if (unit.pathIndex >= unit.path.size())
+        unit.path.clear();
+}
+
+void Simulation::Strike(Unit& attacker, Unit& victim)
+{
+    attacker.attackTimer = attacker.attackPeriod;
+    UnitAttackPacket animation;
+    animation.id = attacker.id;
+    Emit(actions_, animation);
+    if (attacker.kind == UnitKind::Tower)
+        AddMissile(attacker.id, victim.id, RollDamage(attacker.attackDamage));
+    else
+        Damage(victim, RollDamage(attacker.attackDamage));
+}
+
+void Simulation::Damage(Unit& victim, int amount)
+{
+    if (amount <= 0 || victim.health <= 0)
+        return;
+    victim.health = std::max(0, victim.health - amount);
+    victim.statsDirty = true;
+}
+
+void Simulation::ActMissile(Unit& missile)
+{
+    Unit* target = FindUnit(missile.target);
+    if (!target || !target->alive || target->health <= 0) {
+        missile.health = 0; // lands on nothing
+        return;
+    }
+    const float distance = Distance(missile.position, target->position);
+    const float flight = missile.speed * kStepSeconds;
+    missile.facing = FacingToward(missile.position, target->position, missile.facing);
+    if (distance <= flight) {
+        missile.position = target->position;
+        missile.moved = true;
+        Damage(*target, missile.attackDamage);
+        missile.health = 0;
+        return;
+    }
+    missile.position.x += (target->position.x - missile.position.x) * flight / distance;
+    missile.position.z += (target->position.z - missile.position.z) * flight / distance;
+    missile.moved = true;
+}
+
+// Nearest enemy within `range`, ties to the lower id; towers prefer minions to champions.
+Unit* Simulation::NearestEnemy(const Unit& self, float range, bool minionsFirst)
+{
+    Unit* best = nullptr;
+    Unit* bestMinion = nullptr;
+    float bestDistance = range, bestMinionDistance = range;
+    for (auto& [id, other] : units_) {
+        if (!IsEnemyTarget(self, id))
+            continue;
+        float d = Distance(self.position, other.position);
+        if (d <= bestDistance && (!best || d < bestDistance)) {
+            best = &other;
+            bestDistance = d;
+        }
+        if (other.kind == UnitKind::Minion && d <= bestMinionDistance && (!bestMinion || d < bestMinionDistance)) {
+            bestMinion = &other;
+            bestMinionDistance = d;
+        }
+    }
+    return minionsFirst && bestMinion ? bestMinion : best;
+}
+
+// ---- Bots -----------------------------------------------------------------------------------
+
+// A bot looks around five times a second: it heads home when hurt, fights the nearest enemy
+// in sight with its abilities and attacks, and otherwise walks its lane.
+void Simulation::ThinkBot(Unit& bot)
+{
+    const int slot = bot.slot;
+    if (bot.health * 10 < bot.maxHealth * 3)
+        bot.retreating = true;
+    if (bot.retreating) {
+        if (bot.health * 10 >= bot.maxHealth * 9) {
+            bot.retreating = false;
+            bot.waypoint = 1;
+        } else {
+            if (Distance(bot.position, kBase[bot.team]) > 150)
+                CommandMove(slot, kBase[bot.team].x, kBase[bot.team].z);
+            else
+                CommandStop(slot);
+            return;
+        }
+    }
+
+    Unit* enemy = NearestEnemy(bot, bot.sightRange, false);
+    if (!enemy) {
+        const std::vector<Vec2> line = LaneWaypoints(bot.team, bot.lane);
+        bot.waypoint = std::min(bot.waypoint, line.size() - 1);
+        if (Distance(bot.position, line[bot.waypoint]) < 100 && bot.waypoint + 1 < line.size())
+            ++bot.waypoint;
+        Vec2 next = line[bot.waypoint];
+        if (!bot.goal || Distance(*bot.goal, next) > 1)
+            CommandMove(slot, next.x, next.z);
+        return;
+    }
+    const float distance = Distance(bot.position, enemy->position);
+    const bool champion = enemy->kind == UnitKind::Champion;
+    if (champion && bot.cooldown[1] == 0 && distance <= Ability(1).range)
+        CastAbility(bot, 1, enemy->position, enemy);
+    else if (champion && bot.cooldown[3] == 0 && distance <= Ability(3).range && enemy->health * 2 < enemy->maxHealth)
+        CastAbility(bot, 3, enemy->position, enemy);
+    else if (bot.cooldown[0] == 0 && distance <= Ability(0).range && (champion || random_() % 4 == 0))
+        CastAbility(bot, 0, enemy->position, nullptr);
+    if (bot.target != enemy->id && IsEnemyTarget(bot, enemy->id))
+        CommandAttack(slot, enemy->id);
+}
+
+// ---- Deaths and messages --------------------------------------------------------------------
+
+void Simulation::RemoveDead()
+{
+    for (auto it = units_.begin(); it != units_.end();) {
+        Unit& unit = it->second;
+        if (!unit.alive || unit.health > 0) {
+            ++it;
+            continue;
+        }
+        if (unit.announced) {
+            DespawnPacket despawn;
+            despawn.id = unit.id;
+            Emit(despawns_, despawn);
+        }
+        if (unit.kind != UnitKind::Missile)
+            log_ << "unit " << unit.id << " died: " << KindName(unit.kind) << " of team " << unit.team << '\n';
+        if (unit.kind == UnitKind::Champion) {
+            unit.alive = false;
+            unit.respawnTimer = kRespawnSteps;
+            unit.moved = false;
+            ++it;
+        } else {
+            it = units_.erase(it);
+        }
+    }
+}
+
+void Simulation::EmitUnitStates()
+{
+    for (auto& [id, unit] : units_) {
+        if (!unit.alive)
+            continue;
+        UnitMovePacket move;
+        move.unitId = static_cast<std::uint32_t>(id);
+        move.x = unit.position.x;
+        move.z = unit.position.z;
+        move.facing = unit.facing;
+        if (!unit.announced) {
+            unit.announced = true;
+            SpawnPacket spawn;
+            spawn.unitId = id;
+            spawn.kind = static_cast<std::uint64_t>(unit.kind);
+            spawn.team = unit.team;
+            spawn.x = unit.position.x;
+            spawn.z = unit.position.z;
+            Emit(spawns_, spawn);
+            unit.statsDirty = true;
+            if (unit.kind != UnitKind::Missile) {
+                UnitIdlePacket idle;
+                static_cast<UnitStatePacket&>(idle) = move;
+                idle.type = UnitIdlePacket::kType;
+                Emit(spawns_, idle);
+            }
+            unit.moved = false;
+        } else if (unit.moved) {
+            Emit(states_, move);
+        } else if (unit.wasMoving) {
+            UnitIdlePacket idle;
+            static_cast<UnitStatePacket&>(idle) = move;
+            idle.type = UnitIdlePacket::kType;
+            Emit(states_, idle);
+        }
+        if (unit.statsDirty && unit.kind != UnitKind::Missile) {
+            unit.statsDirty = false;
+            UnitStatsPacket stats;
+            stats.unitId = static_cast<std::uint32_t>(id);
+            stats.health = Health32(unit.health);
+            stats.maxHealth = Health32(unit.maxHealth);
+            Emit(stats_, stats);
+        }
+    }
+}
+
+} // namespace Dravo::Server

@@ -1,0 +1,164 @@
+// The match itself, free of any network: champions, towers, minion waves, missiles,
+// abilities, deaths and respawns, and the bots, advanced in whole steps of 1/60 s. Each step
+// yields its messages for the clients (frame marker first) as serialized packets.
+// Deterministic: the same seed and the same commands give the same bytes.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "MapLayout.h"
+#include "Pathfinder.h"
+
+namespace Dravo::Server {
+
+constexpr int kStepsPerSecond = 60;
+constexpr int kSlotCount = 10;
+// Unit ids start high: the client keys particle effects by its count of applied frames in the
+// same map as units, so low unit ids would collide with them.
+constexpr std::uint64_t kFirstUnitId = 0x40000000;
+
+// Prefab kinds of the spawn message.
+enum class UnitKind : std::uint64_t { Marker = 0, Tower = 1, Champion = 2, Missile = 3, Minion = 4 };
+const char* KindName(UnitKind kind);
+
+// The four abilities: Q (0) and E (2) at a ground point, W (1) and R (3) at a unit.
+struct AbilityInfo {
+    bool targetsUnit;
+    float range;
+    int damage;
+    int cooldownMs;
+    const char* particle; // particle system file in the game archives
+};
+const AbilityInfo& Ability(int slot);
+
+struct Unit {
+    std::uint64_t id = 0;
+    UnitKind kind = UnitKind::Marker;
+    std::int32_t team = 0;
+    Vec2 position;
+    float facing = 0; // degrees about the vertical axis; 0 looks toward +z
+    std::int32_t health = 0, maxHealth = 0;
+    float speed = 0;       // units per second
+    float attackRange = 0; // centre to centre
+    int attackDamage = 0;
+    int attackPeriod = 0;  // steps between strikes
+    int attackTimer = 0;   // steps until the next strike may happen
+    float sightRange = 0;  // minions and towers look for enemies this far
+
+    // Orders: attack `target`, else walk to `goal`.
+    std::uint64_t target = 0;
+    std::optional<Vec2> goal;
+    std::vector<Vec2> path; // waypoints toward goal
+    std::size_t pathIndex = 0;
+
+    // Champions
+    int slot = -1;
+    bool bot = false;
+    bool alive = true;
+    int respawnTimer = 0; // steps
+    std::array<int, 4> cooldown{}; // steps left per ability
+    bool retreating = false; // bots heading home to heal
+    int thinkTimer = 0;
+
+    // Minions and bots walk a lane.
+    int lane = 1;
+    std::size_t waypoint = 1;
+
+    // Missiles
+    std::uint64_t source = 0;
+
+    // Message bookkeeping
+    bool announced = false;   // spawn message sent
+    bool moved = false;       // moved in this step
+    bool wasMoving = false;   // moved in the previous step
+    bool statsDirty = true;
+};
+
+struct SimulationSetup {
+    std::uint32_t seed = 1;
+    std::array<bool, kSlotCount> humanSlots{}; // slots with a connected player
+    int botCount = kSlotCount;                 // bots for empty slots, lowest slots first
+    bool towers = true;
+    bool minionWaves = true;
+    int firstWaveStep = 2 * kStepsPerSecond;
+    int waveInterval = 30 * kStepsPerSecond;
+};
+
+class Simulation {
+public:
+    using Message = std::vector<std::uint8_t>;
+
+    // `log` receives one line per notable event.
+    Simulation(const SimulationSetup& setup, Pathfinder pathfinder, std::ostream& log);
+
+    // ---- Commands of the player in `slot` (checked here: an unknown slot, a dead or missing
+    // champion, a bad target or a point off the map is refused with a log line). True when
+    // the order was taken.
+    bool CommandMove(int slot, float x, float z);
+    bool CommandAttack(int slot, std::uint64_t target);
+    bool CommandStop(int slot);
+    bool CommandCast(int slot, int ability, float x, float z);
+    bool CommandCastTarget(int slot, int ability, std::uint64_t target);
+    // A player left or came back: bots play the slots without a player.
+    void SetBot(int slot, bool bot);
+
+    // Advances one step and returns its messages: a frame marker, then spawns (with stats and
+    // idle), moves and idles, attack animations, effects, cooldowns, stats, despawns.
+    const std::vector<Message>& Step();
+
+    // ---- Setup for tests and benchmarks
+    std::uint64_t AddMinion(int team, int lane, Vec2 position);
+    std::uint64_t AddTower(int team, Vec2 position);
+    std::uint64_t AddChampion(int slot, bool bot, Vec2 position);
+    std::uint64_t AddMissile(std::uint64_t source, std::uint64_t target, int damage);
+
+    // ---- Queries
+    Unit* FindUnit(std::uint64_t id);
+    const std::map<std::uint64_t, Unit>& Units() const { return units_; }
+    // The champion of `slot`, or 0 when that slot has none.
+    std::uint64_t ChampionOfSlot(int slot) const;
+    std::uint64_t StepCount() const { return step_; }
+    const Pathfinder& Paths() const { return pathfinder_; }
+
+private:
+    Unit& NewUnit(UnitKind kind, int team, Vec2 position);
+    Unit* FindChampion(int slot, const char* command);
+    bool IsEnemyTarget(const Unit& self, std::uint64_t id);
+    bool CastAbility(Unit& caster, int ability, Vec2 point, Unit* target);
+    int RollDamage(int base);
+
+    void SpawnWave();
+    void RespawnChampions();
+    void ThinkBot(Unit& bot);
+    void ActUnit(Unit& unit);
+    void ActMissile(Unit& missile);
+    void MoveAlong(Unit& unit, Vec2 goal, float stopDistance);
+    void Strike(Unit& attacker, Unit& victim);
+    void Damage(Unit& victim, int amount);
+    Unit* NearestEnemy(const Unit& self, float range, bool minionsFirst);
+    void FollowLane(Unit& unit);
+    void RemoveDead();
+    void EmitUnitStates();
+
+    template <class P> void Emit(std::vector<Message>& list, const P& packet);
+
+    SimulationSetup setup_;
+    Pathfinder pathfinder_;
+    std::ostream& log_;
+    std::mt19937 random_;
+    std::map<std::uint64_t, Unit> units_; // id order is the order of every pass
+    std::uint64_t nextId_ = kFirstUnitId;
+    std::uint64_t step_ = 0;
+    int waveCount_ = 0;
+
+    std::vector<Message> out_;
+    std::vector<Message> spawns_, states_, actions_, stats_, despawns_;
+};
+
+} // namespace Dravo::Server

@@ -1,0 +1,358 @@
+// The match rules without a network: pathing, combat, deaths, cooldowns, waves, towers,
+// determinism, and the messages of each step.
+#include "Simulation.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "unit/server/ServerFixtures.h"
+
+namespace Dravo::Server {
+namespace {
+
+using namespace Dravo::Networking;
+using Testing::Read;
+using Testing::TypeOf;
+using ::testing::HasSubstr;
+
+float Distance(Vec2 a, Vec2 b)
+{
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+// Nothing but what the test adds (one human champion in slot 0 when asked).
+SimulationSetup EmptySetup(bool champion = false)
+{
+    SimulationSetup setup;
+    setup.botCount = 0;
+    setup.towers = false;
+    setup.minionWaves = false;
+    setup.humanSlots[0] = champion;
+    return setup;
+}
+
+template <class P> std::vector<P> Collect(const std::vector<Simulation::Message>& messages)
+{
+    std::vector<P> found;
+    for (const auto& m : messages)
+        if (TypeOf(m) == P::kType)
+            found.push_back(Read<P>(m));
+    return found;
+}
+
+// ---- Pathing --------------------------------------------------------------------------------
+
+TEST(ServerPathing, GoesAroundUnwalkableCells)
+{
+    // A U: two columns joined at the bottom; the gap between them (x 400-600) is not ground.
+    Pathfinder paths = Testing::MakePathfinder({{0, -1000, 400, 0}, {0, -1000, 1000, -800}, {600, -1000, 1000, 0}});
+    const Vec2 from{200, -100}, to{800, -100};
+    ASSERT_FALSE(paths.IsLineClear(from, to));
+    std::vector<Vec2> path = paths.FindPath(from, to);
+    ASSERT_FALSE(path.empty());
+    EXPECT_NEAR(path.back().x, 800, 0.01);
+    EXPECT_NEAR(path.back().z, -100, 0.01);
+    Vec2 at = from;
+    float lowest = 0;
+    for (Vec2 p : path) {
+        EXPECT_TRUE(paths.IsLineClear(at, p)) << p.x << " " << p.z;
+        lowest = std::min(lowest, p.z);
+        at = p;
+    }
+    EXPECT_LT(lowest, -800); // it went through the bottom
+    EXPECT_LT(path.size(), 6u); // corners pulled tight, not one point per cell
+
+    // A goal in the gap ends at the nearest reachable cell; a straight way is one point.
+    std::vector<Vec2> blocked = paths.FindPath(from, {500, -100});
+    ASSERT_FALSE(blocked.empty());
+    EXPECT_TRUE(paths.IsWalkable(blocked.back()));
+    EXPECT_LT(Distance(blocked.back(), {500, -100}), 150);
+    EXPECT_EQ(paths.FindPath(from, {300, -900}).size(), 1u);
+}
+
+TEST(ServerPathing, ChampionWalksToTheOrderedPointThenIdles)
+{
+    std::ostringstream log;
+    Simulation sim(EmptySetup(true), Testing::MakePathfinder({{0, -6000, 2000, 0}, {0, -6000, 6000, -5000}}), log);
+    const std::uint64_t id = sim.ChampionOfSlot(0);
+    ASSERT_NE(id, 0u);
+    sim.Step();
+    ASSERT_TRUE(sim.CommandMove(0, 1500, -5500));
+    bool sawMove = false, sawIdle = false;
+    for (int k = 0; k < 10 * kStepsPerSecond && !sawIdle; ++k) {
+        const auto& out = sim.Step();
+        for (const auto& move : Collect<UnitMovePacket>(out))
+            sawMove |= move.unitId == std::uint32_t(id);
+        for (const auto& idle : Collect<UnitIdlePacket>(out))
+            sawIdle |= sawMove && idle.unitId == std::uint32_t(id);
+        EXPECT_TRUE(sim.Paths().IsWalkable(sim.FindUnit(id)->position));
+    }
+    EXPECT_TRUE(sawIdle);
+    EXPECT_LT(Distance(sim.FindUnit(id)->position, {1500, -5500}), 1);
+}
+
+// ---- Messages of a step ---------------------------------------------------------------------
+
+TEST(ServerSimulation, FirstStepSpawnsEverythingAfterTheFrameMarker)
+{
+    std::ostringstream log;
+    SimulationSetup setup;
+    setup.humanSlots[3] = true;
+    setup.botCount = 4;
+    Simulation sim(setup, Testing::OpenMap(), log);
+    const auto& out = sim.Step();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(TypeOf(out[0]), PacketType::FrameMarker);
+    EXPECT_EQ(out[0].size(), 16u);
+    auto spawns = Collect<SpawnPacket>(out);
+    int towers = 0, champions = 0;
+    for (const auto& s : spawns) {
+        towers += s.kind == 1;
+        champions += s.kind == 2;
+        EXPECT_GE(s.unitId, kFirstUnitId);
+        EXPECT_TRUE(IsOnMap(s.x, s.z));
+    }
+    EXPECT_EQ(towers, 12);
+    EXPECT_EQ(champions, 5); // the player and four bots
+    EXPECT_EQ(sim.FindUnit(sim.ChampionOfSlot(3))->bot, false);
+    EXPECT_EQ(sim.ChampionOfSlot(9), 0u);
+    // Every spawned unit also gets its health; a second step spawns nothing again.
+    EXPECT_EQ(Collect<UnitStatsPacket>(out).size(), spawns.size());
+    EXPECT_TRUE(Collect<SpawnPacket>(sim.Step()).empty());
+}
+
+// ---- Combat ---------------------------------------------------------------------------------
+
+TEST(ServerSimulation, MinionsFightUntilOneDiesAndIsDespawned)
+{
+    std::ostringstream log;
+    Simulation sim(EmptySetup(), Testing::OpenMap(), log);
+    const std::uint64_t a = sim.AddMinion(0, 1, {3000, -3000});
+    const std::uint64_t b = sim.AddMinion(1, 1, {3100, -2900});
+    std::uint64_t despawned = 0;
+    bool sawStrike = false, sawHealthDrop = false;
+    for (int k = 0; k < 60 * kStepsPerSecond && !despawned; ++k) {
+        const auto& out = sim.Step();
+        for (const auto& attack : Collect<UnitAttackPacket>(out))
+            sawStrike |= attack.id == a || attack.id == b;
+        for (const auto& stats : Collect<UnitStatsPacket>(out))
+            sawHealthDrop |= stats.health < stats.maxHealth;
+        for (const auto& d : Collect<DespawnPacket>(out))
+            despawned = d.id;
+    }
+    ASSERT_TRUE(despawned == a || despawned == b);
+    EXPECT_TRUE(sawStrike);
+    EXPECT_TRUE(sawHealthDrop);
+    EXPECT_EQ(sim.FindUnit(despawned), nullptr);
+    const Unit* survivor = sim.FindUnit(despawned == a ? b : a);
+    ASSERT_NE(survivor, nullptr);
+    EXPECT_LT(survivor->health, survivor->maxHealth);
+    EXPECT_THAT(log.str(), HasSubstr("unit " + std::to_string(despawned) + " died: minion of team"));
+}
+
+TEST(ServerSimulation, TowerShootsMinionsBeforeChampionsWithMissiles)
+{
+    std::ostringstream log;
+    Simulation sim(EmptySetup(), Testing::OpenMap(), log);
+    const std::uint64_t tower = sim.AddTower(0, {3000, -3000});
+    const std::uint64_t champion = sim.AddChampion(1, false, {3000, -2500}); // team 1, nearer
+    const std::uint64_t minion = sim.AddMinion(1, 1, {3000, -2300});
+    sim.FindUnit(minion)->speed = 0; // stays where it is
+    std::uint64_t missile = 0;
+    for (int k = 0; k < kStepsPerSecond && !missile; ++k) {
+        for (const auto& s : Collect<SpawnPacket>(sim.Step()))
+            if (s.kind == 3)
+                missile = s.unitId;
+    }
+    ASSERT_NE(missile, 0u);
+    EXPECT_EQ(sim.FindUnit(tower)->target, minion);
+    EXPECT_EQ(sim.FindUnit(missile)->target, minion);
+
+    // The missile flies (moves every step) and lands: despawned, the minion hurt.
+    int moves = 0;
+    bool landed = false;
+    for (int k = 0; k < kStepsPerSecond && !landed; ++k) {
+        const auto& out = sim.Step();
+        for (const auto& m : Collect<UnitMovePacket>(out))
+            moves += m.unitId == std::uint32_t(missile);
+        for (const auto& d : Collect<DespawnPacket>(out))
+            landed |= d.id == missile;
+    }
+    EXPECT_TRUE(landed);
+    EXPECT_GT(moves, 3);
+    EXPECT_LT(sim.FindUnit(minion)->health, sim.FindUnit(minion)->maxHealth);
+
+    // With the minion gone the champion is next.
+    sim.FindUnit(minion)->health = 0;
+    for (int k = 0; k < 3 * kStepsPerSecond; ++k)
+        sim.Step();
+    EXPECT_EQ(sim.FindUnit(tower)->target, champion);
+}
+
+TEST(ServerSimulation, ChampionDiesAndRespawnsAtItsBase)
+{
+    std::ostringstream log;
+    Simulation sim(EmptySetup(true), Testing::OpenMap(), log);
+    const std::uint64_t id = sim.ChampionOfSlot(0);
+    sim.AddTower(1, {3000, -3000});
+    sim.FindUnit(id)->position = {3000, -2600};
+    sim.FindUnit(id)->health = 50;
+    int step = 0, diedAt = -1, respawnedAt = -1;
+    for (; step < 10 * kStepsPerSecond && respawnedAt < 0; ++step) {
+        const auto& out = sim.Step();
+        for (const auto& d : Collect<DespawnPacket>(out))
+            if (d.id == id)
+                diedAt = step;
+        for (const auto& s : Collect<SpawnPacket>(out))
+            if (s.unitId == id && diedAt >= 0)
+                respawnedAt = step;
+    }
+    ASSERT_GE(diedAt, 0);
+    ASSERT_GT(respawnedAt, diedAt);
+    EXPECT_EQ(respawnedAt - diedAt, 5 * kStepsPerSecond);
+    const Unit& champion = *sim.FindUnit(id);
+    EXPECT_EQ(champion.health, champion.maxHealth);
+    EXPECT_LT(Distance(champion.position, kBase[0]), 300);
+    EXPECT_THAT(log.str(), HasSubstr("unit " + std::to_string(id) + " died: champion of team 0"));
+}
+
+// ---- Abilities ------------------------------------------------------------------------------
+
+TEST(ServerSimulation, AbilitiesSendEffectAndCooldownAndWaitForIt)
+{
+    std::ostringstream log;
+    Simulation sim(EmptySetup(true), Testing::OpenMap(), log);
+    const std::uint64_t id = sim.ChampionOfSlot(0);
+    sim.FindUnit(id)->position = {3000, -3000};
+    const std::uint64_t enemy = sim.AddMinion(1, 1, {3300, -3000});
+    const std::uint64_t far = sim.AddMinion(1, 1, {5000, -1000});
+    const std::uint64_t friendly = sim.AddMinion(0, 1, {3100, -3000});
+    sim.Step();
+
+    ASSERT_TRUE(sim.CommandCast(0, 0, 3300, -3000)); // Q at the enemy
+    auto out = sim.Step();
+    auto cooldowns = Collect<CooldownPacket>(out);
+    ASSERT_EQ(cooldowns.size(), 1u);
+    EXPECT_EQ(cooldowns[0].unitId, id);
+    EXPECT_EQ(cooldowns[0].slot, 0);
+    EXPECT_EQ(cooldowns[0].remainingMs, 6000);
+    EXPECT_EQ(cooldowns[0].fullMs, 6000);
+    auto effects = Collect<PlayParticlePacket>(out);
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects[0].path, "Persons/ChessPerson\\blast.pts");
+    EXPECT_EQ(effects[0].unitId, 0u);
+    EXPECT_FLOAT_EQ(effects[0].x, 3300);
+    EXPECT_LT(sim.FindUnit(enemy)->health, sim.FindUnit(enemy)->maxHealth);
+    EXPECT_EQ(sim.FindUnit(friendly)->health, sim.FindUnit(friendly)->maxHealth);
+
+    // Refused: on cooldown, the wrong kind of target, out of range, own team, bad values.
+    EXPECT_FALSE(sim.CommandCast(0, 0, 3300, -3000));
+    EXPECT_FALSE(sim.CommandCast(0, 1, 3300, -3000));
+    EXPECT_FALSE(sim.CommandCastTarget(0, 0, enemy));
+    EXPECT_FALSE(sim.CommandCastTarget(0, 1, far));
+    EXPECT_FALSE(sim.CommandCastTarget(0, 1, friendly));
+    EXPECT_FALSE(sim.CommandCastTarget(0, 7, enemy));
+    EXPECT_FALSE(sim.CommandCast(0, -1, 3300, -3000));
+    EXPECT_FALSE(sim.CommandCast(0, 2, NAN, -3000));
+    EXPECT_FALSE(sim.CommandCast(0, 2, 3000, 500));
+    EXPECT_TRUE(Collect<CooldownPacket>(sim.Step()).empty());
+
+    // W on the enemy: effect attached to it; Q is ready again after its six seconds.
+    ASSERT_TRUE(sim.CommandCastTarget(0, 1, enemy));
+    effects = Collect<PlayParticlePacket>(sim.Step());
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects[0].unitId, std::uint32_t(enemy));
+    EXPECT_EQ(effects[0].path, "Persons/ChessPerson\\spark.pts");
+    for (int k = 0; k < 6 * kStepsPerSecond - 4; ++k) // three steps ran since the cast
+        sim.Step();
+    EXPECT_FALSE(sim.CommandCast(0, 0, 3000, -3000));
+    sim.Step();
+    EXPECT_TRUE(sim.CommandCast(0, 0, 3000, -3000));
+}
+
+TEST(ServerSimulation, CommandsAreCheckedForSlotAndValues)
+{
+    std::ostringstream log;
+    Simulation sim(EmptySetup(true), Testing::OpenMap(), log);
+    const std::uint64_t own = sim.ChampionOfSlot(0);
+    const std::uint64_t enemy = sim.AddMinion(1, 1, {3000, -3000});
+    EXPECT_FALSE(sim.CommandMove(1, 100, -100));  // no champion in slot 1
+    EXPECT_FALSE(sim.CommandMove(-1, 100, -100));
+    EXPECT_FALSE(sim.CommandMove(10, 100, -100));
+    EXPECT_FALSE(sim.CommandMove(0, INFINITY, -100));
+    EXPECT_FALSE(sim.CommandMove(0, 6001, -100));
+    EXPECT_FALSE(sim.CommandAttack(0, own));
+    EXPECT_FALSE(sim.CommandAttack(0, 12345));
+    EXPECT_TRUE(sim.CommandAttack(0, enemy));
+    EXPECT_TRUE(sim.CommandStop(0));
+    EXPECT_TRUE(sim.CommandMove(0, 6000, -6000));
+    EXPECT_THAT(log.str(), HasSubstr("move refused: slot 1 has no living champion"));
+}
+
+// ---- Waves and bots -------------------------------------------------------------------------
+
+TEST(ServerSimulation, MinionWavesLeaveBothBasesEveryThirtySeconds)
+{
+    std::ostringstream log;
+    SimulationSetup setup = EmptySetup();
+    setup.minionWaves = true;
+    Simulation sim(setup, Testing::OpenMap(), log);
+    auto countMinions = [&sim] {
+        int n = 0;
+        for (const auto& [id, u] : sim.Units())
+            n += u.kind == UnitKind::Minion;
+        return n;
+    };
+    for (int k = 0; k < setup.firstWaveStep - 1; ++k)
+        sim.Step();
+    EXPECT_EQ(countMinions(), 0);
+    auto spawns = Collect<SpawnPacket>(sim.Step());
+    EXPECT_EQ(spawns.size(), 18u); // three lanes, three minions, two teams
+    EXPECT_EQ(countMinions(), 18);
+
+    // They walk their lanes toward the enemy base.
+    std::map<std::uint64_t, float> before;
+    for (const auto& [id, u] : sim.Units())
+        before[id] = Distance(u.position, kBase[1 - u.team]);
+    for (int k = 0; k < 3 * kStepsPerSecond; ++k)
+        sim.Step();
+    for (const auto& [id, u] : sim.Units())
+        EXPECT_LT(Distance(u.position, kBase[1 - u.team]), before[id] - 300) << id;
+
+    for (std::uint64_t k = sim.StepCount(); k < std::uint64_t(setup.firstWaveStep + setup.waveInterval) - 1; ++k)
+        sim.Step();
+    EXPECT_EQ(Collect<SpawnPacket>(sim.Step()).size(), 18u);
+    EXPECT_THAT(log.str(), HasSubstr("minion wave 2 spawned"));
+}
+
+TEST(ServerSimulation, SameSeedGivesSameMatchAndBotsPlay)
+{
+    auto run = [](std::uint32_t seed, std::string& log) {
+        std::ostringstream out;
+        SimulationSetup setup;
+        setup.seed = seed;
+        Simulation sim(setup, Testing::OpenMap(), out);
+        std::vector<std::uint8_t> all;
+        for (int k = 0; k < 50 * kStepsPerSecond; ++k)
+            for (const auto& m : sim.Step())
+                all.insert(all.end(), m.begin(), m.end());
+        log = out.str();
+        return all;
+    };
+    std::string logA, logB, logC;
+    const auto a = run(7, logA);
+    const auto b = run(7, logB);
+    const auto c = run(8, logC);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(logA, logB);
+    EXPECT_NE(a, c);
+    // Ten bots fight: abilities are cast and units die.
+    EXPECT_THAT(logA, HasSubstr("cast ability"));
+    EXPECT_THAT(logA, HasSubstr("died: minion"));
+}
+
+} // namespace
+} // namespace Dravo::Server
