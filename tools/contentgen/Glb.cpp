@@ -99,15 +99,10 @@ void AppendU32(std::vector<uint8_t>& out, uint32_t value)
         out.push_back(uint8_t(value >> (8 * i)));
 }
 
-} // namespace
-
-std::vector<uint8_t> WriteGlb(const ModelDesc& model)
+// Vertex attributes (one tightly packed view each) and indices of one mesh; returns the
+// primitive's JSON without its material.
+std::string AddPrimitive(Builder& b, const Mesh& mesh, bool skinned)
 {
-    const Mesh& mesh = model.mesh;
-    const bool skinned = !model.joints.empty();
-    Builder b;
-
-    // Vertex attributes, one tightly packed view each.
     std::vector<Float3> positions, normals;
     std::vector<Float2> uvs;
     std::vector<uint8_t> joints;
@@ -138,8 +133,38 @@ std::vector<uint8_t> WriteGlb(const ModelDesc& model)
         const int view = b.AddView(mesh.indices.data(), mesh.indices.size() * 4, kElementArrayBuffer);
         indexAccessor = b.AddAccessor(view, kUnsignedInt, mesh.indices.size(), "SCALAR");
     }
+    return "{\"attributes\":{" + attributes + "},\"indices\":" + std::to_string(indexAccessor) + ",\"mode\":4";
+}
 
-    const int imageView = b.AddView(model.texturePng.data(), model.texturePng.size(), 0);
+} // namespace
+
+std::vector<uint8_t> WriteGlb(const ModelDesc& model)
+{
+    const bool skinned = !model.joints.empty();
+    if (skinned && !model.surfaces.empty())
+        throw std::runtime_error("model <" + model.name + "> has joints and further surfaces");
+    Builder b;
+
+    // Mesh k, material k and image k belong together; mesh 0 is the model's own.
+    std::vector<const Mesh*> meshes{&model.mesh};
+    std::vector<const std::vector<uint8_t>*> textures{&model.texturePng};
+    for (const Surface& surface : model.surfaces) {
+        meshes.push_back(&surface.mesh);
+        textures.push_back(&surface.texturePng);
+    }
+    std::vector<std::string> meshJson, materials, textureJson, images;
+    for (size_t k = 0; k < meshes.size(); ++k) {
+        const std::string name = Quoted(k == 0 ? model.name : model.name + "_" + std::to_string(k));
+        meshJson.push_back("{\"name\":" + name + ",\"primitives\":[" + AddPrimitive(b, *meshes[k], skinned) +
+                           ",\"material\":" + std::to_string(k) + "}]}");
+        materials.push_back("{\"name\":" + name + ",\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":" +
+                            std::to_string(k) + "},\"metallicFactor\":0,\"roughnessFactor\":1}}");
+        textureJson.push_back("{\"sampler\":0,\"source\":" + std::to_string(k) + "}");
+    }
+    for (size_t k = 0; k < meshes.size(); ++k) {
+        const int imageView = b.AddView(textures[k]->data(), textures[k]->size(), 0);
+        images.push_back("{\"bufferView\":" + std::to_string(imageView) + ",\"mimeType\":\"image/png\"}");
+    }
 
     // Nodes: the mesh node, then the joints with their rest translations.
     std::vector<std::string> nodes;
@@ -160,17 +185,22 @@ std::vector<uint8_t> WriteGlb(const ModelDesc& model)
         node += ",\"translation\":[" + Number(joint.rest.x) + "," + Number(joint.rest.y) + "," + Number(joint.rest.z) + "]}";
         nodes.push_back(node);
     }
+    std::vector<std::string> roots{"0"};
+    if (skinned)
+        roots.push_back("1");
+    for (size_t k = 1; k < meshes.size(); ++k) {
+        roots.push_back(std::to_string(nodes.size()));
+        nodes.push_back("{\"name\":" + Quoted(model.name + "_" + std::to_string(k)) + ",\"mesh\":" + std::to_string(k) + "}");
+    }
 
     std::string json = "{\"asset\":{\"version\":\"2.0\",\"generator\":\"contentgen\"},\"scene\":0,";
-    json += "\"scenes\":[{\"nodes\":" + std::string(skinned ? "[0,1]" : "[0]") + "}],";
+    json += "\"scenes\":[{\"nodes\":" + List(roots) + "}],";
     json += "\"nodes\":" + List(nodes) + ",";
-    json += "\"meshes\":[{\"name\":" + Quoted(model.name) + ",\"primitives\":[{\"attributes\":{" + attributes +
-            "},\"indices\":" + std::to_string(indexAccessor) + ",\"material\":0,\"mode\":4}]}],";
-    json += "\"materials\":[{\"name\":" + Quoted(model.name) +
-            ",\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":0},\"metallicFactor\":0,\"roughnessFactor\":1}}],";
-    json += "\"textures\":[{\"sampler\":0,\"source\":0}],";
+    json += "\"meshes\":" + List(meshJson) + ",";
+    json += "\"materials\":" + List(materials) + ",";
+    json += "\"textures\":" + List(textureJson) + ",";
     json += "\"samplers\":[{\"magFilter\":9729,\"minFilter\":9987,\"wrapS\":10497,\"wrapT\":10497}],";
-    json += "\"images\":[{\"bufferView\":" + std::to_string(imageView) + ",\"mimeType\":\"image/png\"}],";
+    json += "\"images\":" + List(images) + ",";
 
     if (skinned) {
         // Rest poses carry no rotation, so each inverse bind matrix is a translation

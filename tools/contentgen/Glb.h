@@ -23,16 +23,24 @@ struct Clip {
     std::vector<std::vector<Vec3>> translations; // [joint][key]
 };
 
+// A further unskinned mesh with its own image, drawn by its own node.
+struct Surface {
+    Mesh mesh;
+    std::vector<uint8_t> texturePng;
+};
+
 struct ModelDesc {
     std::string name;
     Mesh mesh;
     std::vector<uint8_t> texturePng; // base colour image
+    std::vector<Surface> surfaces;   // only for models without joints (the map's props)
     std::vector<Joint> joints;       // empty: no skin, no joints or weights
     std::vector<Clip> clips;
 };
 
-// Node 0 carries the mesh (and skin); joint i is node 1 + i. Indices are 16-bit when
-// the vertex count allows, 32-bit otherwise.
+// Node 0 carries the mesh (and skin); joint i is node 1 + i; surface k follows as node,
+// mesh, material and image 1 + k. Indices are 16-bit when the vertex count allows,
+// 32-bit otherwise.
 std::vector<uint8_t> WriteGlb(const ModelDesc& model);
 
 } // namespace ContentGen

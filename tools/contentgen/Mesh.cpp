@@ -172,6 +172,29 @@ void Mesh::AddGroundGrid(float x0, float x1, float z0, float z1, float y, int ce
     }
 }
 
+void Mesh::Facet(size_t firstVertex, size_t firstIndex)
+{
+    const std::vector<Vertex> old(vertices.begin() + std::ptrdiff_t(firstVertex), vertices.end());
+    const std::vector<uint32_t> corners(indices.begin() + std::ptrdiff_t(firstIndex), indices.end());
+    vertices.resize(firstVertex);
+    indices.resize(firstIndex);
+    for (size_t i = 0; i + 2 < corners.size(); i += 3) {
+        Vertex v[3] = {old[corners[i] - firstVertex], old[corners[i + 1] - firstVertex], old[corners[i + 2] - firstVertex]};
+        const Vec3 normal = Normalize(Cross(v[1].position - v[0].position, v[2].position - v[0].position));
+        for (Vertex& corner : v) {
+            corner.normal = normal;
+            vertices.push_back(corner);
+            indices.push_back(static_cast<uint32_t>(vertices.size() - 1));
+        }
+    }
+}
+
+void Mesh::Deform(size_t firstVertex, const std::function<Vec3(Vec3)>& move)
+{
+    for (size_t i = firstVertex; i < vertices.size(); ++i)
+        vertices[i].position = move(vertices[i].position);
+}
+
 Vec3 Mesh::Min() const
 {
     Vec3 m{1e30f, 1e30f, 1e30f};

@@ -1,7 +1,9 @@
 // Triangle meshes built from simple solids, each vertex bound rigidly to one joint.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace ContentGen {
@@ -48,6 +50,14 @@ struct Mesh {
     void AddSphere(Vec3 centre, float radius, int rings, int segments, uint8_t joint, UvRect uv);
     // Flat grid on y = `y` over [x0, x1] × [z0, z1]; u follows x, v follows −z across the rect.
     void AddGroundGrid(float x0, float x1, float z0, float z1, float y, int cells, UvRect uv);
+
+    // Gives the triangles from index `firstIndex` on their own corners with flat normals,
+    // so rough solids (rocks) read as facets. The vertices from `firstVertex` on must be
+    // used by those triangles only; they are replaced.
+    void Facet(size_t firstVertex, size_t firstIndex);
+    // Moves the vertices from `firstVertex` on; normals are left as they were (Facet
+    // afterwards gives them the new shape).
+    void Deform(size_t firstVertex, const std::function<Vec3(Vec3)>& move);
 
     Vec3 Min() const;
     Vec3 Max() const;

@@ -9,12 +9,6 @@
 
 namespace ContentGen {
 
-namespace {
-
-constexpr float kPi = 3.14159265358979f;
-constexpr int kGroundCells = 12;
-
-// A 2 × 2 atlas of colour swatches; swatch i covers one quadrant, inset against bleeding.
 UvRect Swatch(int i)
 {
     const float u = float(i % 2) * 0.5f, v = float(i / 2) * 0.5f;
@@ -34,6 +28,9 @@ std::vector<uint8_t> SwatchTexture(const Rgba (&colours)[4], uint32_t seed)
     return image.EncodePng();
 }
 
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
 using Pose = std::function<void(float t, size_t joint, Quat& rotation, Vec3& translation)>;
 
 // Samples `pose` at `keys` evenly spaced times over `duration`; the last key equals the
@@ -174,64 +171,6 @@ void AddSpinClips(ModelDesc& model, size_t spinning, Vec3 axis, float idleSecond
 
 } // namespace
 
-Mesh BuildGround()
-{
-    Mesh ground;
-    ground.AddGroundGrid(0, kMapSize, -kMapSize, 0, 0, kGroundCells, {0, 0, 1, 1});
-    return ground;
-}
-
-ModelDesc BuildMap()
-{
-    ModelDesc model;
-    model.name = "map1";
-    model.mesh = BuildGround();
-
-    // Texture pixel (px, py) covers world x = px / size × 6000, z = −py / size × 6000.
-    constexpr int size = 512;
-    const float unitsPerPixel = kMapSize / size;
-    Image image(size, size, {58, 110, 48, 255});
-    image.AddNoise(11, 10);
-    struct Segment {
-        Vec3 a, b;
-    };
-    const Vec3 topCorner{kBaseA.x, 0, kBaseB.z};
-    const Vec3 bottomCorner{kBaseB.x, 0, kBaseA.z};
-    const Segment lanes[] = {{kBaseA, kBaseB}, {kBaseA, topCorner}, {topCorner, kBaseB},
-                             {kBaseA, bottomCorner}, {bottomCorner, kBaseB}};
-    const Segment river{{0, 0, 0}, {kMapSize, 0, -kMapSize}};
-    auto distance = [](Vec3 p, const Segment& s) {
-        const Vec3 d = s.b - s.a;
-        const float u = std::clamp(Dot(p - s.a, d) / Dot(d, d), 0.0f, 1.0f);
-        const Vec3 q = s.a + d * u - p;
-        return std::sqrt(Dot(q, q));
-    };
-    for (int py = 0; py < size; ++py) {
-        for (int px = 0; px < size; ++px) {
-            const Vec3 p{(float(px) + 0.5f) * unitsPerPixel, 0, -(float(py) + 0.5f) * unitsPerPixel};
-            const float toRiver = distance(p, river);
-            if (toRiver < 220)
-                image.Blend(px, py, {40, 90, 150, 255}, std::min(1.0f, (220 - toRiver) / 60));
-            float toLane = 1e9f;
-            for (const Segment& lane : lanes)
-                toLane = std::min(toLane, distance(p, lane));
-            if (toLane < 190)
-                image.Blend(px, py, {150, 122, 80, 255}, std::min(1.0f, (190 - toLane) / 40));
-            const Vec3 da = p - kBaseA, db = p - kBaseB;
-            const float toA = std::sqrt(Dot(da, da)), toB = std::sqrt(Dot(db, db));
-            if (toA < 650)
-                image.Blend(px, py, {70, 90, 170, 255}, std::min(1.0f, (650 - toA) / 50));
-            if (toB < 650)
-                image.Blend(px, py, {170, 70, 60, 255}, std::min(1.0f, (650 - toB) / 50));
-            if (std::fabs(toA - 600) < 18 || std::fabs(toB - 600) < 18)
-                image.Blend(px, py, {210, 205, 190, 255}, 0.9f);
-        }
-    }
-    image.AddNoise(12, 4);
-    model.texturePng = image.EncodePng();
-    return model;
-}
-
 ModelDesc BuildTower()
 {
     ModelDesc model;
@@ -281,23 +220,6 @@ ModelDesc BuildMissile()
     model.texturePng = SwatchTexture(colours, 51);
     AddSpinClips(model, 1, {0, 0, 1}, 0.5f, 0);
     return model;
-}
-
-std::string BuildNavMesh()
-{
-    const Mesh ground = BuildGround();
-    std::string text = "# walkable ground of map1: vertices (x y z), then triangles over them\n";
-    char line[96];
-    for (const Vertex& v : ground.vertices) {
-        std::snprintf(line, sizeof line, "v %g %g %g\n", double(v.position.x), double(v.position.y) + 0.0,
-                      double(v.position.z));
-        text += line;
-    }
-    for (size_t i = 0; i + 2 < ground.indices.size(); i += 3) {
-        std::snprintf(line, sizeof line, "f %u %u %u\n", ground.indices[i], ground.indices[i + 1], ground.indices[i + 2]);
-        text += line;
-    }
-    return text;
 }
 
 } // namespace ContentGen

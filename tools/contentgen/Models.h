@@ -1,8 +1,11 @@
-// The five models of the game and the ground they share with the navigation mesh.
+// The five models of the game, and the map layout shared by the map model and the
+// navigation mesh.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "Glb.h"
+#include "Image.h"
 
 namespace ContentGen {
 
@@ -11,14 +14,51 @@ constexpr float kMapSize = 6000;
 constexpr Vec3 kBaseA{700, 0, -5300};
 constexpr Vec3 kBaseB{5300, 0, -700};
 
-Mesh BuildGround();        // the walkable ground: a 12 × 12 grid of 500-unit squares
-ModelDesc BuildMap();      // the ground, textured with lanes, river and bases
+// A 2 × 2 atlas of colour swatches, and the part of it swatch i (0..3) covers.
+std::vector<uint8_t> SwatchTexture(const Rgba (&colours)[4], uint32_t seed);
+UvRect Swatch(int i);
+
+// Three lanes join the bases: the mid diagonal and one along each pair of map edges
+// through the other two corners; the river runs along the other diagonal.
+constexpr Vec3 kTopCorner{kBaseA.x, 0, kBaseB.z};
+constexpr Vec3 kBottomCorner{kBaseB.x, 0, kBaseA.z};
+constexpr float kLaneHalfWidth = 190;
+constexpr float kRiverHalfWidth = 230;
+constexpr float kBaseRadius = 650;
+
+struct Segment {
+    Vec3 a, b;
+};
+float Distance(Vec3 p, const Segment& segment); // in the x-z plane
+
+// The walkable ground is cut into square cells; a cell under a rock or a tree, or one no
+// unit can reach from a base, is left out of the navigation mesh.
+constexpr float kNavCell = 150;
+constexpr int kNavCells = 40; // per side: 40 × 150 = 6000
+
+struct Obstacle {
+    enum Kind { Rocks, Trees } kind;
+    Vec3 centre;
+    float radius; // footprint in the x-z plane
+    uint32_t seed;
+};
+
+struct MapLayout {
+    std::vector<Segment> lanes;
+    Segment river;
+    std::vector<Obstacle> obstacles;
+    std::vector<bool> walkable; // kNavCells × kNavCells, row r covers z in [-(r + 1), -r] × kNavCell
+    bool Walkable(Vec3 p) const; // false outside the map
+};
+const MapLayout& Layout();
+
+ModelDesc BuildMap();      // the textured ground, with the rocks and trees as a second mesh
 ModelDesc BuildTower();    // about 600 units tall, crystal on top
 ModelDesc BuildChampion(); // about 350 units tall, skinned, clips idle, run, attack1
 ModelDesc BuildMinion();   // about 150 units tall, same rig as the champion
 ModelDesc BuildMissile();  // an orb with a trail, floating 150 units up
 
-// "v x y z" and "f a b c" lines of the ground.
+// "v x y z" and "f a b c" lines of the walkable cells, two triangles each.
 std::string BuildNavMesh();
 
 } // namespace ContentGen

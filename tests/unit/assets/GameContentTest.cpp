@@ -4,11 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <sstream>
 
 #include "Content.h"
+#include "Models.h"
 #include "assets/AssetManager.h"
 
 using namespace Dravo;
@@ -127,12 +129,16 @@ TEST_F(GameContent, ParticleSystemsNameEmittersWithTheirRequiredSettings)
     }
 }
 
-TEST_F(GameContent, NavigationMeshCoversExactlyTheMapGround)
+// The navigation mesh is the map's walkable ground: whole cells of the layout, two
+// triangles each, over [0, 6000] × [-6000, 0]; lanes and bases are on it, rocks and trees
+// are holes in it, and every part of it can be reached from both bases.
+TEST_F(GameContent, NavigationMeshCoversTheWalkableGroundOfTheLayout)
 {
+    using ContentGen::kNavCell;
+    using ContentGen::kNavCells;
     std::vector<std::array<float, 3>> vertices;
-    double area = 0;
+    std::vector<double> cellArea(kNavCells * kNavCells, 0);
     float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
-    int faces = 0;
     for (const std::string& line : Lines(*assets, "Maps/map1\\map1.nvm")) {
         std::istringstream fields(line);
         std::string kind;
@@ -151,14 +157,71 @@ TEST_F(GameContent, NavigationMeshCoversExactlyTheMapGround)
             const auto& p = vertices[a];
             const auto& q = vertices[b];
             const auto& r = vertices[c];
-            area += std::fabs((q[0] - p[0]) * (r[2] - p[2]) - (r[0] - p[0]) * (q[2] - p[2])) / 2;
-            ++faces;
+            // Counter-clockwise seen from above (the ground's up side), inside one cell.
+            const double cross = (q[2] - p[2]) * (r[0] - p[0]) - (q[0] - p[0]) * (r[2] - p[2]);
+            EXPECT_GT(cross, 0) << line;
+            const float cx = (p[0] + q[0] + r[0]) / 3, cz = (p[2] + q[2] + r[2]) / 3;
+            const int column = int(cx / kNavCell), row = int(-cz / kNavCell);
+            ASSERT_TRUE(column >= 0 && row >= 0 && column < kNavCells && row < kNavCells) << line;
+            for (const auto* corner : {&p, &q, &r}) {
+                EXPECT_LE(std::fabs((*corner)[0] - (float(column) + 0.5f) * kNavCell), kNavCell / 2) << line;
+                EXPECT_LE(std::fabs((*corner)[2] + (float(row) + 0.5f) * kNavCell), kNavCell / 2) << line;
+            }
+            cellArea[size_t(row) * kNavCells + size_t(column)] += std::fabs(cross) / 2;
         }
     }
-    EXPECT_GT(faces, 0);
     EXPECT_EQ(minX, 0.0f);
     EXPECT_EQ(maxX, 6000.0f);
     EXPECT_EQ(minZ, -6000.0f);
     EXPECT_EQ(maxZ, 0.0f);
-    EXPECT_DOUBLE_EQ(area, 6000.0 * 6000.0); // no gaps, no overlaps inside the square
+
+    // Each cell is either left out or covered exactly once (no gaps, no overlaps), and
+    // matches the layout.
+    const ContentGen::MapLayout& layout = ContentGen::Layout();
+    size_t holes = 0;
+    for (size_t cell = 0; cell < cellArea.size(); ++cell) {
+        EXPECT_TRUE(cellArea[cell] == 0 || cellArea[cell] == double(kNavCell) * kNavCell) << "cell " << cell;
+        EXPECT_EQ(cellArea[cell] > 0, bool(layout.walkable[cell])) << "cell " << cell;
+        holes += cellArea[cell] == 0;
+    }
+    auto onMesh = [&](ContentGen::Vec3 p) {
+        const int column = int(p.x / kNavCell), row = int(-p.z / kNavCell);
+        return column >= 0 && row >= 0 && column < kNavCells && row < kNavCells &&
+               cellArea[size_t(row) * kNavCells + size_t(column)] > 0;
+    };
+    EXPECT_GT(holes, 20u); // the jungle has rocks and trees
+    for (const ContentGen::Obstacle& obstacle : layout.obstacles)
+        EXPECT_FALSE(onMesh(obstacle.centre)) << obstacle.centre.x << ", " << obstacle.centre.z;
+
+    // Lanes (across their whole width) and bases are walkable.
+    for (const ContentGen::Segment& lane : layout.lanes) {
+        const ContentGen::Vec3 along = lane.b - lane.a;
+        const float length = std::sqrt(along.x * along.x + along.z * along.z);
+        const ContentGen::Vec3 across{-along.z / length, 0, along.x / length};
+        for (float t = 0; t <= length; t += 25)
+            for (float w : {-ContentGen::kLaneHalfWidth, 0.0f, ContentGen::kLaneHalfWidth})
+                EXPECT_TRUE(onMesh(lane.a + along * (t / length) + across * w)) << t << " along a lane, " << w << " across";
+    }
+    for (const ContentGen::Vec3 base : {ContentGen::kBaseA, ContentGen::kBaseB})
+        for (float angle = 0; angle < 6.3f; angle += 0.1f)
+            for (float r = 0; r < ContentGen::kBaseRadius; r += 50)
+                EXPECT_TRUE(onMesh(base + ContentGen::Vec3{std::cos(angle) * r, 0, std::sin(angle) * r}));
+
+    // One connected region: every walkable cell is reached from base A through cells that
+    // share an edge.
+    std::vector<int> queue{int(-ContentGen::kBaseA.z / kNavCell) * kNavCells + int(ContentGen::kBaseA.x / kNavCell)};
+    std::vector<bool> reached(cellArea.size(), false);
+    reached[size_t(queue[0])] = true;
+    for (size_t next = 0; next < queue.size(); ++next) {
+        const int row = queue[next] / kNavCells, column = queue[next] % kNavCells;
+        for (const auto& [r, c] : {std::pair{row - 1, column}, {row + 1, column}, {row, column - 1}, {row, column + 1}}) {
+            const size_t cell = size_t(r) * kNavCells + size_t(c);
+            if (r >= 0 && c >= 0 && r < kNavCells && c < kNavCells && cellArea[cell] > 0 && !reached[cell]) {
+                reached[cell] = true;
+                queue.push_back(int(cell));
+            }
+        }
+    }
+    EXPECT_EQ(queue.size(), cellArea.size() - holes);
+    EXPECT_TRUE(onMesh(ContentGen::kBaseB));
 }
