@@ -16,6 +16,8 @@ namespace {
 
 // A server that falls this many steps behind skips them instead of racing to catch up.
 constexpr std::uint64_t kMaxCatchUpSteps = 30;
+// Commands one player may give for a single step; a client sends a held cast once per frame.
+constexpr std::size_t kMaxCommandsPerStep = 16;
 
 } // namespace
 
@@ -98,6 +100,14 @@ void GameServer::OnDisconnect(std::uint64_t peer)
     const int slot = it->second.slot;
     players_.erase(it);
     log_ << "player " << peer << " left\n";
+    if (players_.empty() && phase_ != Phase::Lobby) {
+        // Nobody is left to play: the server opens its lobby again for a new match.
+        log_ << "everybody left: back to the lobby\n";
+        phase_ = Phase::Lobby;
+        simulation_.reset();
+        commands_.clear();
+        return;
+    }
     if (phase_ == Phase::Match) {
         simulation_->SetBot(slot, true);
         return;
@@ -237,6 +247,13 @@ void GameServer::OnMatchPacket(Player& player, std::uint32_t type, const std::ve
         Drop(player.id, "packet of type <" + std::to_string(type) + "> not expected in match");
         return;
     }
+    // A flood of commands is cut off at a rate no player's hands reach.
+    std::size_t queued = std::count_if(commands_.begin(), commands_.end(),
+                                       [&](const Command& c) { return c.slot == player.slot; });
+    if (queued >= kMaxCommandsPerStep) {
+        Drop(player.id, "more than " + std::to_string(kMaxCommandsPerStep) + " commands in one step");
+        return;
+    }
     commands_.push_back(command);
 }
 
@@ -308,8 +325,7 @@ void GameServer::StartMatch(std::int64_t nowMs)
     setup.botCount = options_.bots;
     for (const auto& [id, player] : players_)
         setup.humanSlots[std::size_t(player.slot)] = true;
-    simulation_ = std::make_unique<Simulation>(setup, std::move(*pathfinder_), log_);
-    pathfinder_.reset();
+    simulation_ = std::make_unique<Simulation>(setup, pathfinder_, log_);
     phase_ = Phase::Match;
     matchStartMs_ = nowMs;
     stepsRun_ = 0;

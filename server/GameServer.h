@@ -73,7 +73,7 @@ private:
 
     ServerOptions options_;
     ServerTransport& transport_;
-    std::optional<Pathfinder> pathfinder_; // handed to the simulation at match start
+    Pathfinder pathfinder_; // each match gets a copy
     std::ostream& log_;
 
     Phase phase_ = Phase::Lobby;

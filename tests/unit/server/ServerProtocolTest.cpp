@@ -333,6 +333,14 @@ TEST_F(ServerProtocol, HostileInputChangesNothingAndTheServerStaysUp)
     StopCommandPacket stop;
     client.network.Send(stop);
     ASSERT_TRUE(PumpUntil([&] { return log.str().find(": stop") != std::string::npos; }));
+
+    // The last player gone, the lobby opens again.
+    clients.clear();
+    ASSERT_TRUE(PumpUntil([&] { return server->CurrentPhase() == GameServer::Phase::Lobby; }, std::chrono::seconds(60)));
+    EXPECT_THAT(log.str(), HasSubstr("everybody left: back to the lobby"));
+    EXPECT_EQ(server->Match(), nullptr);
+    Join();
+    EXPECT_EQ(server->PlayerCount(), 1u);
 }
 
 TEST(ServerCommandLine, ReadsOptionsAndRejectsBadOnes)
