@@ -144,6 +144,43 @@ std::vector<Asset> BuildAllAssets()
                                                 "particle_scale_y=25\n"
                                                 "particle_scale_z=25\n"));
 
+    // A hit: a quick spray of sparks at chest height (offsets in units of the scale 18).
+    add("Persons/ChessPerson\\hit.pts", Text("Persons/ChessPerson\\hit.emt\n"));
+    add("Persons/ChessPerson\\hit.emt", Text("texture_file=Persons/ChessPerson\\particle.png\n"
+                                              "particle_count=6\n"
+                                              "emitter_lifetime=250\n"
+                                              "particle_velocity_range_x=30\n"
+                                              "particle_velocity_range_y=20\n"
+                                              "particle_velocity_range_z=30\n"
+                                              "particle_offset_y=9\n"
+                                              "particle_scale_x=18\n"
+                                              "particle_scale_y=18\n"
+                                              "particle_scale_z=18\n"));
+    // A death: a ring spreading on the ground under a column of rising glow; both
+    // emitters run equally long, since the first to finish ends the effect.
+    add("Persons/ChessPerson\\death.pts", Text("Persons/ChessPerson\\death_ring.emt\nPersons/ChessPerson\\death_glow.emt\n"));
+    add("Persons/ChessPerson\\death_ring.emt", Text("texture_file=Persons/ChessPerson\\blast_area.png\n"
+                                                     "particle_count=4\n"
+                                                     "emitter_lifetime=900\n"
+                                                     "particle_offset_y=0.2\n"
+                                                     "particle_scale_x=90\n"
+                                                     "particle_scale_y=90\n"
+                                                     "particle_scale_z=90\n"
+                                                     "static_angle_x=90\n"));
+    add("Persons/ChessPerson\\death_glow.emt", Text("texture_file=Persons/ChessPerson\\particle.png\n"
+                                                     "particle_count=14\n"
+                                                     "emitter_lifetime=900\n"
+                                                     "particle_velocity_y=14\n"
+                                                     "particle_velocity_range_x=4\n"
+                                                     "particle_velocity_range_y=6\n"
+                                                     "particle_velocity_range_z=4\n"
+                                                     "particle_offset_y=2\n"
+                                                     "particle_offset_range_x=3\n"
+                                                     "particle_offset_range_z=3\n"
+                                                     "particle_scale_x=30\n"
+                                                     "particle_scale_y=30\n"
+                                                     "particle_scale_z=30\n"));
+
     add("Buildings/Tower\\tower.glb", WriteGlb(BuildTower()));
     add("Persons/Minion\\minion.glb", WriteGlb(BuildMinion()));
     add("UI/Buttons/MenuButton\\MenuButton.bmp", MenuButtonBitmap());

@@ -292,7 +292,7 @@ ModelDesc BuildMap()
     model.name = "map1";
     model.mesh.AddGroundGrid(0, kMapSize, -kMapSize, 0, 0, 12, {0, 0, 1, 1});
     model.texturePng = GroundTexture(layout);
-    const Rgba colours[4] = {{96, 70, 46, 255}, {34, 84, 42, 255}, {128, 124, 116, 255}, {52, 104, 48, 255}};
+    const std::vector<Rgba> colours = {{96, 70, 46, 255}, {34, 84, 42, 255}, {128, 124, 116, 255}, {52, 104, 48, 255}};
     model.surfaces.push_back({BuildProps(layout), SwatchTexture(colours, 61)});
     return model;
 }

@@ -38,6 +38,13 @@ Quat operator*(Quat a, Quat b)
             a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
+Vec3 Rotate(Quat q, Vec3 v)
+{
+    const Vec3 axis{q.x, q.y, q.z};
+    const Vec3 t = Cross(axis, v) * 2.0f;
+    return v + t * q.w + Cross(axis, t);
+}
+
 uint32_t Mesh::AddVertex(Vec3 position, Vec3 normal, float u, float v, uint8_t joint)
 {
     Vertex vertex;
@@ -193,6 +200,14 @@ void Mesh::Deform(size_t firstVertex, const std::function<Vec3(Vec3)>& move)
 {
     for (size_t i = firstVertex; i < vertices.size(); ++i)
         vertices[i].position = move(vertices[i].position);
+}
+
+void Mesh::Rotate(size_t firstVertex, Vec3 pivot, Quat rotation)
+{
+    for (size_t i = firstVertex; i < vertices.size(); ++i) {
+        vertices[i].position = pivot + ContentGen::Rotate(rotation, vertices[i].position - pivot);
+        vertices[i].normal = Normalize(ContentGen::Rotate(rotation, vertices[i].normal));
+    }
 }
 
 Vec3 Mesh::Min() const

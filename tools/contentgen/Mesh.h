@@ -23,6 +23,7 @@ struct Quat {
 };
 Quat AxisAngle(Vec3 axis, float degrees);
 Quat operator*(Quat a, Quat b); // a then b is b * a in the usual Hamilton product
+Vec3 Rotate(Quat q, Vec3 v);
 
 // The part of a texture a solid samples: u and v ranges in 0..1.
 struct UvRect {
@@ -58,6 +59,9 @@ struct Mesh {
     // Moves the vertices from `firstVertex` on; normals are left as they were (Facet
     // afterwards gives them the new shape).
     void Deform(size_t firstVertex, const std::function<Vec3(Vec3)>& move);
+
+    // Turns the vertices from `firstVertex` on, normals included, about `pivot`.
+    void Rotate(size_t firstVertex, Vec3 pivot, Quat rotation);
 
     Vec3 Min() const;
     Vec3 Max() const;

@@ -11,18 +11,21 @@ namespace ContentGen {
 
 UvRect Swatch(int i)
 {
-    const float u = float(i % 2) * 0.5f, v = float(i / 2) * 0.5f;
-    return {u + 0.05f, v + 0.05f, u + 0.45f, v + 0.45f};
+    // Inset against bleeding between swatches under linear filtering.
+    const float u = float(i % 4) * 0.25f, v = float(i / 4) * 0.5f;
+    return {u + 0.03f, v + 0.06f, u + 0.22f, v + 0.44f};
 }
 
-std::vector<uint8_t> SwatchTexture(const Rgba (&colours)[4], uint32_t seed)
+std::vector<uint8_t> SwatchTexture(const std::vector<Rgba>& colours, uint32_t seed)
 {
-    Image image(128, 128, colours[0]);
-    for (int i = 0; i < 4; ++i)
-        image.FillRect((i % 2) * 64, (i / 2) * 64, (i % 2) * 64 + 64, (i / 2) * 64 + 64, colours[i]);
+    Image image(256, 128, colours.at(0));
+    for (size_t i = 0; i < colours.size() && i < 8; ++i) {
+        const int x = int(i % 4) * 64, y = int(i / 4) * 64;
+        image.FillRect(x, y, x + 64, y + 64, colours[i]);
+    }
     // Faint horizontal banding so shading and orientation show on screen.
     for (int y = 0; y < 128; y += 8)
-        for (int x = 0; x < 128; ++x)
+        for (int x = 0; x < 256; ++x)
             image.Blend(x, y, {0, 0, 0, 255}, 0.12f);
     image.AddNoise(seed, 6);
     return image.EncodePng();
@@ -57,11 +60,13 @@ Clip MakeClip(const std::string& name, float duration, int keys, const std::vect
 
 enum BodyJoint { kRoot, kHips, kSpine, kHead, kArmL, kArmR, kLegL, kLegR };
 
+enum Swatches { kBody, kTrim, kSkin, kAccent, kSteel, kGold, kShield, kLeather };
+
 struct BodyStyle {
     float scale;   // 1 = champion proportions, 350 units tall
     float headScale;
-    bool hat;
-    Rgba colours[4]; // body, trim, skin, accent
+    bool champion; // hat, sword, shield and shoulder pads; otherwise a club
+    std::vector<Rgba> colours; // in the order of Swatches
     uint32_t seed;
 };
 
@@ -100,9 +105,36 @@ ModelDesc BuildBody(const std::string& name, const BodyStyle& style)
         mesh.AddBox(Vec3{float(side) * 12 * s - 4 * s, 285 * s + headRadius, headRadius * 0.85f},
                     Vec3{float(side) * 12 * s + 4 * s, 285 * s + headRadius + 8 * s, headRadius * 0.85f + 6 * s},
                     kHead, Swatch(3));
-    if (style.hat) {
+    // A belt, and the weapon in the right hand, held forward and a little down so a
+    // strike ends pointing at the target.
+    mesh.AddFrustum(Vec3{0, 0, 0}, 60 * s, 60 * s, 140 * s, 158 * s, 16, kSpine, Swatch(kLeather));
+    const Vec3 hand = Vec3{76, 168, 0} * s;
+    const Quat held = AxisAngle({1, 0, 0}, 30); // tips the +z blade downward
+    if (style.champion) {
         const float top = 285 * s + headRadius * 1.7f;
-        mesh.AddFrustum(Vec3{0, 0, 0}, 18 * s, 28 * s, top, 355 * s, 10, kHead, Swatch(3));
+        mesh.AddFrustum(Vec3{0, 0, 0}, 18 * s, 28 * s, top, 355 * s, 10, kHead, Swatch(kAccent));
+        for (int side = -1; side <= 1; side += 2)
+            mesh.AddSphere(Vec3{float(side) * 78, 282, 0} * s, 24 * s, 5, 8, side < 0 ? kArmL : kArmR, Swatch(kAccent));
+    }
+    size_t first = mesh.vertices.size();
+    if (style.champion) {
+        mesh.AddBox(hand + Vec3{-5, -5, -30} * s, hand + Vec3{5, 5, 0} * s, kArmR, Swatch(kLeather)); // grip
+        mesh.AddBox(hand + Vec3{-22, -6, 0} * s, hand + Vec3{22, 6, 10} * s, kArmR, Swatch(kGold));   // guard
+        mesh.AddBox(hand + Vec3{-8, -3, 10} * s, hand + Vec3{8, 3, 170} * s, kArmR, Swatch(kSteel));  // blade
+        mesh.Rotate(first, hand, held);
+        // A round shield on the outside of the left arm, facing -x.
+        first = mesh.vertices.size();
+        mesh.AddFrustum(Vec3{0, 0, 0}, 58 * s, 52 * s, 0, 10 * s, 16, kArmL, Swatch(kShield));
+        mesh.AddFrustum(Vec3{0, 0, 0}, 14 * s, 6 * s, 10 * s, 20 * s, 8, kArmL, Swatch(kGold));
+        mesh.Rotate(first, Vec3{0, 0, 0}, AxisAngle({0, 0, 1}, 90));
+        mesh.Deform(first, [s](Vec3 p) { return p + Vec3{-92, 225, 0} * s; });
+    } else {
+        mesh.AddBox(hand + Vec3{-5, -5, -20} * s, hand + Vec3{5, 5, 40} * s, kArmR, Swatch(kLeather));
+        const size_t head = mesh.vertices.size();
+        mesh.AddFrustum(Vec3{0, 0, 0}, 9 * s, 16 * s, 40 * s, 110 * s, 8, kArmR, Swatch(kLeather));
+        mesh.Rotate(head, Vec3{0, 0, 0}, AxisAngle({1, 0, 0}, 90)); // along +z
+        mesh.Deform(head, [hand](Vec3 p) { return p + hand; });
+        mesh.Rotate(first, hand, held);
     }
 
     model.texturePng = SwatchTexture(style.colours, style.seed);
@@ -187,7 +219,7 @@ ModelDesc BuildTower()
     mesh.AddFrustum({0, 0, 0}, 55, 18, 470, 505, 12, 0, Swatch(2));
     mesh.AddFrustum({0, 545, 0}, 0, 40, -45, 0, 8, 1, Swatch(3));
     mesh.AddFrustum({0, 545, 0}, 40, 0, 0, 55, 8, 1, Swatch(3));
-    const Rgba colours[4] = {{120, 118, 112, 255}, {90, 88, 84, 255}, {150, 120, 70, 255}, {90, 200, 235, 255}};
+    const std::vector<Rgba> colours = {{120, 118, 112, 255}, {90, 88, 84, 255}, {150, 120, 70, 255}, {90, 200, 235, 255}};
     model.texturePng = SwatchTexture(colours, 21);
     AddSpinClips(model, 1, {0, 1, 0}, 4.0f, 25);
     return model;
@@ -196,14 +228,16 @@ ModelDesc BuildTower()
 ModelDesc BuildChampion()
 {
     return BuildBody("chess_person", {1.0f, 1.0f, true,
-                                      {{235, 230, 215, 255}, {40, 40, 48, 255}, {225, 190, 160, 255}, {200, 40, 40, 255}},
+                                      {{235, 230, 215, 255}, {40, 40, 48, 255}, {225, 190, 160, 255}, {200, 40, 40, 255},
+                                       {205, 215, 230, 255}, {225, 180, 60, 255}, {40, 70, 160, 255}, {110, 72, 40, 255}},
                                       31});
 }
 
 ModelDesc BuildMinion()
 {
     return BuildBody("minion", {150.0f / 350.0f, 1.4f, false,
-                                {{110, 80, 150, 255}, {60, 45, 80, 255}, {170, 200, 120, 255}, {250, 220, 60, 255}},
+                                {{110, 80, 150, 255}, {60, 45, 80, 255}, {170, 200, 120, 255}, {250, 220, 60, 255},
+                                 {180, 180, 190, 255}, {200, 160, 60, 255}, {90, 60, 120, 255}, {120, 80, 45, 255}},
                                 41});
 }
 
@@ -213,10 +247,12 @@ ModelDesc BuildMissile()
     model.name = "missile";
     model.joints = {{"root", -1, {0, 0, 0}}, {"orb", 0, {0, 150, 0}}};
     Mesh& mesh = model.mesh;
-    mesh.AddSphere({0, 150, 0}, 22, 8, 12, 1, Swatch(3));
-    mesh.AddSphere({0, 150, -34}, 14, 6, 8, 1, Swatch(1));
-    mesh.AddSphere({0, 150, -58}, 8, 4, 6, 1, Swatch(0));
-    const Rgba colours[4] = {{255, 250, 220, 255}, {255, 170, 60, 255}, {255, 255, 255, 255}, {255, 120, 30, 255}};
+    // A bright core in a hot shell, trailing smaller embers behind it (-z).
+    mesh.AddSphere({0, 150, 0}, 32, 8, 12, 1, Swatch(3));
+    mesh.AddSphere({0, 158, 10}, 26, 8, 12, 1, Swatch(2));
+    mesh.AddSphere({0, 150, -50}, 20, 6, 8, 1, Swatch(1));
+    mesh.AddSphere({0, 150, -84}, 12, 4, 6, 1, Swatch(0));
+    const std::vector<Rgba> colours = {{255, 250, 220, 255}, {255, 170, 60, 255}, {255, 255, 255, 255}, {255, 120, 30, 255}};
     model.texturePng = SwatchTexture(colours, 51);
     AddSpinClips(model, 1, {0, 0, 1}, 0.5f, 0);
     return model;

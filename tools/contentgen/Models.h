@@ -14,8 +14,9 @@ constexpr float kMapSize = 6000;
 constexpr Vec3 kBaseA{700, 0, -5300};
 constexpr Vec3 kBaseB{5300, 0, -700};
 
-// A 2 × 2 atlas of colour swatches, and the part of it swatch i (0..3) covers.
-std::vector<uint8_t> SwatchTexture(const Rgba (&colours)[4], uint32_t seed);
+// An atlas of up to eight colour swatches (four across, two down), and the part of it
+// swatch i (0..7) covers.
+std::vector<uint8_t> SwatchTexture(const std::vector<Rgba>& colours, uint32_t seed);
 UvRect Swatch(int i);
 
 // Three lanes join the bases: the mid diagonal and one along each pair of map edges

@@ -108,7 +108,8 @@ TEST_F(GameContent, ImagesHaveTheirFormatsSignature)
 
 TEST_F(GameContent, ParticleSystemsNameEmittersWithTheirRequiredSettings)
 {
-    for (const char* system : {"UI/MoveTo\\move_to.pts", "Persons/ChessPerson\\blast.pts", "Persons/ChessPerson\\spark.pts"}) {
+    for (const char* system : {"UI/MoveTo\\move_to.pts", "Persons/ChessPerson\\blast.pts", "Persons/ChessPerson\\spark.pts",
+                               "Persons/ChessPerson\\hit.pts", "Persons/ChessPerson\\death.pts"}) {
         const std::vector<std::string> emitters = Lines(*assets, system);
         ASSERT_FALSE(emitters.empty()) << system;
         for (const std::string& emitter : emitters) {
