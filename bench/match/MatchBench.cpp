@@ -1,0 +1,128 @@
+// One match frame with 10 champions, 100 minions and 20 effects that move every server frame:
+// queueing the frame's messages, playback, object updates, and the draw of overlays and HUD
+// through the recording renderer. Reports microseconds per frame.
+#include "PakWriter.h"
+#include "assets/AssetManager.h"
+#include "match/ParticleSystem.h"
+#include "states/Game.h"
+#include "support/EnetTestServer.h"
+#include "unit/states/FakeHandler.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace Dravo;
+using namespace Dravo::Networking;
+using Bytes = std::vector<uint8_t>;
+
+Bytes Text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+template <class Packet> Bytes BytesOf(const Packet& packet)
+{
+    Bytes bytes;
+    packet.Serialize(bytes);
+    return bytes;
+}
+
+void MountAssets(AssetManager& assets)
+{
+    const Bytes pak = BuildPak({
+        {"Maps/map1\\map1.nvm", Text("v 0 0 0\nv 6000 0 0\nv 0 0 -6000\nf 0 1 2\n")},
+        {"UI/MoveTo\\move_to.pts", Text("UI/MoveTo\\move_to.emitter\n")},
+        {"UI/MoveTo\\move_to.emitter", Text("particle_count=10\nemitter_lifetime=300\n")},
+        {"Effects/bench\\aura.pts", Text("Effects/bench\\aura.emitter\n")},
+        {"Effects/bench\\aura.emitter",
+         Text("particle_count=20\nemitter_lifetime=1000000000\nparticle_velocity_y=100\nparticle_velocity_range_x=50\n")},
+    });
+    const auto path = std::filesystem::temp_directory_path() / "match_bench.pak";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(pak.data()), pak.size());
+    assets.MountArchive(path.string());
+    std::filesystem::remove(path);
+}
+
+void BM_MatchFrame(benchmark::State& state)
+{
+    constexpr int kChampions = 10, kMinions = 100, kEffects = 20;
+    Testing::EnetTestServer server;
+    Testing::FakeHandler handler;
+    AssetManager assets;
+    MountAssets(assets);
+    handler.assets = &assets;
+    std::ostringstream sink;
+
+    auto* network = new ClientNetworkManager(sink, sink);
+    network->Initialize(nullptr);
+    network->Connect("127.0.0.1", server.port);
+    server.PumpUntil([&] { return network->IsConnected() && !server.clients.empty(); }, [&] { network->Update(); });
+
+    int64_t now = 1000;
+    GameServices services;
+    services.clock = [&] { return now; };
+    services.out = &sink;
+    services.err = &sink;
+    Game game(network, &handler, 1920, 1080, services);
+    const auto& handlers = game.Handlers();
+    auto receive = [&](const Bytes& bytes) { handlers.at(bytes[0])(bytes); };
+
+    Bytes marker = BytesOf(StopCommandPacket());
+    marker[0] = PacketType::FrameMarker;
+    constexpr uint64_t kFirstId = 1000; // effects are keyed by frame count: keep unit ids clear
+    UnitIdPacket own;
+    own.id = kFirstId;
+    receive(BytesOf(own));
+    receive(marker);
+    for (int i = 0; i < kChampions + kMinions; ++i) {
+        SpawnPacket spawn;
+        spawn.unitId = kFirstId + i;
+        spawn.kind = i < kChampions ? 2 : 4;
+        spawn.team = i % 2;
+        spawn.x = 100.0f + 40.0f * i;
+        spawn.z = -3000.0f;
+        receive(BytesOf(spawn));
+    }
+
+    // One server frame: 110 moves (and, in the first frames, an effect on a minion), then one
+    // client frame: update and draw.
+    int step = 0;
+    auto frame = [&] {
+        ++step;
+        now = 1000 + (step * 50) / 3;
+        receive(marker);
+        if (step <= kEffects) {
+            PlayParticlePacket effect;
+            effect.unitId = static_cast<uint32_t>(kFirstId + kChampions + step);
+            effect.path = "Effects/bench\\aura.pts";
+            receive(BytesOf(effect));
+        }
+        for (int i = 0; i < kChampions + kMinions; ++i) {
+            UnitMovePacket move;
+            move.unitId = static_cast<uint32_t>(kFirstId + i);
+            move.x = 100.0f + 40.0f * i + static_cast<float>(step % 100);
+            move.z = -3000.0f + static_cast<float>(step % 50);
+            move.facing = 90.0f;
+            receive(BytesOf(move));
+        }
+        game.Update(50.0f / 3.0f);
+        handler.Device().draws.clear();
+        game.Render(&handler.renderer);
+    };
+    game.OnMouseMove(960, 540);
+    while (step < kEffects + 5)
+        frame();
+    for (auto _ : state)
+        frame();
+    state.counters["objects"] = static_cast<double>(game.Scene().size());
+}
+
+} // namespace
+
+BENCHMARK(BM_MatchFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,60 @@
+// Scene objects of the match: units, buildings, missiles and (derived) particle effects; the
+// prefab kinds the server spawns; the health bar and name plate drawn above targetable units.
+#pragma once
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Dravo {
+
+class Renderer;
+
+// The clip an object plays; the renderer poses the model at `time`.
+struct AnimationState {
+    std::string name; // "idle", "run", "attack1"; empty = none
+    bool loop = false;
+    float time = 0.0f; // milliseconds since the clip was set
+};
+
+class GameObject {
+public:
+    virtual ~GameObject() = default;
+    // Advances the animation by dt milliseconds.
+    virtual void Update(float dt);
+    // Starts `name` from time 0.
+    virtual void SetAnimation(const std::string& name, bool loop);
+
+    uint64_t id = 0; // server unit id
+    uint32_t health = 0;
+    uint32_t maxHealth = 0;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float rotation[3] = {0.0f, 0.0f, 0.0f}; // degrees; y is the facing
+    bool targetable = true;                 // health bar, hover, attack and target
+    bool hasNameplate = true;               // name plate and level box above the bar
+    int32_t team = 0;                       // team 1 is drawn red, any other green
+    std::string renderableName;             // model to draw; empty draws nothing
+    bool pendingRemoval = false;            // deleted by the match at the end of its update
+    AnimationState animation;
+};
+
+// The match's scene: key -> object, iterated in ascending key order. Keys are unit ids, the
+// applied-frame count for server effects and the time in milliseconds for move markers.
+using SceneMap = std::map<uint64_t, std::unique_ptr<GameObject>>;
+
+// Creates the unit of prefab `kind` (0..4) under `id`. An id already present is left alone
+// (returns false); an unknown kind writes "Received spawn message for prefab that does not
+// exist" to `err` and returns false.
+bool Spawn(SceneMap& scene, uint64_t id, uint64_t kind, int32_t team, const float position[3], std::ostream& err);
+
+// Sets the clip, looping, only when its name differs from the current one, so a running clip
+// keeps its time.
+void SwitchAnimation(GameObject& object, const std::string& name);
+
+// Draws the overlay of a targetable object: name plate and level box (when it has one), the
+// health bar in its team colour and the bar outline, 450 units above its feet, projected with
+// the renderer's camera onto a W x H frame. maxHealth 0 draws an empty bar.
+void DrawOverlay(Renderer& renderer, const GameObject& object, int32_t width, int32_t height);
+
+} // namespace Dravo

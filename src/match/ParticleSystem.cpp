@@ -1,0 +1,218 @@
+#include "match/ParticleSystem.h"
+
+#include "assets/AssetManager.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+
+namespace Dravo {
+
+const float kParticleQuad[30] = {
+    -1, 1,  0, 0, 0, //
+    1,  1,  0, 1, 0, //
+    1,  -1, 0, 1, 1, //
+    -1, 1,  0, 0, 0, //
+    1,  -1, 0, 1, 1, //
+    -1, -1, 0, 0, 1, //
+};
+
+double& ParticleSpawnAccumulator()
+{
+    // One for the whole program: every emitter's update feeds it and any spawn empties it.
+    static double accumulator = 0.0;
+    return accumulator;
+}
+
+// ---------------------------------------------------------------------------------------
+// Emitter
+
+float Jitter(float range)
+{
+    if (range == 0.0f)
+        return 0.0f;
+    const float hundredths = std::trunc(range * 100.0f);
+    if (!(std::fabs(hundredths) >= 1.0f)) // no 0.01 step fits (or not a number)
+        return 0.0f;
+    const long long steps = std::fabs(hundredths) >= 2147483647.0f ? 2147483647LL : static_cast<long long>(hundredths);
+    // The remainder keeps the sign of the dividend, and rand() is never negative.
+    const long long pick = static_cast<long long>(std::rand()) % steps;
+    return static_cast<float>(pick) / 100.0f - range / 2.0f;
+}
+
+void ParticleEmitter::Update(float dt)
+{
+    const double seconds = static_cast<double>(dt) / 1000.0;
+    for (Particle& p : particles) {
+        for (int i = 0; i < 3; ++i)
+            p.position[i] = static_cast<float>(static_cast<double>(p.position[i]) + p.velocity[i] * seconds);
+        p.age += dt;
+    }
+    std::erase_if(particles, [](const Particle& p) { return p.age > kParticleLifeMs; });
+
+    elapsed = static_cast<int32_t>(static_cast<float>(elapsed) + dt);
+    double& accumulator = ParticleSpawnAccumulator();
+    accumulator += dt;
+
+    if (elapsed >= lifetime || accumulator <= 0.2 || static_cast<int64_t>(particles.size()) >= maxParticles)
+        return;
+    Particle p;
+    for (int i = 0; i < 3; ++i) {
+        p.velocity[i] = velocity[i] + Jitter(velocityRange[i]);
+        p.position[i] = offset[i] + Jitter(offsetRange[i]);
+    }
+    particles.push_back(p);
+    accumulator = 0.0;
+}
+
+// ---------------------------------------------------------------------------------------
+// System
+
+ParticleSystem::ParticleSystem()
+{
+    targetable = false;
+    hasNameplate = false;
+}
+
+// The emitters release their buffers and particles before the scene-object part goes.
+ParticleSystem::~ParticleSystem()
+{
+    emitters.clear();
+}
+
+void ParticleSystem::Attach(GameObject* unit)
+{
+    attachedUnit = unit;
+    if (!unit)
+        return;
+    std::memcpy(position, unit->position, sizeof position);
+    for (auto& emitter : emitters)
+        std::memcpy(emitter->position, position, sizeof position);
+}
+
+void ParticleSystem::Update(float dt)
+{
+    if (attachedUnit)
+        std::memcpy(position, attachedUnit->position, sizeof position);
+    bool finished = false;
+    for (auto& emitter : emitters) {
+        std::memcpy(emitter->position, position, sizeof position);
+        std::memcpy(emitter->rotation, rotation, sizeof rotation);
+        emitter->Update(dt);
+        finished = finished || emitter->IsFinished();
+    }
+    if (finished)
+        pendingRemoval = true;
+}
+
+bool ParticleSystem::CreateBuffers(IGraphicsContext* context)
+{
+    if (!context)
+        return false;
+    for (auto& emitter : emitters) {
+        const auto* quadBytes = reinterpret_cast<const uint8_t*>(kParticleQuad);
+        emitter->quadBuffer = context->CreateVertexBuffer({quadBytes, sizeof kParticleQuad},
+                                                          ParticleEmitter::kQuadVertexCount);
+        if (!emitter->quadBuffer)
+            return false;
+        const auto count = static_cast<uint32_t>(emitter->maxParticles > 0 ? emitter->maxParticles : 0);
+        const std::vector<uint8_t> zeros(size_t{count} * ParticleEmitter::kInstanceSize, 0);
+        emitter->instanceBuffer = context->CreateInstanceBuffer(zeros, count, ParticleEmitter::kInstanceSize);
+        if (!emitter->instanceBuffer)
+            return false;
+        emitter->buffersReady = true;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Files
+
+namespace {
+
+// Decimal conversions with the error texts of the game's own runtime.
+float ToFloat(const std::string& text)
+{
+    try {
+        return std::stof(text);
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument("invalid stof argument");
+    } catch (const std::out_of_range&) {
+        throw std::out_of_range("stof argument out of range");
+    }
+}
+
+int32_t ToInt(const std::string& text)
+{
+    try {
+        return std::stoi(text);
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument("invalid stoi argument");
+    } catch (const std::out_of_range&) {
+        throw std::out_of_range("stoi argument out of range");
+    }
+}
+
+// Keys with three components x, y, z share one prefix each.
+bool ReadVectorKey(const std::string& key, const std::string& value, const char* prefix, float (&field)[3])
+{
+    const size_t n = std::strlen(prefix);
+    if (key.size() != n + 1 || key.compare(0, n, prefix) != 0)
+        return false;
+    const char axis = key[n];
+    if (axis < 'x' || axis > 'z')
+        return false;
+    field[axis - 'x'] = ToFloat(value);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<ParticleEmitter> ParseEmitter(const std::list<std::string>& lines, const std::string& name)
+{
+    auto emitter = std::make_unique<ParticleEmitter>();
+    std::optional<int32_t> count;
+    std::optional<int32_t> lifetime;
+    for (const std::string& line : lines) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, equals);
+        const std::string value = line.substr(equals + 1);
+        ParticleEmitter& e = *emitter;
+        if (key == "texture_file") {
+            e.textureName = value;
+        } else if (key == "particle_count") {
+            count = ToInt(value);
+        } else if (key == "emitter_lifetime") {
+            lifetime = ToInt(value);
+        } else if (ReadVectorKey(key, value, "particle_velocity_range_", e.velocityRange) ||
+                   ReadVectorKey(key, value, "particle_velocity_", e.velocity) ||
+                   ReadVectorKey(key, value, "particle_offset_range_", e.offsetRange) ||
+                   ReadVectorKey(key, value, "particle_offset_", e.offset) ||
+                   ReadVectorKey(key, value, "particle_scale_", e.scale)) {
+        } else if (ReadVectorKey(key, value, "static_angle_", e.staticAngles)) {
+            e.hasStaticAngles = true;
+        }
+    }
+    if (!count)
+        throw std::runtime_error("Particle emitter <" + name + "> gives no particle_count");
+    if (!lifetime)
+        throw std::runtime_error("Particle emitter <" + name + "> gives no emitter_lifetime");
+    emitter->maxParticles = *count;
+    emitter->lifetime = *lifetime;
+    return emitter;
+}
+
+std::unique_ptr<ParticleSystem> LoadParticleSystem(const std::string& path, const AssetManager& assets)
+{
+    const std::list<std::string> emitterPaths = assets.LoadAssetLines(path);
+    auto system = std::make_unique<ParticleSystem>();
+    for (const std::string& emitterPath : emitterPaths)
+        system->emitters.push_back(ParseEmitter(assets.LoadAssetLines(emitterPath), emitterPath));
+    return system;
+}
+
+} // namespace Dravo

@@ -1,0 +1,96 @@
+// Particle effects: a system (a scene object) of emitters read from .pts and emitter files;
+// each emitter spawns quads from a point, moves them at constant velocity and lets each live
+// 300 ms. The renderer draws the emitters' particles with their buffers and texture.
+#pragma once
+#include "match/GameObject.h"
+#include "match/GraphicsContext.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Dravo {
+
+class AssetManager;
+
+struct Particle {
+    float position[3] = {0.0f, 0.0f, 0.0f}; // relative to the emitter
+    float velocity[3] = {0.0f, 0.0f, 0.0f}; // world units per second
+    double age = 0.0;                       // milliseconds
+};
+
+class ParticleEmitter {
+public:
+    static constexpr double kParticleLifeMs = 300.0;
+    static constexpr uint32_t kQuadVertexCount = 6;
+    static constexpr uint32_t kInstanceSize = 12; // one particle position, 3 floats
+
+    // Moves and ages the particles, drops the expired, advances the emitter clock and spawns
+    // at most one particle. dt in milliseconds.
+    void Update(float dt);
+    // Spawning time is over and every particle has died.
+    bool IsFinished() const { return elapsed >= lifetime && particles.empty(); }
+
+    float position[3] = {0.0f, 0.0f, 0.0f};      // world, copied from the system
+    float rotation[3] = {0.0f, 0.0f, 0.0f};      // degrees, copied from the system
+    float staticAngles[3] = {0.0f, 0.0f, 0.0f};  // degrees, billboard angles when the flag is set
+    float scale[3] = {1.0f, 1.0f, 1.0f};
+    float velocity[3] = {0.0f, 0.0f, 0.0f};      // units per second
+    float velocityRange[3] = {0.0f, 0.0f, 0.0f}; // width of the random spread
+    float offset[3] = {0.0f, 0.0f, 0.0f};        // spawn point relative to the emitter
+    float offsetRange[3] = {0.0f, 0.0f, 0.0f};
+    int32_t maxParticles = 0;
+    int32_t lifetime = 0; // ms of spawning
+    std::vector<Particle> particles; // live, in spawn order
+    int32_t elapsed = 0;             // ms since creation
+    bool hasStaticAngles = false;
+    std::unique_ptr<GpuBuffer> quadBuffer;     // 6 vertices: x, y, z, u, v
+    std::unique_ptr<GpuBuffer> instanceBuffer; // maxParticles x 12 bytes, rewritten per draw
+    bool buffersReady = false;
+    std::string textureName; // texture cache key
+};
+
+class ParticleSystem : public GameObject {
+public:
+    ParticleSystem();
+    ~ParticleSystem() override;
+
+    // Follows the attached unit, updates every emitter and asks for removal as soon as one of
+    // them has finished.
+    void Update(float dt) override;
+    // Creates each emitter's quad and instance buffers. Stops at the first failure and
+    // returns false; a null context fails at once.
+    bool CreateBuffers(IGraphicsContext* context);
+    // Follows `unit` (not owned) from now on, starting at its position.
+    void Attach(GameObject* unit);
+    // Stops following; the system stays where it is. For a unit about to leave the scene.
+    void Detach() { attachedUnit = nullptr; }
+
+    std::vector<std::unique_ptr<ParticleEmitter>> emitters; // in file order
+    GameObject* attachedUnit = nullptr;
+};
+
+// The six quad vertices (x, y, z, u, v): two triangles over (-1, -1)..(1, 1), 120 bytes.
+extern const float kParticleQuad[30];
+
+// Reads the system file (one emitter file path per line) and each emitter file. Throws the
+// asset manager's error for a missing file, std::invalid_argument "invalid stof argument" /
+// "invalid stoi argument" and std::out_of_range "stof argument out of range" / "stoi argument
+// out of range" for bad numbers, and std::runtime_error naming the file when it lacks
+// "particle_count" or "emitter_lifetime".
+std::unique_ptr<ParticleSystem> LoadParticleSystem(const std::string& path, const AssetManager& assets);
+
+// One emitter from its key=value lines; `name` only appears in errors. Throws as above.
+std::unique_ptr<ParticleEmitter> ParseEmitter(const std::list<std::string>& lines, const std::string& name);
+
+// A random offset in [-r/2, r/2) in steps of 0.01 from rand(): 0 when r is 0 or when |r| is
+// below 0.01 (no step fits).
+float Jitter(float range);
+
+// The spawn accumulator shared by every emitter of the program (ms): grows by each emitter's
+// dt, and a spawn needs it above 0.2 and resets it. Tests set it to start from a known state.
+double& ParticleSpawnAccumulator();
+
+} // namespace Dravo

@@ -1,0 +1,436 @@
+// The match state against a loopback ENet server and a clock the test sets: frame playback,
+// commands from mouse and keys, the camera, and what Render draws.
+#include "match/ParticleSystem.h"
+#include "states/Game.h"
+#include "support/EnetTestServer.h"
+#include "unit/match/MatchSupport.h"
+#include "unit/states/FakeHandler.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <sstream>
+#include <thread>
+
+namespace Dravo {
+namespace {
+
+using namespace Networking;
+using namespace Testing;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+
+constexpr uint8_t kQ = 81, kW = 87, kR = 82, kS = 83, kSpace = 32, kEscape = 0;
+// Ground under the centre pixel (640, 360) of the renderer's default camera (2000, 1500, -800).
+constexpr float kCentreGroundX = 2000.0f;
+const float kCentreGroundZ = -800.0f - 1500.0f / std::sqrt(3.0f);
+
+uint32_t TypeOf(const Bytes& b)
+{
+    return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
+class GameTest : public ::testing::Test {
+protected:
+    std::ostringstream netOut, netErr, out, err;
+    EnetTestServer server;
+    FakeHandler handler;
+    AssetManager assets;
+    RecordingGraphics graphics;
+    int64_t now = 1000;
+    std::unique_ptr<Game> game;
+
+    void SetUp() override
+    {
+        MountMatchAssets(assets);
+        handler.assets = &assets;
+        auto* network = new ClientNetworkManager(netOut, netErr);
+        network->Initialize(nullptr);
+        network->Connect("127.0.0.1", server.port);
+        ASSERT_TRUE(server.PumpUntil([&] { return network->IsConnected() && !server.clients.empty(); },
+                                     [&] { network->Update(); }));
+        game = std::make_unique<Game>(network, &handler, 1280, 720, Services());
+    }
+
+    GameServices Services() { return {[this] { return now; }, &graphics, &out, &err}; }
+
+    // Hands bytes to the match's handler for their type, as the connection would.
+    void Receive(const Bytes& bytes) { game->Handlers().at(TypeOf(bytes))(bytes); }
+    // A frame marker arriving at `at`, followed by the frame's packets.
+    void Frame(int64_t at, std::initializer_list<Bytes> packets = {})
+    {
+        now = at;
+        Receive(FrameMarker());
+        for (const Bytes& p : packets)
+            Receive(p);
+    }
+
+    const GameObject& Unit(uint64_t id) { return *game->Scene().at(id); }
+
+    // Everything the match sent so far, in order. A stop order (key S) sent last marks the end:
+    // the channel is reliable and ordered, so all earlier commands have arrived with it.
+    std::vector<Bytes> Commands()
+    {
+        game->OnKeyDown(kS);
+        game->Update(0);
+        game->OnKeyUp(kS);
+        EXPECT_TRUE(server.PumpUntil(
+            [&] { return !server.received.empty() && TypeOf(server.received.back()) == StopCommandPacket::kType; },
+            [] {}));
+        std::vector<Bytes> sent(server.received.begin(), server.received.end() - 1);
+        server.received.clear();
+        return sent;
+    }
+
+    std::vector<uint32_t> Types(const std::vector<Bytes>& sent)
+    {
+        std::vector<uint32_t> types;
+        for (const Bytes& b : sent)
+            types.push_back(TypeOf(b));
+        return types;
+    }
+};
+
+// ---- Playback -----------------------------------------------------------------------------
+
+TEST_F(GameTest, FramesEvery50Over3MsPlayOneFrameBehind)
+{
+    Frame(1000, {SpawnBytes(1, 2, 0, 0, 0, 0), UnitStateBytes<UnitMovePacket>(1, 10, 0, 0, 0)});
+    Frame(1017, {UnitStateBytes<UnitMovePacket>(1, 20, 0, 0, 0)});
+    Frame(1033, {UnitStateBytes<UnitMovePacket>(1, 30, 0, 0, 0)});
+    Frame(1050, {UnitStateBytes<UnitMovePacket>(1, 40, 0, 0, 0)});
+
+    // A large dt moves all the way to the interpolated frame.
+    struct Step {
+        int64_t now;
+        uint64_t applied;
+        float x;
+    } steps[] = {
+        {1051, 2, 20}, // frames 0 and 1 in full; interpolation toward the third-newest
+        {1060, 2, 30}, // toward the second-newest
+        {1071, 3, 40}, // frame 2 in full; toward the newest
+    };
+    for (const Step& s : steps) {
+        now = s.now;
+        game->Update(1000);
+        EXPECT_EQ(game->FramesApplied(), s.applied) << s.now;
+        EXPECT_EQ(Unit(1).position[0], s.x) << s.now;
+    }
+    EXPECT_EQ(Unit(1).animation.name, "run");
+}
+
+TEST_F(GameTest, HalfAlphaMovesHalfWayWhileDespawnStatsCooldownAndEffectsWait)
+{
+    Receive(IdBytes<UnitIdPacket>(10));
+    Frame(1000, {SpawnBytes(10, 2, 0, 0, 0, 0), SpawnBytes(20, 4, 1, 500, 0, 0)});
+    Frame(1017, {UnitStateBytes<UnitMovePacket>(10, 100, 0, 0, 90), StatsBytes(10, 7, 10), CooldownBytes(10, 0, 500, 1000),
+                 ParticleBytes(20, 5, 5, "Effects/test\\burst.pts"), IdBytes<DespawnPacket>(20),
+                 IdBytes<UnitAttackPacket>(10), UnitStateBytes<UnitIdlePacket>(99, 0, 0, 0, 0), StatsBytes(99, 1, 1),
+                 CooldownBytes(10, 7, 1, 1)});
+
+    // 24 ms after the newest marker, 110/3 - 24 ms remain until it is due; dt is half of that.
+    now = 1041;
+    const float f = static_cast<float>(110.0 / 3.0 - 24.0);
+    game->Update(f / 2.0f);
+    EXPECT_EQ(game->FramesApplied(), 1u);
+    EXPECT_EQ(Unit(10).position[0], 50.0f);
+    EXPECT_EQ(Unit(10).rotation[1], 90.0f);
+    EXPECT_EQ(Unit(10).animation.name, "run");
+    EXPECT_EQ(Unit(10).health, 50u);
+    EXPECT_EQ(game->CooldownLeft()[0], -1);
+    EXPECT_EQ(game->Scene().size(), 2u); // no effect yet, unit 20 still there
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "Received idle command for object that does not exist!\n");
+
+    Frame(1050);
+    Frame(1067);
+    now = 1085;
+    game->Update(0);
+    EXPECT_EQ(game->FramesApplied(), 3u);
+    EXPECT_EQ(Unit(10).position[0], 100.0f);
+    EXPECT_EQ(Unit(10).animation.name, "attack1");
+    EXPECT_EQ(Unit(10).health, 7u);
+    EXPECT_EQ(Unit(10).maxHealth, 10u);
+    EXPECT_EQ(game->CooldownLeft()[0], 500);
+    EXPECT_FALSE(game->Scene().contains(20));
+    // The effect joined unit 20 under key 1 (one frame applied at the time) and holds the
+    // unit's last position now that the unit is gone.
+    auto* effect = dynamic_cast<const ParticleSystem*>(game->Scene().at(1).get());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->attachedUnit, nullptr);
+    EXPECT_EQ(effect->position[0], 500.0f);
+    EXPECT_TRUE(effect->emitters[0]->buffersReady);
+    EXPECT_EQ(out.str(), "WARNING: received stats message for unknown object\n");
+    EXPECT_THAT(err.str(), ::testing::HasSubstr("Dropped cooldown message for ability slot 7"));
+}
+
+TEST_F(GameTest, BurstOfLateFramesIsAppliedInOrderOnce)
+{
+    for (int k = 0; k < 10; ++k)
+        Frame(1000 + 17 * k, {ParticleBytes(0, static_cast<float>(k), 0, "Effects/test\\burst.pts")});
+    now = 3000;
+    game->Update(0);
+    game->Update(0);
+    EXPECT_EQ(game->FramesApplied(), 9u);
+    ASSERT_EQ(game->Scene().size(), 10u);
+    for (const auto& [key, object] : game->Scene())
+        EXPECT_EQ(object->position[0], static_cast<float>(key));
+}
+
+TEST_F(GameTest, UnitMessageBeforeAnyFrameMarkerIsAnError)
+{
+    try {
+        Receive(UnitStateBytes<UnitMovePacket>(1, 0, 0, 0, 0));
+        FAIL() << "no error";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "invalid vector subscript");
+    }
+}
+
+// Sends prepared bytes as they are (the frame marker has no class of its own).
+struct RawPacket : BasePacket {
+    explicit RawPacket(Bytes b) : BasePacket(TypeOf(b)), bytes(std::move(b)) {}
+    void Deserialize(std::span<const uint8_t>) override {}
+    void Serialize(std::vector<uint8_t>& to) const override { to.insert(to.end(), bytes.begin(), bytes.end()); }
+    Bytes bytes;
+};
+
+TEST_F(GameTest, EveryPendingServerMessageIsTakenInOneUpdate)
+{
+    for (const Bytes& b : {FrameMarker(), SpawnBytes(7, 4, 0, 1, 0, 1), FrameMarker(),
+                           UnitStateBytes<UnitMovePacket>(7, 3, 0, 3, 0)})
+        server.Send(RawPacket(b));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    game->Update(0);
+    EXPECT_EQ(game->FrameCount(), 2u);
+
+    now += 40; // both frames are due: the spawn in full, the move of the newest all the way
+    game->Update(0);
+    EXPECT_EQ(game->FramesApplied(), 1u);
+    EXPECT_EQ(Unit(7).position[0], 3.0f);
+    EXPECT_EQ(Unit(7).animation.name, "run");
+}
+
+// ---- Commands -----------------------------------------------------------------------------
+
+TEST_F(GameTest, HoldingButton2OverGroundMovesEvery150MsWithAMarkerEachTime)
+{
+    now = 5000;
+    game->OnMouseMove(640, 360);
+    game->OnMouseDown(2);
+    for (int k = 1; k <= 21; ++k) {
+        game->Update(16);
+        now += 16;
+    }
+    const auto sent = Commands();
+    ASSERT_THAT(Types(sent), ElementsAre(8u, 8u, 8u));
+    MoveCommandPacket move;
+    move.Deserialize(sent[2]);
+    EXPECT_NEAR(move.x, kCentreGroundX, 0.01f);
+    EXPECT_NEAR(move.z, kCentreGroundZ, 0.01f);
+
+    std::vector<uint64_t> markers;
+    for (const auto& [key, object] : game->Scene()) {
+        ASSERT_NE(dynamic_cast<const ParticleSystem*>(object.get()), nullptr);
+        EXPECT_NEAR(object->position[0], kCentreGroundX, 0.01f);
+        EXPECT_EQ(object->position[1], 0.0f);
+        markers.push_back(key);
+    }
+    EXPECT_THAT(markers, ElementsAre(5000u, 5160u, 5320u));
+
+    // Released and pressed again: the next order goes at once.
+    game->OnMouseUp(2);
+    game->Update(16);
+    game->OnMouseDown(2);
+    now += 16;
+    game->Update(16);
+    EXPECT_THAT(Types(Commands()), ElementsAre(8u));
+}
+
+TEST_F(GameTest, OverAnEnemyButton2AttacksEvery150MsAndCastsNeedTheirTarget)
+{
+    game->OnMouseMove(640, 360);
+    game->OnKeyDown(kQ);
+    game->OnKeyDown(kW); // nothing under the cursor yet: no cast at a unit
+    game->Update(0);
+    game->OnKeyUp(kQ);
+    game->OnKeyUp(kW);
+    auto sent = Commands();
+    ASSERT_THAT(Types(sent), ElementsAre(CastCommandPacket::kType));
+    CastCommandPacket cast;
+    cast.Deserialize(sent[0]);
+    EXPECT_EQ(cast.slot, 0);
+    EXPECT_NEAR(cast.x, kCentreGroundX, 0.01f);
+    EXPECT_EQ(cast.y, 0.0f);
+    EXPECT_NEAR(cast.z, kCentreGroundZ, 0.01f);
+
+    Frame(1000, {SpawnBytes(42, 4, 1, kCentreGroundX, 0, kCentreGroundZ)});
+    now = 1020;
+    game->Update(0);
+    ASSERT_TRUE(game->Scene().contains(42));
+
+    game->OnKeyDown(kR);
+    game->Update(0);
+    game->OnKeyUp(kR);
+    game->OnMouseDown(2);
+    for (int k = 1; k <= 21; ++k) {
+        now += 16;
+        game->Update(16);
+    }
+    sent = Commands();
+    ASSERT_THAT(Types(sent), ElementsAre(CastTargetCommandPacket::kType, 16u, 16u, 16u));
+    CastTargetCommandPacket target;
+    target.Deserialize(sent[0]);
+    EXPECT_EQ(target.slot, 3);
+    EXPECT_EQ(target.targetId, 42u);
+    AttackCommandPacket attack;
+    attack.Deserialize(sent[1]);
+    EXPECT_EQ(attack.id, 42u);
+    EXPECT_EQ(std::count(handler.requests.begin(), handler.requests.end(), "SetHandCursor"), 3);
+    EXPECT_EQ(game->Scene().size(), 1u); // no marker
+}
+
+TEST_F(GameTest, CameraPansCentresOnTheOwnUnitAndCooldownsCountDown)
+{
+    game->OnMouseMove(1279, 300); // right edge
+    game->Update(10);
+    EXPECT_EQ(game->CameraPosition()[0], 50.0f); // 5 units per ms
+    EXPECT_EQ(game->CameraPosition()[2], -800.0f);
+
+    game->OnKeyDown(kSpace); // no own unit yet
+    game->Update(10);
+    EXPECT_THAT(std::vector<float>(game->CameraPosition(), game->CameraPosition() + 3), ElementsAre(0, 1500, -1000));
+
+    Receive(IdBytes<UnitIdPacket>(1));
+    Frame(1000, {SpawnBytes(1, 2, 0, 100, 0, 200), CooldownBytes(1, 2, 1000, 1000)});
+    Frame(1017);
+    Frame(1034);
+    now = 1060;
+    game->Update(0);
+    EXPECT_THAT(std::vector<float>(game->CameraPosition(), game->CameraPosition() + 3), ElementsAre(100, 1500, 1000));
+    game->OnKeyUp(kSpace);
+
+    ASSERT_EQ(game->CooldownLeft()[2], 1000);
+    for (int i = 0; i < 11; ++i)
+        game->Update(99.5f);
+    EXPECT_EQ(game->CooldownLeft()[2], 0); // 1000 -> 900.5 -> 900 -> ... -> 0, then left alone
+    EXPECT_EQ(game->CooldownLeft()[0], -1);
+
+    game->OnKeyDown(kEscape);
+    game->Update(10);
+    EXPECT_THAT(handler.requests, Contains(std::string("GoToMainMenu")));
+}
+
+// ---- Drawing ------------------------------------------------------------------------------
+
+MATCHER_P5(IsDraw, kind, left, top, width, height, "")
+{
+    return arg.kind == kind && arg.rect == RectF{static_cast<float>(left), static_cast<float>(top),
+                                                 static_cast<float>(left + width), static_cast<float>(top + height)};
+}
+
+using K = Draw2D::Kind;
+
+const Draw2D* FindDraw(const std::vector<Draw2D>& draws, K kind, float left, float top, float width, float height)
+{
+    const RectF rect{left, top, left + width, top + height};
+    for (const Draw2D& d : draws)
+        if (d.kind == kind && d.rect == rect)
+            return &d;
+    return nullptr;
+}
+
+TEST_F(GameTest, HudShowsClockHealthAbilitiesOverlaysAndTheTargetCursor)
+{
+    AddBitmaps(handler.renderer, {"football_person/ability_01_icon"});
+    // The match camera (0, 1500, -800) sees the ground point (0, 0, -1666) in the centre.
+    const float enemyZ = -800.0f - 1500.0f / std::sqrt(3.0f);
+    Receive(IdBytes<UnitIdPacket>(1));
+    Frame(1000, {SpawnBytes(1, 2, 0, 3000, 0, -3000), SpawnBytes(2, 4, 1, 0, 0, enemyZ), StatsBytes(1, 30, 120),
+                 CooldownBytes(1, 1, 500, 1000)});
+    for (int k = 1; k <= 125; ++k)
+        Frame(1000 + 17 * k);
+    now = 1000 + 17 * 125 + 17; // 126 frames: all but the newest applied in full
+    game->OnMouseMove(640, 360);
+    game->Update(0);
+    ASSERT_EQ(game->FramesApplied(), 125u);
+
+    const auto& d = handler.Draw(*game);
+    const Color3 black{0, 0, 0};
+    const Draw2D* clock = FindDraw(d, K::Text, 590, 10, 100, 20);
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->text, "00:02");
+    ASSERT_NE(FindDraw(d, K::FillRect, 590, 10, 100, 20), nullptr);
+
+    ASSERT_NE(FindDraw(d, K::FillRect, 439, 669, 402, 27), nullptr);
+    const Draw2D* health = FindDraw(d, K::FillRect, 440, 670, 100, 25);
+    ASSERT_NE(health, nullptr);
+    EXPECT_EQ(health->color, (Color3{0, 0.5f, 0}));
+    const Draw2D* healthText = FindDraw(d, K::Text, 440, 670, 400, 25);
+    ASSERT_NE(healthText, nullptr);
+    EXPECT_EQ(healthText->text, "30/120");
+
+    const float lefts[4] = {525, 585, 645, 705};
+    const char* letters[4] = {"Q", "W", "E", "R"};
+    for (int slot = 0; slot < 4; ++slot) {
+        const Draw2D* box = FindDraw(d, K::DrawRect, lefts[slot], 610, 50, 50);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->color, black);
+        const Draw2D* icon = FindDraw(d, K::Bitmap, lefts[slot] + 1, 611, 48, 48);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->text, slot == 0 ? "football_person/ability_01_icon" : "GenericIcon");
+        const Draw2D* letter = FindDraw(d, K::Text, lefts[slot], 610, 50, 50);
+        ASSERT_NE(letter, nullptr);
+        EXPECT_EQ(letter->text, letters[slot]);
+    }
+    // One sweep, over slot 1's icon, half gone: the centre and four more corners.
+    std::vector<const Draw2D*> sweeps;
+    for (const Draw2D& draw : d)
+        if (draw.kind == K::FillShape)
+            sweeps.push_back(&draw);
+    ASSERT_EQ(sweeps.size(), 1u);
+    EXPECT_EQ(sweeps[0]->points.size(), 5u);
+    EXPECT_EQ(sweeps[0]->points[0], (Point2{585 + 1 + 24, 611 + 24}));
+    EXPECT_EQ(sweeps[0]->color, (Color3{0, 0, 1}));
+
+    // Overlays of both teams: the enemy minion's full red 5-pixel bar, the own champion's
+    // green quarter bar under its name plate.
+    int red = 0, green = 0, plates = 0;
+    for (const Draw2D& draw : d) {
+        if (draw.kind == K::FillRect && draw.color == Color3{1, 0, 0} && draw.rect.right - draw.rect.left == 100 &&
+            draw.rect.bottom - draw.rect.top == 5)
+            ++red;
+        if (draw.kind == K::FillRect && draw.color == Color3{0, 1, 0} && draw.rect.right - draw.rect.left == 25 &&
+            draw.rect.bottom - draw.rect.top == 15)
+            ++green;
+        plates += draw.kind == K::Text && draw.text == "Vantrel";
+    }
+    EXPECT_EQ(red, 1);
+    EXPECT_EQ(green, 1);
+    EXPECT_EQ(plates, 1);
+    // The overlays come before the heads-up display.
+    EXPECT_EQ(d.back().kind, K::Text);
+    EXPECT_EQ(d.back().text, "R");
+
+    EXPECT_THAT(handler.requests, Contains(std::string("SetCursorType 2")));
+}
+
+TEST_F(GameTest, WithoutAConnectionOnlyConnectingIsShown)
+{
+    auto* idle = new ClientNetworkManager(netOut, netErr);
+    Game offline(idle, &handler, 1280, 720, Services());
+    offline.OnMouseDown(2);
+    offline.Update(16);
+    const auto& d = handler.Draw(offline);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_THAT(d[0], IsDraw(K::Text, 0, 0, 100, 100));
+    EXPECT_EQ(d[0].text, "Connecting");
+    EXPECT_EQ(offline.Scene().size(), 0u);
+    EXPECT_EQ(offline.Navigation().Triangles().size(), 1u);
+}
+
+} // namespace
+} // namespace Dravo

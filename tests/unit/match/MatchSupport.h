@@ -1,0 +1,155 @@
+// Helpers of the match tests: a small archive of match assets, a recording graphics context
+// and packet bytes.
+#pragma once
+#include "assets/AssetManager.h"
+#include "match/GraphicsContext.h"
+#include "net/Packets.h"
+#include "PakWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace Dravo::Testing {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes Text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+// Mounts an archive with a one-triangle navigation mesh, the move marker (one long-lived
+// emitter) and a test effect.
+inline void MountMatchAssets(AssetManager& assets)
+{
+    const std::vector<PakInput> inputs = {
+        {"Maps/map1\\map1.nvm", Text("v 0 0 0\nv 100 0 0\nv 0 0 -100\nf 0 1 2\n")},
+        {"UI/MoveTo\\move_to.pts", Text("UI/MoveTo\\move_to.emitter\n")},
+        {"UI/MoveTo\\move_to.emitter", Text("texture_file=marker\nparticle_count=4\nemitter_lifetime=10000\n")},
+        {"Effects/test\\burst.pts", Text("Effects/test\\burst.emitter\n")},
+        {"Effects/test\\burst.emitter", Text("particle_count=8\nemitter_lifetime=10000\n")},
+    };
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("match_" + std::string(info->test_suite_name()) + "_" + info->name() + ".pak");
+    const Bytes bytes = BuildPak(inputs);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    ::testing::internal::CaptureStdout(); // the archive's table listing
+    assets.MountArchive(path.string());
+    ::testing::internal::GetCapturedStdout();
+    std::filesystem::remove(path);
+}
+
+// Records the buffers created; fails from the `failAt`-th creation on (0 = never).
+class RecordingGraphics : public IGraphicsContext {
+public:
+    struct Created {
+        bool instance = false;
+        Bytes data;
+        uint32_t count = 0;
+        uint32_t elementSize = 0;
+    };
+    std::vector<Created> created;
+    size_t failAt = 0;
+
+    std::unique_ptr<GpuBuffer> CreateVertexBuffer(std::span<const uint8_t> data, uint32_t count) override
+    {
+        return Make({false, Bytes(data.begin(), data.end()), count, 0});
+    }
+    std::unique_ptr<GpuBuffer> CreateInstanceBuffer(std::span<const uint8_t> data, uint32_t count,
+                                                    uint32_t elementSize) override
+    {
+        return Make({true, Bytes(data.begin(), data.end()), count, elementSize});
+    }
+
+private:
+    std::unique_ptr<GpuBuffer> Make(Created record)
+    {
+        created.push_back(std::move(record));
+        if (failAt != 0 && created.size() >= failAt)
+            return nullptr;
+        return std::make_unique<GpuBuffer>();
+    }
+};
+
+template <class Packet> Bytes BytesOf(const Packet& packet)
+{
+    Bytes bytes;
+    packet.Serialize(bytes);
+    return bytes;
+}
+
+inline Bytes FrameMarker()
+{
+    Networking::StopCommandPacket marker; // a header-only packet, retyped
+    Bytes bytes = BytesOf(marker);
+    bytes[0] = Networking::PacketType::FrameMarker;
+    return bytes;
+}
+
+inline Bytes SpawnBytes(uint64_t id, uint64_t kind, int32_t team, float x, float y, float z)
+{
+    Networking::SpawnPacket p;
+    p.unitId = id;
+    p.kind = kind;
+    p.team = team;
+    p.x = x;
+    p.y = y;
+    p.z = z;
+    return BytesOf(p);
+}
+
+template <class Packet> Bytes UnitStateBytes(uint32_t id, float x, float y, float z, float facing)
+{
+    Packet p;
+    p.unitId = id;
+    p.x = x;
+    p.y = y;
+    p.z = z;
+    p.facing = facing;
+    return BytesOf(p);
+}
+
+template <class Packet> Bytes IdBytes(uint64_t id)
+{
+    Packet p;
+    p.id = id;
+    return BytesOf(p);
+}
+
+inline Bytes StatsBytes(uint32_t id, uint32_t health, uint32_t maxHealth)
+{
+    Networking::UnitStatsPacket p;
+    p.unitId = id;
+    p.health = health;
+    p.maxHealth = maxHealth;
+    return BytesOf(p);
+}
+
+inline Bytes CooldownBytes(uint64_t id, int32_t slot, int32_t remaining, int32_t full)
+{
+    Networking::CooldownPacket p;
+    p.unitId = id;
+    p.slot = slot;
+    p.remainingMs = remaining;
+    p.fullMs = full;
+    return BytesOf(p);
+}
+
+inline Bytes ParticleBytes(uint32_t unit, float x, float z, const std::string& path)
+{
+    Networking::PlayParticlePacket p;
+    p.unitId = unit;
+    p.x = x;
+    p.z = z;
+    p.path = path;
+    return BytesOf(p);
+}
+
+} // namespace Dravo::Testing

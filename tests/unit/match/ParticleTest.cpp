@@ -1,0 +1,216 @@
+// Particle systems: emitter files, the emitter simulation, jitter, buffers and system end.
+#include "match/ParticleSystem.h"
+#include "unit/match/MatchSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <stdexcept>
+
+namespace Dravo {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::unique_ptr<ParticleEmitter> Emitter(std::list<std::string> lines)
+{
+    return ParseEmitter(lines, "test.emitter");
+}
+
+// Every test starts with an empty spawn accumulator, as a fresh program would.
+class Particles : public ::testing::Test {
+protected:
+    void SetUp() override { ParticleSpawnAccumulator() = 0.0; }
+};
+
+TEST_F(Particles, EmitterFileKeysDefaultsAndLastValueWins)
+{
+    const auto e = Emitter({"texture_file=spark=1", "particle_velocity_x=2.5", "particle_velocity_range_y=4",
+                            "particle_offset_z=-3", "particle_offset_range_x=0.5", "particle_scale_y=2",
+                            "particle_count=3", "particle_count=5", "emitter_lifetime=700", "Particle_count=99",
+                            "static_angle_y=90", "comment without equals"});
+    EXPECT_EQ(e->textureName, "spark=1");
+    EXPECT_EQ(e->velocity[0], 2.5f);
+    EXPECT_EQ(e->velocity[1], 0.0f);
+    EXPECT_EQ(e->velocityRange[1], 4.0f);
+    EXPECT_EQ(e->offset[2], -3.0f);
+    EXPECT_EQ(e->offsetRange[0], 0.5f);
+    EXPECT_EQ(e->scale[0], 1.0f);
+    EXPECT_EQ(e->scale[1], 2.0f);
+    EXPECT_EQ(e->maxParticles, 5);
+    EXPECT_EQ(e->lifetime, 700);
+    EXPECT_TRUE(e->hasStaticAngles);
+    EXPECT_EQ(e->staticAngles[1], 90.0f);
+    EXPECT_FALSE(Emitter({"particle_count=1", "emitter_lifetime=1"})->hasStaticAngles);
+}
+
+TEST_F(Particles, BadOrMissingValuesAreRejected)
+{
+    auto message = [](std::list<std::string> lines) {
+        try {
+            Emitter(lines);
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(message({"particle_count=1", "emitter_lifetime=1", "particle_velocity_x=fast"}), "invalid stof argument");
+    EXPECT_EQ(message({"particle_count=x", "emitter_lifetime=1"}), "invalid stoi argument");
+    EXPECT_EQ(message({"particle_count=1", "emitter_lifetime=99999999999"}), "stoi argument out of range");
+    EXPECT_EQ(message({"particle_count=1", "emitter_lifetime=1", "particle_offset_y=1e999"}),
+              "stof argument out of range");
+    EXPECT_THAT(message({"emitter_lifetime=1"}), HasSubstr("<test.emitter> gives no particle_count"));
+    EXPECT_THAT(message({"particle_count=1"}), HasSubstr("<test.emitter> gives no emitter_lifetime"));
+}
+
+TEST_F(Particles, JitterStepsByHundredthsAcrossTheRange)
+{
+    std::set<int> seen;
+    for (int i = 0; i < 20000; ++i) {
+        const float j = Jitter(2.0f);
+        const float hundredths = std::round(j * 100.0f);
+        ASSERT_NEAR(j * 100.0f, hundredths, 1e-3f);
+        seen.insert(static_cast<int>(hundredths));
+    }
+    EXPECT_EQ(*seen.begin(), -100);
+    EXPECT_EQ(*seen.rbegin(), 99);
+    EXPECT_EQ(seen.size(), 200u);
+
+    EXPECT_EQ(Jitter(0.0f), 0.0f);
+    EXPECT_EQ(Jitter(0.005f), 0.0f); // no 0.01 step fits
+    EXPECT_EQ(Jitter(std::nanf("")), 0.0f);
+    const float huge = Jitter(1e30f);
+    EXPECT_TRUE(std::isfinite(huge));
+}
+
+TEST_F(Particles, ParticlesMoveAtTheirVelocityAndExpireAfter300Ms)
+{
+    auto e = Emitter({"particle_count=10", "emitter_lifetime=100", "particle_velocity_x=1000",
+                      "particle_offset_y=5"});
+    e->Update(10.0f); // spawns: the accumulator passed 0.2
+    ASSERT_EQ(e->particles.size(), 1u);
+    EXPECT_EQ(e->particles[0].position[1], 5.0f);
+    EXPECT_EQ(e->particles[0].velocity[0], 1000.0f);
+    e->Update(10.0f);
+    ASSERT_EQ(e->particles.size(), 2u);
+    EXPECT_FLOAT_EQ(e->particles[0].position[0], 10.0f); // 1000 units/s for 10 ms
+    EXPECT_EQ(e->particles[0].age, 10.0);
+
+    for (int i = 0; i < 30; ++i)
+        e->Update(10.0f);
+    // Spawning stopped at 100 ms; the first particle, born at 10 ms, died once older than 300 ms.
+    EXPECT_EQ(e->elapsed, 320);
+    EXPECT_EQ(e->particles.size(), 8u);
+    EXPECT_FALSE(e->IsFinished());
+}
+
+TEST_F(Particles, CountOfOneRespawnsOnlyAfterTheParticleDied)
+{
+    auto e = Emitter({"particle_count=1", "emitter_lifetime=1000"});
+    e->Update(100.0f);
+    ASSERT_EQ(e->particles.size(), 1u);
+    e->Update(100.0f);
+    e->Update(100.0f);
+    e->Update(100.0f); // age 300: still alive
+    ASSERT_EQ(e->particles.size(), 1u);
+    EXPECT_EQ(e->particles[0].age, 300.0);
+    e->Update(100.0f); // age 400: dies, and a new one is born in the same update
+    ASSERT_EQ(e->particles.size(), 1u);
+    EXPECT_EQ(e->particles[0].age, 0.0);
+}
+
+TEST_F(Particles, SpawnAccumulatorIsSharedByEveryEmitter)
+{
+    auto a = Emitter({"particle_count=5", "emitter_lifetime=1000"});
+    auto b = Emitter({"particle_count=5", "emitter_lifetime=1000"});
+    a->Update(0.15f); // 0.15: not above 0.2
+    b->Update(0.15f); // 0.30: b spawns and empties it
+    EXPECT_EQ(a->particles.size(), 0u);
+    EXPECT_EQ(b->particles.size(), 1u);
+    EXPECT_EQ(ParticleSpawnAccumulator(), 0.0);
+}
+
+TEST_F(Particles, SystemEndsWithItsFirstFinishedEmitter)
+{
+    AssetManager assets;
+    Testing::MountMatchAssets(assets);
+    auto lifetimeZero = std::make_unique<ParticleSystem>();
+    lifetimeZero->emitters.push_back(Emitter({"particle_count=4", "emitter_lifetime=0"}));
+    lifetimeZero->Update(16.0f);
+    EXPECT_TRUE(lifetimeZero->pendingRemoval);
+    EXPECT_TRUE(lifetimeZero->emitters[0]->particles.empty());
+
+    ParticleSystem two;
+    two.emitters.push_back(Emitter({"particle_count=4", "emitter_lifetime=5000"}));
+    two.emitters.push_back(Emitter({"particle_count=100", "emitter_lifetime=100"}));
+    int updates = 0;
+    while (!two.pendingRemoval && updates < 1000) {
+        two.Update(10.0f);
+        ++updates;
+    }
+    // The short emitter spawns until 100 ms (last at 90 ms); that particle dies once older
+    // than 300 ms, in the update at 400 ms.
+    EXPECT_EQ(updates, 40);
+    EXPECT_FALSE(two.emitters[0]->IsFinished());
+
+    const auto loaded = LoadParticleSystem("UI/MoveTo\\move_to.pts", assets);
+    ASSERT_EQ(loaded->emitters.size(), 1u);
+    EXPECT_EQ(loaded->emitters[0]->textureName, "marker");
+    EXPECT_FALSE(loaded->targetable);
+    EXPECT_FALSE(loaded->hasNameplate);
+    EXPECT_THROW(LoadParticleSystem("Effects/none\\none.pts", assets), std::runtime_error);
+}
+
+TEST_F(Particles, AttachedSystemFollowsItsUnit)
+{
+    GameObject unit;
+    unit.position[0] = 7.0f;
+    ParticleSystem system;
+    system.emitters.push_back(Emitter({"particle_count=1", "emitter_lifetime=1000"}));
+    system.Attach(&unit);
+    EXPECT_EQ(system.position[0], 7.0f);
+    EXPECT_EQ(system.emitters[0]->position[0], 7.0f);
+    unit.position[0] = 9.0f;
+    system.rotation[1] = 45.0f;
+    system.Update(1.0f);
+    EXPECT_EQ(system.position[0], 9.0f);
+    EXPECT_EQ(system.emitters[0]->position[0], 9.0f);
+    EXPECT_EQ(system.emitters[0]->rotation[1], 45.0f);
+}
+
+TEST_F(Particles, BuffersHoldTheQuadAndAZeroedInstanceArea)
+{
+    ParticleSystem system;
+    system.emitters.push_back(Emitter({"particle_count=3", "emitter_lifetime=1"}));
+    system.emitters.push_back(Emitter({"particle_count=2", "emitter_lifetime=1"}));
+    Testing::RecordingGraphics graphics;
+    ASSERT_TRUE(system.CreateBuffers(&graphics));
+    ASSERT_EQ(graphics.created.size(), 4u);
+    EXPECT_FALSE(graphics.created[0].instance);
+    EXPECT_EQ(graphics.created[0].count, 6u);
+    ASSERT_EQ(graphics.created[0].data.size(), 120u);
+    float third[5];
+    std::memcpy(third, graphics.created[0].data.data() + 40, sizeof third);
+    EXPECT_THAT(third, ::testing::ElementsAre(1, -1, 0, 1, 1));
+    EXPECT_TRUE(graphics.created[1].instance);
+    EXPECT_EQ(graphics.created[1].count, 3u);
+    EXPECT_EQ(graphics.created[1].elementSize, 12u);
+    EXPECT_EQ(graphics.created[1].data, Testing::Bytes(36, 0));
+    EXPECT_TRUE(system.emitters[1]->buffersReady);
+
+    ParticleSystem failing;
+    failing.emitters.push_back(Emitter({"particle_count=3", "emitter_lifetime=1"}));
+    failing.emitters.push_back(Emitter({"particle_count=3", "emitter_lifetime=1"}));
+    Testing::RecordingGraphics broken;
+    broken.failAt = 2; // the first instance buffer
+    EXPECT_FALSE(failing.CreateBuffers(&broken));
+    EXPECT_EQ(broken.created.size(), 2u);
+    EXPECT_FALSE(failing.emitters[0]->buffersReady);
+    EXPECT_FALSE(failing.CreateBuffers(nullptr));
+}
+
+} // namespace
+} // namespace Dravo
