@@ -65,38 +65,74 @@ std::vector<uint8_t> ParticleTexture()
         .EncodePng();
 }
 
-// The menu button face: a dark slate gradient with a light bevel.
+// The menu button face: a deep slate plate under a gold frame, lighter at the top edge
+// like a bevel, with gold studs at both ends; the middle stays dark for white text.
 std::vector<uint8_t> MenuButtonBitmap()
 {
     constexpr int w = 256, h = 64;
     Image image(w, h, {0, 0, 0, 255});
     for (int y = 0; y < h; ++y) {
         const float t = float(y) / float(h - 1);
-        image.FillRect(0, y, w, y + 1, {uint8_t(70 - 30 * t), uint8_t(78 - 30 * t), uint8_t(96 - 30 * t), 255});
+        const float glow = std::max(0.0f, 1 - std::fabs(t - 0.3f) * 3); // a soft band of light
+        image.FillRect(0, y, w, y + 1,
+                       {uint8_t(34 + 22 * glow - 12 * t), uint8_t(44 + 26 * glow - 14 * t), uint8_t(70 + 34 * glow - 18 * t), 255});
     }
-    image.FillRect(0, 0, w, 3, {160, 170, 190, 255});
-    image.FillRect(0, 0, 3, h, {160, 170, 190, 255});
-    image.FillRect(0, h - 3, w, h, {20, 22, 28, 255});
-    image.FillRect(w - 3, 0, w, h, {20, 22, 28, 255});
+    image.AddNoise(71, 3);
+    const Rgba dark{18, 16, 12, 255}, gold{206, 166, 74, 255}, light{250, 222, 140, 255}, shade{120, 90, 36, 255};
+    image.FillRect(0, 0, w, 1, dark);
+    image.FillRect(0, h - 1, w, h, dark);
+    image.FillRect(0, 0, 1, h, dark);
+    image.FillRect(w - 1, 0, w, h, dark);
+    image.FillRect(1, 1, w - 1, 4, gold);
+    image.FillRect(1, h - 4, w - 1, h - 1, shade);
+    image.FillRect(1, 1, 4, h - 1, gold);
+    image.FillRect(w - 4, 1, w - 1, h - 1, shade);
+    image.FillRect(2, 2, w - 2, 3, light);
+    image.FillRect(4, 4, w - 4, 5, {12, 14, 22, 255}); // inner groove
+    image.FillRect(4, 4, 5, h - 4, {12, 14, 22, 255});
+    // Studs: small gold diamonds near the ends, shaded towards the bottom right.
+    for (const int cx : {14, w - 15}) {
+        for (int y = 0; y < h; ++y) {
+            for (int x = cx - 8; x <= cx + 8; ++x) {
+                const int d = std::abs(x - cx) + std::abs(y - h / 2);
+                if (d <= 7)
+                    image.Set(x, y, (x - cx) + (y - h / 2) < 0 ? light : (d == 7 ? shade : gold));
+            }
+        }
+    }
     return image.EncodeBmp();
 }
 
-// The generic ability icon: a gold diamond on deep blue with a frame.
+// The generic ability icon: a four-pointed gold burst with a white-hot middle on a deep
+// violet field that darkens to the edges, in a bevelled frame.
 std::vector<uint8_t> AbilityIconBitmap()
 {
     constexpr int size = 64;
-    Image image(size, size, {24, 36, 80, 255});
+    Image image(size, size, {0, 0, 0, 255});
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            const int d = std::abs(x - 32) + std::abs(y - 32);
-            if (d < 22)
-                image.Set(x, y, {uint8_t(250 - 3 * d), uint8_t(200 - 3 * d), 60, 255});
+            const float dx = (float(x) + 0.5f - 32) / 28, dy = (float(y) + 0.5f - 32) / 28;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            Rgba c{uint8_t(std::clamp(70 - 40 * r, 0.0f, 255.0f)), uint8_t(std::clamp(36 - 20 * r, 0.0f, 255.0f)),
+                   uint8_t(std::clamp(120 - 60 * r, 0.0f, 255.0f)), 255};
+            // The burst: narrow along the axes, and a glow around the middle.
+            const float ax = std::fabs(dx), ay = std::fabs(dy);
+            const float ray = std::max(std::max(0.0f, 1 - ax * 7 - ay * 1.1f), std::max(0.0f, 1 - ay * 7 - ax * 1.1f));
+            const float diagonal = std::max(0.0f, 1 - std::fabs(ax - ay) * 6 - r * 1.6f) * 0.6f;
+            const float glow = std::max(0.0f, 1 - r * 1.8f);
+            const float burst = std::min(1.0f, ray + diagonal + glow * 0.8f);
+            const auto mix = [](uint8_t from, float to, float t) { return uint8_t(std::clamp(from + (to - from) * t, 0.0f, 255.0f)); };
+            c = {mix(c.r, 255, burst), mix(c.g, 196 + 59 * glow * glow, burst), mix(c.b, 70 + 185 * glow * glow, burst), 255};
+            image.Set(x, y, c);
         }
     }
-    image.FillRect(0, 0, size, 3, {200, 200, 210, 255});
-    image.FillRect(0, size - 3, size, size, {200, 200, 210, 255});
-    image.FillRect(0, 0, 3, size, {200, 200, 210, 255});
-    image.FillRect(size - 3, 0, size, size, {200, 200, 210, 255});
+    const Rgba light{236, 226, 196, 255}, mid{170, 150, 110, 255}, dark{60, 50, 36, 255};
+    image.FillRect(0, 0, size, 3, light);
+    image.FillRect(0, 0, 3, size, light);
+    image.FillRect(0, size - 3, size, size, dark);
+    image.FillRect(size - 3, 3, size, size, dark);
+    image.FillRect(3, 3, size - 3, 4, mid);
+    image.FillRect(3, 3, 4, size - 3, mid);
     return image.EncodeBmp();
 }
 

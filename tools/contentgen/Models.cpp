@@ -209,8 +209,21 @@ ModelDesc BuildTower()
     model.name = "tower";
     model.joints = {{"base", -1, {0, 0, 0}}, {"crystal", 0, {0, 545, 0}}};
     Mesh& mesh = model.mesh;
+    mesh.AddFrustum({0, 0, 0}, 165, 150, 0, 45, 16, 0, Swatch(1)); // plinth
     mesh.AddFrustum({0, 0, 0}, 130, 95, 0, 420, 16, 0, Swatch(0));
+    for (const float y : {150.0f, 300.0f}) { // stone bands
+        const float r = 130 - 35 * y / 420 + 6;
+        mesh.AddFrustum({0, 0, 0}, r, r - 2, y, y + 16, 16, 0, Swatch(1));
+    }
     mesh.AddFrustum({0, 0, 0}, 115, 115, 420, 470, 16, 0, Swatch(1));
+    // A door at the front (+z) and arrow slits all round, dark against the stone.
+    mesh.AddBox({-32, 45, 118}, {32, 145, 132}, 0, Swatch(4));
+    mesh.AddFrustum({0, 0, 125}, 32, 0, 145, 175, 8, 0, Swatch(4));
+    for (int i = 0; i < 4; ++i) {
+        const size_t first = mesh.vertices.size();
+        mesh.AddBox({-8, 330, 99}, {8, 390, 112}, 0, Swatch(4));
+        mesh.Rotate(first, {0, 0, 0}, AxisAngle({0, 1, 0}, 45 + 90 * float(i)));
+    }
     for (int i = 0; i < 8; ++i) {
         const float angle = 2 * kPi * float(i) / 8;
         const Vec3 c{100 * std::cos(angle), 0, -100 * std::sin(angle)};
@@ -219,7 +232,8 @@ ModelDesc BuildTower()
     mesh.AddFrustum({0, 0, 0}, 55, 18, 470, 505, 12, 0, Swatch(2));
     mesh.AddFrustum({0, 545, 0}, 0, 40, -45, 0, 8, 1, Swatch(3));
     mesh.AddFrustum({0, 545, 0}, 40, 0, 0, 55, 8, 1, Swatch(3));
-    const std::vector<Rgba> colours = {{120, 118, 112, 255}, {90, 88, 84, 255}, {150, 120, 70, 255}, {90, 200, 235, 255}};
+    const std::vector<Rgba> colours = {{128, 124, 116, 255}, {92, 90, 86, 255}, {150, 120, 70, 255}, {90, 200, 235, 255},
+                                       {30, 26, 24, 255}};
     model.texturePng = SwatchTexture(colours, 21);
     AddSpinClips(model, 1, {0, 1, 0}, 4.0f, 25);
     return model;
