@@ -1,6 +1,8 @@
-// A device without a GPU: records every frame and 2D call so tests can see what a screen drew.
+// A device without a GPU: records every frame, 2D call and 3D draw so tests can see what a
+// screen drew.
 #pragma once
 #include "render/RenderDevice.h"
+#include "render/math/Math.h"
 
 #include <string>
 #include <vector>
@@ -12,9 +14,30 @@ struct Draw2D {
     enum class Kind { FillRect, DrawRect, FillShape, Bitmap, Text };
     Kind kind = Kind::FillRect;
     RectF rect;                 // rectangle, bitmap target or text box; unused by FillShape
-    Color3 color;               // unused by Bitmap
+    Color3 color;               // the tint of a Bitmap (white when untinted)
     std::vector<Point2> points; // FillShape only
     std::string text;           // the text, or the cache name of the bitmap drawn
+};
+
+// One recorded 3D draw, in call order, with what was bound when it was issued.
+struct Draw3D {
+    enum class Kind { Mesh, Particles };
+    Kind kind = Kind::Mesh;
+    std::string object;             // name given by BeginObject before the draw
+    Float4x4 world;                 // the model slot's matrix (row-vector form)
+    std::vector<Float4x4> palette;  // the joint slot's 256 matrices as written; empty if unbound
+    Float4x4 billboard;             // particles: the third frame matrix (row-vector form)
+    uint32_t count = 0;             // indices, or instances of a particle draw
+    std::vector<Float3> instances;  // particles: the instance positions drawn
+    const DeviceTexture* texture = nullptr;
+    BlendState blend = BlendState::Opaque;
+    DepthState depth = DepthState::Default;
+};
+
+// A buffer of the recording device keeps its bytes.
+class RecordingBuffer : public DeviceBuffer {
+public:
+    std::vector<uint8_t> data;
 };
 
 class RecordingDevice : public RenderDevice {
@@ -27,8 +50,19 @@ public:
     std::vector<bool> fullscreenCalls;
     std::vector<std::pair<int32_t, int32_t>> resizes;
 
+    // 3D: the current frame's draws, every blend and depth state set, the states now.
+    std::vector<Draw3D> draws3D;
+    std::vector<std::string> stateChanges; // "blend opaque|alpha", "depth default|read-only"
+    BlendState blend = BlendState::Opaque;
+    DepthState depth = DepthState::Default;
+    int texturesCreated = 0;
+    int buffersCreated = 0;
+
     // Set to false to act as a device whose initialisation failed.
     bool initializeResult = true;
+    // Shader sources are accepted when they start with "#version".
+    // Set to make input layouts fail.
+    bool failInputLayouts = false;
 
     bool Initialize(RenderSurface* surface, bool fullscreen) override;
     void BeginFrame() override;
@@ -40,8 +74,37 @@ public:
     void FillRect(const RectF& rect, Color3 color) override;
     void DrawRect(const RectF& rect, Color3 color) override;
     void FillShape(std::span<const Point2> points, Color3 color) override;
-    void DrawBitmap(const std::string& name, const DeviceBitmap& bitmap, const RectF& rect) override;
+    void DrawBitmap(const std::string& name, const DeviceBitmap& bitmap, const RectF& rect, Color3 tint) override;
     void DrawText(const RectF& box, Color3 color, const std::string& text) override;
+
+    std::unique_ptr<DeviceShader> CreateVertexShader(std::span<const uint8_t> source) override;
+    std::unique_ptr<DeviceShader> CreatePixelShader(std::span<const uint8_t> source, const DeviceShader&) override;
+    std::unique_ptr<DeviceInputLayout> CreateInputLayout(InputLayoutKind kind, const DeviceShader&) override;
+    std::unique_ptr<DeviceBuffer> CreateConstantBuffer(std::span<const uint8_t> initial) override;
+    std::unique_ptr<DeviceSampler> CreateSampler() override;
+    std::unique_ptr<DeviceBuffer> CreateVertexBuffer(std::span<const uint8_t> data, uint32_t count) override;
+    std::unique_ptr<DeviceBuffer> CreateIndexBuffer(std::span<const uint32_t> indices) override;
+    std::unique_ptr<DeviceBuffer> CreateInstanceBuffer(std::span<const uint8_t> data, uint32_t count,
+                                                       uint32_t elementSize) override;
+    std::unique_ptr<DeviceTexture> CreateTexture(const Image& image) override;
+    void UpdateBuffer(DeviceBuffer& buffer, std::span<const uint8_t> bytes) override;
+
+    void BindShaders(const DeviceShader*, const DeviceShader*, const DeviceInputLayout*, const DeviceSampler*) override {}
+    void BindConstantBuffer(int slot, const DeviceBuffer* buffer) override;
+    void BindTexture(const DeviceTexture* texture) override { boundTexture = texture; }
+    void SetBlendState(BlendState state) override;
+    void SetDepthState(DepthState state) override;
+    void DrawIndexed(const DeviceBuffer* vertices, const DeviceBuffer* indices, uint32_t indexCount) override;
+    void DrawInstanced(const DeviceBuffer* quad, const DeviceBuffer* instances, uint32_t vertexCount,
+                       uint32_t instanceCount) override;
+    void BeginObject(const std::string& name) override { currentObject = name; }
+
+private:
+    std::unique_ptr<RecordingBuffer> MakeBuffer(std::span<const uint8_t> data, size_t byteSize);
+
+    const RecordingBuffer* constantBuffers[3] = {};
+    const DeviceTexture* boundTexture = nullptr;
+    std::string currentObject;
 };
 
 } // namespace Dravo

@@ -3,7 +3,6 @@
 #include "assets/AssetManager.h"
 #include "render/Image.h"
 #include "render/RenderDevice.h"
-#include "render/gl/GlDevice.h"
 
 #include <iostream>
 #include <stdexcept>
@@ -22,6 +21,27 @@ struct BitmapRow {
 constexpr BitmapRow kBitmaps[] = {
     {"MenuButton", "UI/Buttons/MenuButton\\MenuButton.bmp"},
     {"GenericIcon", "Persons/_Generic\\AbilityIcon.bmp"},
+};
+
+// The 3D textures, keyed by their asset path, in loading order.
+constexpr const char* kTextures[] = {
+    "UI/MoveTo\\move_to.png",
+    "Persons/ChessPerson\\blast_area.png",
+    "Persons/ChessPerson\\particle.png",
+};
+
+struct ModelRow {
+    const char* name;
+    const char* path;
+};
+
+// The models by renderable name, in loading order.
+constexpr ModelRow kModels[] = {
+    {"map1", "Maps/map1\\map1.glb"},
+    {"football_person", "Persons/ChessPerson\\chess_person.glb"},
+    {"tower", "Buildings/Tower\\tower.glb"},
+    {"missile", "Persons/ChessPerson\\missile.glb"},
+    {"minion", "Persons/Minion\\minion.glb"},
 };
 
 // Every asset the renderer loads is read here, so that the asset manager's interface is
@@ -48,17 +68,6 @@ RectF IntRect(int32_t x, int32_t y, int32_t width, int32_t height)
 }
 
 } // namespace
-
-Renderer::Renderer() : Renderer(std::make_unique<GlDevice>()) {}
-
-Renderer::Renderer(std::unique_ptr<RenderDevice> device) : device(std::move(device)) {}
-
-Renderer::~Renderer()
-{
-    // Bitmaps belong to the device's context: they go before it.
-    bitmaps.clear();
-    device.reset();
-}
 
 // ---------------------------------------------------------------------------------------
 // Frame and camera
@@ -121,11 +130,27 @@ void Renderer::LoadRenderables(AssetManager* assets)
     LoadRenderablesFrom([assets](const std::string& path) { return ReadAsset(assets, path); });
 }
 
-// An asset that cannot be read is logged and its renderable left out: a missing bitmap then
-// falls back to "GenericIcon" and the run goes on.
+// A bitmap that cannot be read is logged and left out: drawing it then falls back to
+// "GenericIcon" and the run goes on. Shaders, textures and models the game cannot do
+// without throw, and the loading state ends the run with the message.
 void Renderer::LoadRenderablesFrom(const AssetReader& read)
 {
-    device->BeginLoading();
+    struct LoadingScope {
+        RenderDevice& device;
+        explicit LoadingScope(RenderDevice& device) : device(device) { device.BeginLoading(); }
+        ~LoadingScope() { device.EndLoading(); }
+    } scope(*device);
+
+    {
+        const std::vector<uint8_t> vertex = read("Shaders\\particle_vs.cso");
+        const std::vector<uint8_t> pixel = read("Shaders\\texture_ps.cso");
+        CreateParticleShaders(vertex, pixel);
+    }
+    {
+        const std::vector<uint8_t> vertex = read("Shaders\\GLBVertexShader.cso");
+        const std::vector<uint8_t> pixel = read("Shaders\\GLBPixelShader.cso");
+        CreateModelShaders(vertex, pixel);
+    }
     for (const BitmapRow& row : kBitmaps) {
         try {
             const std::vector<uint8_t> bytes = read(row.path);
@@ -134,7 +159,10 @@ void Renderer::LoadRenderablesFrom(const AssetReader& read)
             std::cerr << e.what() << std::endl;
         }
     }
-    device->EndLoading();
+    for (const char* path : kTextures)
+        AddTexture(path, read(path));
+    for (const ModelRow& row : kModels)
+        LoadModel(row.name, row.path, read);
 }
 
 std::unique_ptr<DeviceBitmap> Renderer::LoadBitmap(std::span<const uint8_t> bytes)
@@ -163,12 +191,17 @@ bool Renderer::HasBitmap(const std::string& name) const
 
 void Renderer::DrawBitmap(float x, float y, float width, float height, std::string name)
 {
+    DrawBitmap(x, y, width, height, std::move(name), Color3{1.0f, 1.0f, 1.0f});
+}
+
+void Renderer::DrawBitmap(float x, float y, float width, float height, std::string name, Color3 tint)
+{
     auto found = bitmaps.find(name);
     if (found == bitmaps.end())
         found = bitmaps.find("GenericIcon");
     if (found == bitmaps.end() || !found->second)
         return;
-    device->DrawBitmap(found->first, *found->second, {x, y, x + width, y + height});
+    device->DrawBitmap(found->first, *found->second, {x, y, x + width, y + height}, tint);
 }
 
 void Renderer::DrawRect(int32_t x, int32_t y, int32_t width, int32_t height, Color3 color)
@@ -235,12 +268,5 @@ void Renderer::DrawText(int32_t x, int32_t y, int32_t width, int32_t height, Col
 {
     device->DrawText(IntRect(x, y, width, height), color, text);
 }
-
-// ---------------------------------------------------------------------------------------
-// 3D: models arrive with the next renderer stage; until then the scene is empty.
-
-void Renderer::DrawMap() {}
-
-void Renderer::DrawObject(GameObject*) {}
 
 } // namespace Dravo

@@ -2,6 +2,7 @@
 // It draws through a RenderDevice: OpenGL by default, or any device handed in (tests
 // hand in a RecordingDevice and run without a window).
 #pragma once
+#include "match/GraphicsContext.h"
 #include "render/RenderTypes.h"
 #include "render/math/Math.h"
 
@@ -17,9 +18,38 @@ namespace Dravo {
 
 class AssetManager;
 class DeviceBitmap;
+class DeviceTexture;
 class GameObject;
+class IGraphicsContext;
+class ParticleEmitter;
 class RenderDevice;
 class RenderSurface;
+struct GltfModel;
+struct ModelShaderSet;
+struct ParticleShaderSet;
+struct RenderModel;
+
+// One model to draw: what DrawObject reads from a scene object.
+struct ModelInstance {
+    std::string renderable;   // model cache key; empty draws nothing
+    Float3 position;          // world units
+    Float3 rotation;          // degrees: pitch, yaw, roll
+    std::string animation;    // clip name; empty leaves the joint palette as it is
+    float animationTime = 0;  // milliseconds since the clip started
+};
+
+// One particle emitter to draw: its transform inputs, buffers, texture and particles.
+struct EmitterInstance {
+    Float3 position;     // world
+    Float3 rotation;     // degrees
+    Float3 scale{1.0f, 1.0f, 1.0f};
+    Float3 staticAngles; // degrees, used instead of facing the camera when the flag is set
+    bool hasStaticAngles = false;
+    GpuBuffer* quadBuffer = nullptr;     // six 20-byte corners
+    GpuBuffer* instanceBuffer = nullptr; // room for the particles' 12-byte positions; rewritten
+    std::string texture;                       // texture cache key
+    std::vector<Float3> particles;       // positions in emitter space; drawing sorts them
+};
 
 // Eye of the 3D scene; the match writes position and reads everything.
 struct Camera {
@@ -51,13 +81,31 @@ public:
     void Resize(int32_t width, int32_t height);
     void SetFullscreen(bool fullscreen);
 
-    // Loads the bitmaps (later also shaders, textures and models) from the mounted archives.
-    // Runs once, on the loading thread; everything it creates is complete when it returns.
-    // A renderable whose asset cannot be read is logged and left out.
+    // Loads the shader sets, bitmaps, textures and models of the renderable table from the
+    // mounted archives. Runs once, on the loading thread; everything it creates is complete
+    // when it returns. A bitmap whose asset cannot be read is logged and left out; a shader,
+    // texture or model asset that cannot be read or parsed throws (the run ends with it).
     void LoadRenderables(AssetManager* assets);
     // The same with any source of asset bytes; read throws when an asset cannot be read.
     using AssetReader = std::function<std::vector<uint8_t>(const std::string& path)>;
     void LoadRenderablesFrom(const AssetReader& read);
+
+    // Creates the particle or model shader set from shader sources; a failed step prints its
+    // line to standard output and leaves the rest of the set empty.
+    void CreateParticleShaders(std::span<const uint8_t> vertexSource, std::span<const uint8_t> pixelSource);
+    void CreateModelShaders(std::span<const uint8_t> vertexSource, std::span<const uint8_t> pixelSource);
+    // Decodes a BMP or PNG into an RGBA8 texture; null when decoding fails (no message).
+    std::unique_ptr<DeviceTexture> LoadTexture(std::span<const uint8_t> bytes);
+    // Decodes and caches a texture under key; an existing entry is kept.
+    void AddTexture(const std::string& key, std::span<const uint8_t> bytes);
+    bool HasTexture(const std::string& key) const;
+    // Loads the glTF model at path and caches it under name. Read and parse errors throw; a
+    // model the renderer cannot draw (a skin over 256 joints, a joint naming a missing node,
+    // an index past its vertices) is logged and left out.
+    void LoadModel(const std::string& name, const std::string& path, const AssetReader& read);
+    // The same from a loaded model; false (logged) when it is rejected.
+    bool AddModel(const std::string& name, const GltfModel& model);
+    bool HasModel(const std::string& name) const;
 
     // Decodes a BMP or PNG for 2D drawing; null when decoding fails (no message).
     std::unique_ptr<DeviceBitmap> LoadBitmap(std::span<const uint8_t> bytes);
@@ -69,6 +117,8 @@ public:
 
     // 2D, in pixels from the top-left corner, painted in call order over the 3D scene.
     void DrawBitmap(float x, float y, float width, float height, std::string name);
+    // The same with the bitmap's colour multiplied by the tint.
+    void DrawBitmap(float x, float y, float width, float height, std::string name, Color3 tint);
     void DrawRect(int32_t x, int32_t y, int32_t width, int32_t height, Color3 color);
     void FillRect(int32_t x, int32_t y, int32_t width, int32_t height, Color3 color);
     void FillShape(const Point2* points, int32_t count, Color3 color);
@@ -76,9 +126,16 @@ public:
     void DrawText(int32_t x, int32_t y, int32_t width, int32_t height, std::string text);
     void DrawText(int32_t x, int32_t y, int32_t width, int32_t height, Color3 color, std::string text);
 
-    // 3D scene.
+    // 3D scene, drawn before the frame's 2D. DrawMap draws "map1" unposed; DrawObject draws
+    // a scene object's model posed by its clip, or a particle system's emitters.
     void DrawMap();
     void DrawObject(GameObject* object);
+    void DrawModel(const ModelInstance& object);
+    // One instanced draw: particles sorted far to near, alpha-blended, depth read-only.
+    void DrawEmitter(EmitterInstance& emitter);
+
+    // Creates the GPU buffers of particle emitters (main thread).
+    IGraphicsContext* GetGraphicsContext();
 
     // The camera matrices, each stored transposed (ready for a shader's constant block).
     const Float4x4& GetProjection() const { return projection; }
@@ -88,7 +145,21 @@ public:
     RenderDevice* GetDevice() { return device.get(); }
 
 private:
+    class GraphicsContext;
+
     void BuildProjection();
+    bool BindModelShaders();
+    void DrawMesh(const RenderModel& model, int32_t meshIndex);
+
+    std::unique_ptr<ParticleShaderSet> particleSet;
+    std::unique_ptr<ModelShaderSet> modelSet;
+    std::map<std::string, std::unique_ptr<DeviceTexture>> textures;
+    std::map<std::string, std::unique_ptr<RenderModel>> models;
+    std::unique_ptr<GraphicsContext> graphicsContext;
+    // Scratch of one draw, kept to reuse its memory.
+    std::vector<Float4x4> globals;
+    std::vector<float> distances;
+    std::vector<Float3> sorted;
 
     std::unique_ptr<RenderDevice> device;
     Float4x4 projection;

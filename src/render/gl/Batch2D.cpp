@@ -157,14 +157,13 @@ void Batch2D::AddSolidTriangles(std::span<const Point2> triangles, Color3 color)
     segments.back().count += triangles.size();
 }
 
-void Batch2D::AddBitmap(unsigned int texture, const RectF& rect)
+void Batch2D::AddBitmap(unsigned int texture, const RectF& rect, Color3 tint)
 {
     UseTexture(texture);
-    const Color3 white{};
-    const Vertex2D a = Make(rect.left, rect.top, 0, 0, white);
-    const Vertex2D b = Make(rect.right, rect.top, 1, 0, white);
-    const Vertex2D c = Make(rect.right, rect.bottom, 1, 1, white);
-    const Vertex2D d = Make(rect.left, rect.bottom, 0, 1, white);
+    const Vertex2D a = Make(rect.left, rect.top, 0, 0, tint);
+    const Vertex2D b = Make(rect.right, rect.top, 1, 0, tint);
+    const Vertex2D c = Make(rect.right, rect.bottom, 1, 1, tint);
+    const Vertex2D d = Make(rect.left, rect.bottom, 0, 1, tint);
     vertices.insert(vertices.end(), {a, b, c, a, c, d});
     segments.back().count += 6;
 }

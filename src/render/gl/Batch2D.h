@@ -34,7 +34,8 @@ public:
     void AddSolidRect(float left, float top, float right, float bottom, Color3 color);
     // Three points per triangle.
     void AddSolidTriangles(std::span<const Point2> triangles, Color3 color);
-    void AddBitmap(unsigned int texture, const RectF& rect);
+    // The bitmap's texels times the tint (white draws it unchanged).
+    void AddBitmap(unsigned int texture, const RectF& rect, Color3 tint);
     void AddGlyph(float left, float top, float right, float bottom, float u0, float v0, float u1, float v1,
                   Color3 color);
 

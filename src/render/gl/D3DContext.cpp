@@ -5,6 +5,7 @@
 
 #include <epoxy/gl.h>
 
+#include <cstdint>
 #include <iostream>
 
 namespace Dravo {
@@ -122,6 +123,46 @@ void D3DContext::SetFullscreen(bool fullscreen)
         return;
     if (!surface->SetFullscreen(fullscreen))
         std::cerr << "Error: Failed to go full screen" << std::endl;
+}
+
+namespace {
+
+unsigned int CreateBuffer(const char* kind, const void* data, uint64_t byteSize, GLenum usage)
+{
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
+    // Sizes past what a GL size holds are refused like a failed allocation.
+    GLenum error = GL_OUT_OF_MEMORY;
+    if (byteSize <= static_cast<uint64_t>(INT32_MAX)) {
+        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(byteSize), data, usage);
+        error = glGetError();
+    }
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    if (error == GL_NO_ERROR)
+        return buffer;
+    glDeleteBuffers(1, &buffer);
+    std::cerr << "Error creating D3D " << kind << " Buffer. " << GlErrorText(error) << std::endl;
+    return 0;
+}
+
+} // namespace
+
+unsigned int D3DContext::CreateVertexBuffer(const void* data, uint32_t, uint32_t byteSize)
+{
+    return CreateBuffer("vertex", data, byteSize, GL_STATIC_DRAW);
+}
+
+unsigned int D3DContext::CreateIndexBuffer(const uint32_t* data, uint32_t indexCount)
+{
+    return CreateBuffer("index", data, uint64_t{indexCount} * 4, GL_STATIC_DRAW);
+}
+
+unsigned int D3DContext::CreateInstanceBuffer(const void* data, uint32_t count, uint32_t elementSize)
+{
+    return CreateBuffer("instance", data, uint64_t{count} * elementSize, GL_DYNAMIC_DRAW);
 }
 
 void D3DContext::BindAlphaBlend()

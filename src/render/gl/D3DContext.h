@@ -33,6 +33,15 @@ public:
     void Resize(int32_t width, int32_t height);
     void SetFullscreen(bool fullscreen);
 
+    // GPU buffers (any thread with a current context). Each returns the buffer's name, or 0
+    // after writing "Error creating D3D <kind> Buffer. <code>: <name>" to standard error.
+    // Immutable vertices: byteSize bytes of data; count is informational.
+    unsigned int CreateVertexBuffer(const void* data, uint32_t count, uint32_t byteSize);
+    // Immutable 32-bit indices: indexCount x 4 bytes.
+    unsigned int CreateIndexBuffer(const uint32_t* data, uint32_t indexCount);
+    // CPU-writable vertices: count x elementSize bytes.
+    unsigned int CreateInstanceBuffer(const void* data, uint32_t count, uint32_t elementSize);
+
     // States bound around particle drawing and back.
     void BindAlphaBlend();
     void BindOpaqueBlend();

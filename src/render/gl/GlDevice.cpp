@@ -82,6 +82,8 @@ bool GlDevice::EndFrame()
         return false;
     while (glGetError() != GL_NO_ERROR) {
     }
+    // The 3D pass leaves its sampler on unit 0; the 2D textures use their own filtering.
+    glBindSampler(0, 0);
     batch.Paint(context.ViewportWidth(), context.ViewportHeight(), text.Atlas());
     if (glGetError() != GL_NO_ERROR) {
         std::cerr << "Failed to draw 2D content" << std::endl;
@@ -171,7 +173,7 @@ void GlDevice::FillShape(std::span<const Point2> points, Color3 color)
         batch.AddSolidTriangles(triangles, color);
 }
 
-void GlDevice::DrawBitmap(const std::string&, const DeviceBitmap& bitmap, const RectF& rect)
+void GlDevice::DrawBitmap(const std::string&, const DeviceBitmap& bitmap, const RectF& rect, Color3 tint)
 {
     if (!ready)
         return;
@@ -182,7 +184,7 @@ void GlDevice::DrawBitmap(const std::string&, const DeviceBitmap& bitmap, const 
         glBitmap.pending = Image{};
     }
     if (glBitmap.texture)
-        batch.AddBitmap(glBitmap.texture, rect);
+        batch.AddBitmap(glBitmap.texture, rect, tint);
 }
 
 void GlDevice::DrawText(const RectF& box, Color3 color, const std::string& string)

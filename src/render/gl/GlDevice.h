@@ -28,8 +28,31 @@ public:
     void FillRect(const RectF& rect, Color3 color) override;
     void DrawRect(const RectF& rect, Color3 color) override;
     void FillShape(std::span<const Point2> points, Color3 color) override;
-    void DrawBitmap(const std::string& name, const DeviceBitmap& bitmap, const RectF& rect) override;
+    void DrawBitmap(const std::string& name, const DeviceBitmap& bitmap, const RectF& rect, Color3 tint) override;
     void DrawText(const RectF& box, Color3 color, const std::string& text) override;
+
+    std::unique_ptr<DeviceShader> CreateVertexShader(std::span<const uint8_t> source) override;
+    std::unique_ptr<DeviceShader> CreatePixelShader(std::span<const uint8_t> source,
+                                                    const DeviceShader& vertexShader) override;
+    std::unique_ptr<DeviceInputLayout> CreateInputLayout(InputLayoutKind kind, const DeviceShader&) override;
+    std::unique_ptr<DeviceBuffer> CreateConstantBuffer(std::span<const uint8_t> initial) override;
+    std::unique_ptr<DeviceSampler> CreateSampler() override;
+    std::unique_ptr<DeviceBuffer> CreateVertexBuffer(std::span<const uint8_t> data, uint32_t count) override;
+    std::unique_ptr<DeviceBuffer> CreateIndexBuffer(std::span<const uint32_t> indices) override;
+    std::unique_ptr<DeviceBuffer> CreateInstanceBuffer(std::span<const uint8_t> data, uint32_t count,
+                                                       uint32_t elementSize) override;
+    std::unique_ptr<DeviceTexture> CreateTexture(const Image& image) override;
+    void UpdateBuffer(DeviceBuffer& buffer, std::span<const uint8_t> bytes) override;
+
+    void BindShaders(const DeviceShader* vertexShader, const DeviceShader* pixelShader,
+                     const DeviceInputLayout* layout, const DeviceSampler* sampler) override;
+    void BindConstantBuffer(int slot, const DeviceBuffer* buffer) override;
+    void BindTexture(const DeviceTexture* texture) override;
+    void SetBlendState(BlendState state) override;
+    void SetDepthState(DepthState state) override;
+    void DrawIndexed(const DeviceBuffer* vertices, const DeviceBuffer* indices, uint32_t indexCount) override;
+    void DrawInstanced(const DeviceBuffer* quad, const DeviceBuffer* instances, uint32_t vertexCount,
+                       uint32_t instanceCount) override;
 
     D3DContext& Context() { return context; }
     // GPU draw calls of the last frame's 2D pass.
@@ -42,6 +65,11 @@ public:
 
 private:
     void CaptureBackBuffer();
+    // GL calls are possible here: the main thread, or a loading thread with its context.
+    bool CanCallGl() const;
+
+    unsigned int boundProgram = 0;           // 0: the bound shader set cannot draw
+    const DeviceInputLayout* boundLayout = nullptr;
 
     bool ready = false;
     bool loaderCurrent = false;

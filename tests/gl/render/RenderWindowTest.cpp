@@ -4,6 +4,7 @@
 #include "render/RenderSurface.h"
 #include "render/Renderer.h"
 #include "render/gl/GlDevice.h"
+#include "unit/render/TestAssets.h"
 #include "unit/render/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,20 @@ TEST_F(RenderWindow, BitmapIsStretchedOverItsRectangle)
     EXPECT_EQ(LitBox(frame).bottom, 119);
 }
 
+TEST_F(RenderWindow, TintMultipliesTheBitmapColour)
+{
+    renderer->AddBitmap("MenuButton", Png(2, 2, [](int, int) { return ImageFiles::Rgba{255, 128, 0, 255}; }));
+    const Frame frame = Draw([](Renderer& r) {
+        r.DrawBitmap(10, 10, 20, 20, "MenuButton", Color3{0.5f, 1.0f, 1.0f});
+        r.DrawBitmap(40, 10, 20, 20, "MenuButton");
+    });
+    const Rgb tinted = frame.At(20, 20);
+    EXPECT_NEAR(tinted.r, 128, 2);
+    EXPECT_NEAR(tinted.g, 128, 2);
+    EXPECT_EQ(tinted.b, 0);
+    EXPECT_EQ(frame.At(50, 20), (Rgb{255, 128, 0}));
+}
+
 TEST_F(RenderWindow, UnknownBitmapDrawsGenericIcon)
 {
     renderer->AddBitmap("GenericIcon", ImageFiles::MakeBmp(4, 4, [](int, int) { return ImageFiles::Rgba{0, 255, 0, 255}; }));
@@ -291,7 +306,9 @@ TEST_F(RenderWindow, BitmapsLoadedOnAWorkerAreCompleteWhenItFinishes)
 {
     std::atomic<bool> finished = false;
     std::thread loader([&] {
-        renderer->LoadRenderablesFrom([](const std::string&) {
+        renderer->LoadRenderablesFrom([](const std::string& path) {
+            if (!path.ends_with(".bmp"))
+                return TestAssets::GameAssets()(path);
             return Png(8, 8, [](int, int) { return ImageFiles::Rgba{255, 0, 255, 255}; });
         });
         finished = true;
@@ -340,7 +357,9 @@ TEST_F(RenderWindow, WithoutALoadingContextBitmapsUploadWhenFirstDrawn)
     EXPECT_EQ(GetCapturedStderr(), "Failed to create the loading context; loaded images upload on first use\n");
 
     std::thread loader([&] {
-        renderer->LoadRenderablesFrom([](const std::string&) {
+        renderer->LoadRenderablesFrom([](const std::string& path) {
+            if (!path.ends_with(".bmp"))
+                return TestAssets::GameAssets()(path);
             return ImageFiles::MakeBmp(3, 3, [](int, int) { return ImageFiles::Rgba{0, 255, 255, 255}; });
         });
     });

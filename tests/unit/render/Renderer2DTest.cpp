@@ -1,6 +1,7 @@
 // What the Renderer hands its device for each 2D operation, seen through the recording device.
 #include "render/RecordingDevice.h"
 #include "render/Renderer.h"
+#include "unit/render/TestAssets.h"
 #include "unit/render/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,12 @@ TEST_F(Renderer2D, UnknownBitmapFallsBackToGenericIcon)
     EXPECT_EQ(device->draws[0].text, "GenericIcon");
     EXPECT_EQ(device->draws[0].rect, (RectF{10, 20, 58, 44}));
     EXPECT_EQ(device->draws[1].text, "MenuButton");
+    EXPECT_EQ(device->draws[1].color, (Color3{1, 1, 1})) << "the five-argument form draws untinted";
+
+    renderer->DrawBitmap(1, 2, 3, 4, "Unknown", Color3{0.5f, 0.25f, 1});
+    ASSERT_EQ(device->draws.size(), 3u);
+    EXPECT_EQ(device->draws[2].text, "GenericIcon");
+    EXPECT_EQ(device->draws[2].color, (Color3{0.5f, 0.25f, 1}));
 }
 
 TEST_F(Renderer2D, UndecodableBitmapIsANullEntryThatDrawsNothing)
@@ -152,27 +159,26 @@ TEST_F(Renderer2D, UndecodableBitmapIsANullEntryThatDrawsNothing)
 
 TEST_F(Renderer2D, LoadRenderablesReadsTheTwoBitmapsAndSkipsWhatIsMissing)
 {
-    std::vector<std::string> asked;
+    const Renderer::AssetReader game = TestAssets::GameAssets();
     CaptureStderr();
     renderer->LoadRenderablesFrom([&](const std::string& path) {
-        asked.push_back(path);
         if (path == "Persons/_Generic\\AbilityIcon.bmp")
             throw std::runtime_error("Failed to load asset <" + path + ">");
-        return SolidBmp(0, 0, 255);
+        return game(path);
     });
     EXPECT_EQ(GetCapturedStderr(), "Failed to load asset <Persons/_Generic\\AbilityIcon.bmp>\n");
-    EXPECT_EQ(asked, (std::vector<std::string>{"UI/Buttons/MenuButton\\MenuButton.bmp",
-                                               "Persons/_Generic\\AbilityIcon.bmp"}));
     EXPECT_TRUE(renderer->HasBitmap("MenuButton"));
     EXPECT_FALSE(renderer->HasBitmap("GenericIcon"));
     EXPECT_EQ(device->bitmapsCreated, 1);
 
-    // Without an asset manager every asset is missing, and the run goes on.
+    // Without an asset manager the shaders are missing, and that ends loading.
     Renderer empty(std::make_unique<RecordingDevice>());
-    CaptureStderr();
-    empty.LoadRenderables(nullptr);
-    EXPECT_EQ(GetCapturedStderr(), "Failed to load asset <UI/Buttons/MenuButton\\MenuButton.bmp>\n"
-                                   "Failed to load asset <Persons/_Generic\\AbilityIcon.bmp>\n");
+    try {
+        empty.LoadRenderables(nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Failed to load asset <Shaders\\particle_vs.cso>");
+    }
 }
 
 TEST_F(Renderer2D, FrameAndWindowCallsReachTheDevice)

@@ -1,0 +1,111 @@
+// The GPU form of a glTF model and its skeletal animation: records built at load time,
+// clip sampling, the joint hierarchy and the skinning palette. Limits: 256 joints a skin.
+#pragma once
+#include "render/RenderDevice.h"
+#include "render/math/Math.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Dravo {
+
+struct GltfModel;
+
+// Matrices in one joint palette (the size of the joint constant buffer / 64).
+constexpr int kMaxJoints = 256;
+
+struct RenderNode {
+    int32_t mesh = 0; // the loader gives 0 to a node without a mesh
+    int32_t skin = 0;
+};
+
+struct RenderMesh {
+    std::unique_ptr<DeviceBuffer> vertexBuffer; // 52-byte vertices
+    std::unique_ptr<DeviceBuffer> indexBuffer;  // 32-bit indices
+    uint32_t indexCount = 0;
+    int32_t material = -1; // key into textures; -1 for none
+};
+
+struct RenderJoint {
+    int32_t node = 0;
+    int32_t parent = -1;     // parent node, -1 when no joint of the skin is the parent
+    int32_t parentJoint = -1; // first joint index whose node is `parent`
+};
+
+struct RenderSkin {
+    std::vector<RenderJoint> joints;            // palette order
+    std::vector<Float4x4> inverseBindMatrices;  // one per joint (identity where the file has none)
+    std::vector<int32_t> order; // joints reached from the roots, each parent before its children
+};
+
+enum class ChannelKind : int32_t { Other = 0, Rotation = 1, Translation = 2, Scale = 3 };
+
+struct RenderKey {
+    Quaternion rotation;
+    Float3 translation;
+    float time = 0.0f; // seconds
+};
+
+struct RenderChannel {
+    std::vector<RenderKey> keys; // file order
+    int32_t node = 0;
+    ChannelKind kind = ChannelKind::Other;
+};
+
+struct RenderAnimation {
+    float duration = 0.0f; // seconds: the largest key time over all channels
+    std::vector<RenderChannel> channels;
+};
+
+struct RenderModel {
+    std::map<int32_t, RenderNode> nodes;
+    std::map<int32_t, std::unique_ptr<RenderMesh>> meshes;
+    std::map<int32_t, std::unique_ptr<DeviceTexture>> textures; // by material; may be null
+    std::map<int32_t, RenderSkin> skins;
+    std::map<std::string, RenderAnimation> animations;
+};
+
+// A node's sampled local transform. A node enters a pose with the zero quaternion, which
+// the rotation matrix formula turns into the identity.
+struct PoseEntry {
+    Quaternion rotation{0.0f, 0.0f, 0.0f, 0.0f};
+    Float3 translation;
+};
+using Pose = std::map<int32_t, PoseEntry>;
+
+// ---------------------------------------------------------------------------------------
+// Building
+
+// Decodes an encoded image for 3D drawing (null when it cannot be decoded; no message).
+using TextureLoader = std::function<std::unique_ptr<DeviceTexture>(std::span<const uint8_t>)>;
+
+// The skin's joints with their parents: joint i's node's children that are joints of the
+// skin get joint i's node as parent. Throws std::runtime_error when a joint names a node the
+// model lacks or the skin has more than kMaxJoints joints.
+RenderSkin BuildRenderSkin(const GltfModel& model, int32_t skinIndex);
+// The clip's channels with their keys (scale dropped) and its duration.
+RenderAnimation BuildRenderAnimation(const GltfModel& model, const std::string& name);
+// Everything of the model, with GPU buffers from the device. Throws std::runtime_error (the
+// model is then rejected) for a bad skin or an index past its mesh's vertices.
+std::unique_ptr<RenderModel> BuildRenderModel(const GltfModel& model, RenderDevice& device,
+                                              const TextureLoader& loadTexture);
+
+// ---------------------------------------------------------------------------------------
+// Animation
+
+// t = timeMs / 1000, looped by subtracting the duration while above it; each channel's
+// value from its keys (first key before it, last key after it, slerp and lerp between).
+void SampleAnimation(const RenderAnimation& animation, float timeMs, Pose& pose);
+// Global matrices of the skin's joints (row-vector convention), parents before children;
+// joints not reached from a root stay zero. Adds pose entries for joints without one.
+void ComputeJointGlobals(const RenderSkin& skin, Pose& pose, std::vector<Float4x4>& globals);
+// palette[i] = transpose(inverseBind[i] x global[i]) for every joint of the skin (at most
+// kMaxJoints); later entries are left as they are.
+void WriteSkinningPalette(const RenderSkin& skin, std::span<const Float4x4> globals, std::span<Float4x4> palette);
+
+} // namespace Dravo

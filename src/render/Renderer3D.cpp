@@ -1,0 +1,436 @@
+// The Renderer's 3D half: shader sets, textures and models in the caches, model drawing with
+// skeletal animation, and particle emitters as instanced camera-facing quads.
+#include "render/Renderer.h"
+
+#include "gltf/GltfLoader.h"
+#include "gltf/GltfModel.h"
+#include "render/Image.h"
+#include "render/RenderDevice.h"
+#include "render/RenderModel.h"
+#include "render/gl/GlDevice.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <numeric>
+#include <stdexcept>
+
+namespace Dravo {
+
+// Both sets start with every field empty and every CPU copy zero.
+struct ModelShaderSet {
+    std::unique_ptr<DeviceShader> vertexShader;
+    std::unique_ptr<DeviceShader> pixelShader;
+    std::unique_ptr<DeviceInputLayout> inputLayout;
+    std::unique_ptr<DeviceSampler> sampler;
+    std::unique_ptr<DeviceBuffer> frameBuffer; // projection, view
+    std::array<Float4x4, 2> frameData{};
+    std::unique_ptr<DeviceBuffer> modelBuffer; // world
+    Float4x4 modelData{};
+    std::unique_ptr<DeviceBuffer> jointBuffer; // 256 skinning matrices, always written whole
+    std::array<Float4x4, kMaxJoints> jointData{};
+};
+
+struct ParticleShaderSet {
+    std::unique_ptr<DeviceBuffer> frameBuffer; // projection, view, billboard rotation
+    std::array<Float4x4, 3> frameData{};
+    std::unique_ptr<DeviceBuffer> modelBuffer; // emitter world
+    Float4x4 modelData{};
+    std::unique_ptr<DeviceSampler> sampler;
+    std::unique_ptr<DeviceShader> vertexShader;
+    std::unique_ptr<DeviceShader> pixelShader;
+    std::unique_ptr<DeviceInputLayout> inputLayout;
+};
+
+// Hands particle emitters buffers from the renderer's device.
+class Renderer::GraphicsContext : public IGraphicsContext {
+public:
+    explicit GraphicsContext(RenderDevice& device) : device(device) {}
+    std::unique_ptr<GpuBuffer> CreateVertexBuffer(std::span<const uint8_t> data, uint32_t count) override
+    {
+        return device.CreateVertexBuffer(data, count);
+    }
+    std::unique_ptr<GpuBuffer> CreateInstanceBuffer(std::span<const uint8_t> data, uint32_t count,
+                                                    uint32_t elementSize) override
+    {
+        return device.CreateInstanceBuffer(data, count, elementSize);
+    }
+
+private:
+    RenderDevice& device;
+};
+
+namespace {
+
+Float4x4 ZeroMatrix()
+{
+    Float4x4 m;
+    std::memset(m.m, 0, sizeof m.m);
+    return m;
+}
+
+template <class T>
+std::span<const uint8_t> Bytes(const T& value)
+{
+    return {reinterpret_cast<const uint8_t*>(&value), sizeof value};
+}
+
+// Shader-set failures are printed as they are, without a line break.
+void Say(const char* text)
+{
+    std::cout << text << std::flush;
+}
+
+// Rotation from angles in degrees (pitch about x, yaw about y, roll about z).
+Float4x4 RotationDegrees(const Float3& degrees)
+{
+    return RotationQuaternion(
+        QuaternionRollPitchYaw(degrees.x * kDegToRad, degrees.y * kDegToRad, degrees.z * kDegToRad));
+}
+
+// The message of a map lookup that finds nothing, as the game reports it.
+[[noreturn]] void MissingKey()
+{
+    throw std::out_of_range("invalid map<K, T> key");
+}
+
+} // namespace
+
+// The sets, caches and context are declared with incomplete types in Renderer.h: the
+// Renderer is made and ended here, where they are complete.
+Renderer::Renderer() : Renderer(std::make_unique<GlDevice>()) {}
+
+Renderer::Renderer(std::unique_ptr<RenderDevice> device) : device(std::move(device)) {}
+
+Renderer::~Renderer()
+{
+    // Everything the device created belongs to its context: it goes before the device.
+    graphicsContext.reset();
+    models.clear();
+    textures.clear();
+    modelSet.reset();
+    particleSet.reset();
+    bitmaps.clear();
+    device.reset();
+}
+
+// ---------------------------------------------------------------------------------------
+// Shader sets
+
+void Renderer::CreateParticleShaders(std::span<const uint8_t> vertexSource, std::span<const uint8_t> pixelSource)
+{
+    particleSet = std::make_unique<ParticleShaderSet>();
+    ParticleShaderSet& set = *particleSet;
+    for (Float4x4& m : set.frameData)
+        m = ZeroMatrix();
+    set.modelData = ZeroMatrix();
+
+    set.vertexShader = device->CreateVertexShader(vertexSource);
+    if (!set.vertexShader)
+        return Say("Failed to load color vertex shader!");
+    set.pixelShader = device->CreatePixelShader(pixelSource, *set.vertexShader);
+    if (!set.pixelShader)
+        return Say("Failed to load color pixel shader!");
+    set.inputLayout = device->CreateInputLayout(InputLayoutKind::Particle, *set.vertexShader);
+    if (!set.inputLayout)
+        Say("Failed to load color shader input layout!");
+    set.frameBuffer = device->CreateConstantBuffer(Bytes(set.frameData));
+    if (!set.frameBuffer)
+        return Say("Failed to create color shader frame constant buffer!");
+    set.modelBuffer = device->CreateConstantBuffer(Bytes(set.modelData));
+    if (!set.modelBuffer)
+        return Say("Failed to create color shader model constant buffer!");
+    set.sampler = device->CreateSampler();
+    if (!set.sampler)
+        Say("Failed to create texture shader model sampler state!");
+}
+
+void Renderer::CreateModelShaders(std::span<const uint8_t> vertexSource, std::span<const uint8_t> pixelSource)
+{
+    modelSet = std::make_unique<ModelShaderSet>();
+    ModelShaderSet& set = *modelSet;
+    for (Float4x4& m : set.frameData)
+        m = ZeroMatrix();
+    set.modelData = ZeroMatrix();
+    for (Float4x4& m : set.jointData)
+        m = ZeroMatrix();
+
+    set.vertexShader = device->CreateVertexShader(vertexSource);
+    if (!set.vertexShader)
+        return Say("Failed to load color vertex shader!");
+    set.pixelShader = device->CreatePixelShader(pixelSource, *set.vertexShader);
+    if (!set.pixelShader)
+        return Say("Failed to load color pixel shader!");
+    set.inputLayout = device->CreateInputLayout(InputLayoutKind::Model, *set.vertexShader);
+    if (!set.inputLayout)
+        Say("Failed to load color shader input layout!");
+    set.frameBuffer = device->CreateConstantBuffer(Bytes(set.frameData));
+    if (!set.frameBuffer)
+        return Say("Failed to create test shader frame constant buffer!");
+    set.modelBuffer = device->CreateConstantBuffer(Bytes(set.modelData));
+    if (!set.modelBuffer)
+        return Say("Failed to create test shader model constant buffer!");
+    set.jointBuffer = device->CreateConstantBuffer(Bytes(set.jointData));
+    if (!set.jointBuffer)
+        return Say("Failed to create test shader model constant buffer!");
+    set.sampler = device->CreateSampler();
+    if (!set.sampler)
+        Say("Failed to create texture shader model sampler state!");
+}
+
+// ---------------------------------------------------------------------------------------
+// Textures and models
+
+std::unique_ptr<DeviceTexture> Renderer::LoadTexture(std::span<const uint8_t> bytes)
+{
+    const std::optional<Image> image = DecodeImage(bytes);
+    if (!image)
+        return nullptr;
+    return device->CreateTexture(*image);
+}
+
+void Renderer::AddTexture(const std::string& key, std::span<const uint8_t> bytes)
+{
+    if (textures.contains(key))
+        return;
+    textures.emplace(key, LoadTexture(bytes));
+}
+
+bool Renderer::HasTexture(const std::string& key) const
+{
+    const auto found = textures.find(key);
+    return found != textures.end() && found->second;
+}
+
+void Renderer::LoadModel(const std::string& name, const std::string& path, const AssetReader& read)
+{
+    const std::vector<uint8_t> bytes = read(path);
+    const std::unique_ptr<GltfModel> model = LoadGltfModel(path, bytes);
+    AddModel(name, *model);
+}
+
+bool Renderer::AddModel(const std::string& name, const GltfModel& model)
+{
+    if (models.contains(name))
+        return true;
+    try {
+        auto loadTexture = [this](std::span<const uint8_t> bytes) { return LoadTexture(bytes); };
+        models.emplace(name, BuildRenderModel(model, *device, loadTexture));
+        return true;
+    } catch (const std::runtime_error& e) {
+        std::cerr << "Model <" << name << "> rejected: " << e.what() << std::endl;
+        return false;
+    }
+}
+
+bool Renderer::HasModel(const std::string& name) const
+{
+    return models.contains(name);
+}
+
+IGraphicsContext* Renderer::GetGraphicsContext()
+{
+    if (!graphicsContext)
+        graphicsContext = std::make_unique<GraphicsContext>(*device);
+    return graphicsContext.get();
+}
+
+// ---------------------------------------------------------------------------------------
+// Models
+
+// Binds the model shader set and writes the frame constants; false without a set.
+bool Renderer::BindModelShaders()
+{
+    if (!modelSet)
+        return false;
+    ModelShaderSet& set = *modelSet;
+    device->BindShaders(set.vertexShader.get(), set.pixelShader.get(), set.inputLayout.get(), set.sampler.get());
+    set.frameData = {projection, view};
+    if (set.frameBuffer)
+        device->UpdateBuffer(*set.frameBuffer, Bytes(set.frameData));
+    device->BindConstantBuffer(kFrameSlot, set.frameBuffer.get());
+    return true;
+}
+
+// Texture (when the material names one) and the indexed draw of one mesh.
+void Renderer::DrawMesh(const RenderModel& model, int32_t meshIndex)
+{
+    const auto found = model.meshes.find(meshIndex);
+    if (found == model.meshes.end())
+        MissingKey();
+    const RenderMesh* mesh = found->second.get();
+    if (!mesh)
+        return;
+    if (mesh->material != -1 && mesh->material < static_cast<int64_t>(model.textures.size())) {
+        const auto texture = model.textures.find(mesh->material);
+        if (texture == model.textures.end())
+            MissingKey();
+        device->BindTexture(texture->second.get());
+    }
+    device->DrawIndexed(mesh->vertexBuffer.get(), mesh->indexBuffer.get(), mesh->indexCount);
+}
+
+void Renderer::DrawMap()
+{
+    const auto found = models.find("map1");
+    if (!BindModelShaders())
+        return;
+    modelSet->modelData = Float4x4{};
+    if (modelSet->modelBuffer)
+        device->UpdateBuffer(*modelSet->modelBuffer, Bytes(modelSet->modelData));
+    device->BindConstantBuffer(kModelSlot, modelSet->modelBuffer.get());
+    if (found == models.end())
+        return;
+    device->BeginObject("map1");
+    for (const auto& [index, node] : found->second->nodes)
+        DrawMesh(*found->second, node.mesh);
+}
+
+void Renderer::DrawModel(const ModelInstance& object)
+{
+    if (object.renderable.empty())
+        return;
+    const auto found = models.find(object.renderable);
+    if (found == models.end()) {
+        std::cerr << "Unable to render object, renderable <" << object.renderable << "> not loaded" << std::endl;
+        return;
+    }
+    if (!BindModelShaders())
+        return;
+    ModelShaderSet& set = *modelSet;
+    const RenderModel& model = *found->second;
+    device->BeginObject(object.renderable);
+
+    Float4x4 world = RotationDegrees(object.rotation);
+    world.m[3][0] = object.position.x;
+    world.m[3][1] = object.position.y;
+    world.m[3][2] = object.position.z;
+    set.modelData = Transpose(world);
+    if (set.modelBuffer)
+        device->UpdateBuffer(*set.modelBuffer, Bytes(set.modelData));
+    device->BindConstantBuffer(kModelSlot, set.modelBuffer.get());
+
+    const RenderAnimation* animation = nullptr;
+    if (!object.animation.empty()) {
+        const auto clip = model.animations.find(object.animation);
+        animation = clip == model.animations.end() ? nullptr : &clip->second;
+    }
+    // Every node of one draw poses its skin at the same time, so each palette is built and
+    // uploaded once per draw (a skin's meshes may be drawn by several nodes).
+    int32_t paletteSkin = -1;
+    bool identityWritten = false;
+    for (const auto& [index, node] : model.nodes) {
+        const auto mesh = model.meshes.find(node.mesh);
+        if (mesh == model.meshes.end())
+            MissingKey();
+        if (!mesh->second)
+            continue;
+        if (!object.animation.empty()) {
+            const auto skin = model.skins.find(node.skin);
+            if (!animation || skin == model.skins.end()) {
+                if (!identityWritten) {
+                    set.jointData.fill(Float4x4{});
+                    if (set.jointBuffer)
+                        device->UpdateBuffer(*set.jointBuffer, Bytes(set.jointData));
+                    identityWritten = true;
+                    paletteSkin = -1;
+                }
+                device->BindConstantBuffer(kJointSlot, set.jointBuffer.get());
+                std::cerr << "GameObject attempting to play invalid animation <" << object.animation << ">"
+                          << std::endl;
+            } else {
+                if (paletteSkin != node.skin) {
+                    Pose pose;
+                    SampleAnimation(*animation, object.animationTime, pose);
+                    ComputeJointGlobals(skin->second, pose, globals);
+                    WriteSkinningPalette(skin->second, globals, set.jointData);
+                    if (set.jointBuffer)
+                        device->UpdateBuffer(*set.jointBuffer, Bytes(set.jointData));
+                    paletteSkin = node.skin;
+                    identityWritten = false;
+                }
+                device->BindConstantBuffer(kJointSlot, set.jointBuffer.get());
+            }
+        }
+        DrawMesh(model, node.mesh);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Particles
+
+void Renderer::DrawEmitter(EmitterInstance& emitter)
+{
+    if (!particleSet)
+        return;
+    ParticleShaderSet& set = *particleSet;
+    device->BindShaders(set.vertexShader.get(), set.pixelShader.get(), set.inputLayout.get(), set.sampler.get());
+
+    // Facing the camera: turned about y towards it, then tilted by its height.
+    const float* eye = camera.position;
+    float pitch = -std::atan2(emitter.position.y - eye[1], eye[2] - emitter.position.z);
+    float yaw = std::atan2(emitter.position.x - eye[0], emitter.position.z - eye[2]);
+    float roll = 0.0f;
+    if (emitter.hasStaticAngles) {
+        pitch = emitter.staticAngles.x * kDegToRad;
+        yaw = emitter.staticAngles.y * kDegToRad;
+        roll = emitter.staticAngles.z * kDegToRad;
+    }
+    const Float4x4 billboard = RotationQuaternion(QuaternionRollPitchYaw(pitch, yaw, roll));
+    set.frameData = {projection, view, Transpose(billboard)};
+    if (set.frameBuffer)
+        device->UpdateBuffer(*set.frameBuffer, Bytes(set.frameData));
+    device->BindConstantBuffer(kFrameSlot, set.frameBuffer.get());
+
+    Float4x4 world = RotationDegrees(emitter.rotation);
+    const float scale[3] = {emitter.scale.x, emitter.scale.y, emitter.scale.z};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column)
+            world.m[row][column] *= scale[row];
+    world.m[3][0] = emitter.position.x;
+    world.m[3][1] = emitter.position.y;
+    world.m[3][2] = emitter.position.z;
+    set.modelData = Transpose(world);
+    if (set.modelBuffer)
+        device->UpdateBuffer(*set.modelBuffer, Bytes(set.modelData));
+    device->BindConstantBuffer(kModelSlot, set.modelBuffer.get());
+
+    // Far to near by the distance from the eye to each particle's world position.
+    const size_t count = emitter.particles.size();
+    distances.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const Float3 p = TransformCoord(emitter.particles[i], world);
+        const float dx = p.x - eye[0], dy = p.y - eye[1], dz = p.z - eye[2];
+        distances[i] = dx * dx + dy * dy + dz * dz;
+    }
+    std::vector<size_t> order(count);
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(), [this](size_t a, size_t b) { return distances[a] > distances[b]; });
+    sorted.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        sorted[i] = emitter.particles[order[i]];
+    emitter.particles = sorted;
+
+    // The instance buffer holds at most its own size of positions.
+    auto* instances = dynamic_cast<DeviceBuffer*>(emitter.instanceBuffer);
+    const auto* quad = dynamic_cast<const DeviceBuffer*>(emitter.quadBuffer);
+    uint32_t instanceCount = 0;
+    if (instances) {
+        instanceCount = static_cast<uint32_t>(std::min<size_t>(count, instances->byteSize / sizeof(Float3)));
+        device->UpdateBuffer(*instances, {reinterpret_cast<const uint8_t*>(sorted.data()),
+                                          size_t{instanceCount} * sizeof(Float3)});
+    }
+
+    const auto texture = textures.find(emitter.texture);
+    if (texture != textures.end())
+        device->BindTexture(texture->second.get());
+    device->SetBlendState(BlendState::AlphaBlend);
+    device->SetDepthState(DepthState::ReadOnly);
+    device->DrawInstanced(quad, instances, 6, instanceCount);
+    device->SetBlendState(BlendState::Opaque);
+    device->SetDepthState(DepthState::Default);
+}
+
+} // namespace Dravo

@@ -1,0 +1,469 @@
+// The OpenGL device's 3D half: shader programs from GLSL sources, buffers, textures, the
+// common sampler, and the indexed and instanced draws of models and particles. Objects made
+// on a thread without a context keep their data and are created on first use.
+#include "render/gl/GlDevice.h"
+
+#include "render/gl/GlError.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
+#include <iostream>
+#include <string>
+
+namespace Dravo {
+
+namespace {
+
+enum class BufferKind { Vertex, Index, Instance, Constant };
+
+class GlBuffer : public DeviceBuffer {
+public:
+    ~GlBuffer() override
+    {
+        if (id)
+            glDeleteBuffers(1, &id);
+    }
+    BufferKind kind = BufferKind::Vertex;
+    GLuint id = 0;
+    std::vector<uint8_t> pending; // created without a context: uploaded on first use
+    bool isPending = false;
+};
+
+class GlShader : public DeviceShader {
+public:
+    ~GlShader() override
+    {
+        if (shader)
+            glDeleteShader(shader);
+        if (program)
+            glDeleteProgram(program);
+    }
+    GLuint shader = 0;  // the compiled stage
+    GLuint program = 0; // pixel shaders: the program linked with their vertex shader
+};
+
+// Vertex arrays are not shared between contexts: each layout makes its own on the main
+// thread when it is first drawn with.
+class GlInputLayout : public DeviceInputLayout {
+public:
+    ~GlInputLayout() override
+    {
+        if (vertexArray)
+            glDeleteVertexArrays(1, &vertexArray);
+    }
+    mutable GLuint vertexArray = 0;
+};
+
+class GlSampler : public DeviceSampler {
+public:
+    ~GlSampler() override
+    {
+        if (id)
+            glDeleteSamplers(1, &id);
+    }
+    mutable GLuint id = 0;
+};
+
+class GlTexture : public DeviceTexture {
+public:
+    ~GlTexture() override
+    {
+        if (id)
+            glDeleteTextures(1, &id);
+    }
+    mutable GLuint id = 0;
+    mutable Image pending;
+};
+
+GLuint CompileStage(GLenum stage, std::span<const uint8_t> source)
+{
+    const GLuint shader = glCreateShader(stage);
+    const auto* text = reinterpret_cast<const GLchar*>(source.data());
+    const auto length = static_cast<GLint>(source.size());
+    glShaderSource(shader, 1, &text, &length);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok == GL_TRUE)
+        return shader;
+    char log[1024] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    std::cerr << "Shader does not compile: " << log << std::endl;
+    glDeleteShader(shader);
+    return 0;
+}
+
+// Uniform blocks by name to the constant buffer slots; the texture is read from unit 0.
+void BindBlocks(GLuint program)
+{
+    const std::pair<const char*, GLuint> blocks[] = {{"Frame", kFrameSlot}, {"Model", kModelSlot}, {"Joints", kJointSlot}};
+    for (const auto& [name, slot] : blocks) {
+        const GLuint index = glGetUniformBlockIndex(program, name);
+        if (index != GL_INVALID_INDEX)
+            glUniformBlockBinding(program, index, slot);
+    }
+}
+
+GLuint LinkProgram(GLuint vertex, GLuint pixel)
+{
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, pixel);
+    glLinkProgram(program);
+    glDetachShader(program, vertex);
+    glDetachShader(program, pixel);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        char log[1024] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        std::cerr << "Shaders do not link: " << log << std::endl;
+        glDeleteProgram(program);
+        return 0;
+    }
+    BindBlocks(program);
+    return program;
+}
+
+void UploadTexture(const GlTexture& texture, const Image& image)
+{
+    glGenTextures(1, &texture.id);
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.rgba.data());
+    // One level only: the sampler's mip filter then reads level 0.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+GLuint UploadBuffer(D3DContext& context, BufferKind kind, const uint8_t* data, uint32_t byteSize)
+{
+    switch (kind) {
+    case BufferKind::Vertex: return context.CreateVertexBuffer(data, 0, byteSize);
+    case BufferKind::Index: return context.CreateIndexBuffer(reinterpret_cast<const uint32_t*>(data), byteSize / 4);
+    case BufferKind::Instance: return context.CreateInstanceBuffer(data, byteSize, 1);
+    case BufferKind::Constant: break;
+    }
+    // Constant buffers are dynamic like instance buffers, and report like them.
+    return context.CreateInstanceBuffer(data, byteSize, 1);
+}
+
+// The buffer's name, uploading data kept from a thread without a context first.
+GLuint BufferId(D3DContext& context, const DeviceBuffer* buffer)
+{
+    if (!buffer)
+        return 0;
+    auto* gl = const_cast<GlBuffer*>(static_cast<const GlBuffer*>(buffer));
+    if (gl->isPending) {
+        gl->id = UploadBuffer(context, gl->kind, gl->pending.data(), gl->byteSize);
+        gl->pending = {};
+        gl->isPending = false;
+    }
+    return gl->id;
+}
+
+} // namespace
+
+bool GlDevice::CanCallGl() const
+{
+    return ready && (std::this_thread::get_id() == mainThread || loaderCurrent);
+}
+
+// ---------------------------------------------------------------------------------------
+// Resources
+
+std::unique_ptr<DeviceShader> GlDevice::CreateVertexShader(std::span<const uint8_t> source)
+{
+    if (!CanCallGl())
+        return nullptr;
+    auto shader = std::make_unique<GlShader>();
+    shader->shader = CompileStage(GL_VERTEX_SHADER, source);
+    return shader->shader ? std::move(shader) : nullptr;
+}
+
+std::unique_ptr<DeviceShader> GlDevice::CreatePixelShader(std::span<const uint8_t> source,
+                                                          const DeviceShader& vertexShader)
+{
+    if (!CanCallGl())
+        return nullptr;
+    auto shader = std::make_unique<GlShader>();
+    shader->shader = CompileStage(GL_FRAGMENT_SHADER, source);
+    if (!shader->shader)
+        return nullptr;
+    shader->program = LinkProgram(static_cast<const GlShader&>(vertexShader).shader, shader->shader);
+    return shader->program ? std::move(shader) : nullptr;
+}
+
+// Inputs come at fixed locations: model 0 position, 1 normal, 2 texcoord, 3 joints,
+// 4 weights; particle 0 corner, 1 texcoord, 2 instance position.
+std::unique_ptr<DeviceInputLayout> GlDevice::CreateInputLayout(InputLayoutKind kind, const DeviceShader&)
+{
+    if (!ready)
+        return nullptr;
+    auto layout = std::make_unique<GlInputLayout>();
+    layout->kind = kind;
+    return layout;
+}
+
+std::unique_ptr<DeviceBuffer> GlDevice::CreateConstantBuffer(std::span<const uint8_t> initial)
+{
+    if (!ready)
+        return nullptr;
+    auto buffer = std::make_unique<GlBuffer>();
+    buffer->kind = BufferKind::Constant;
+    buffer->byteSize = static_cast<uint32_t>(initial.size());
+    if (CanCallGl()) {
+        buffer->id = UploadBuffer(context, buffer->kind, initial.data(), buffer->byteSize);
+        if (!buffer->id)
+            return nullptr;
+    } else {
+        buffer->pending.assign(initial.begin(), initial.end());
+        buffer->isPending = true;
+    }
+    return buffer;
+}
+
+std::unique_ptr<DeviceSampler> GlDevice::CreateSampler()
+{
+    if (!CanCallGl())
+        return nullptr;
+    auto sampler = std::make_unique<GlSampler>();
+    glGenSamplers(1, &sampler->id);
+    glSamplerParameteri(sampler->id, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glSamplerParameteri(sampler->id, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(sampler->id, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glSamplerParameteri(sampler->id, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glSamplerParameteri(sampler->id, GL_TEXTURE_WRAP_R, GL_REPEAT);
+    glSamplerParameterf(sampler->id, GL_TEXTURE_LOD_BIAS, 0.0f);
+    glSamplerParameterf(sampler->id, GL_TEXTURE_MIN_LOD, 0.0f);
+    glSamplerParameterf(sampler->id, GL_TEXTURE_MAX_LOD, FLT_MAX);
+    glSamplerParameteri(sampler->id, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+    glSamplerParameteri(sampler->id, GL_TEXTURE_COMPARE_FUNC, GL_ALWAYS);
+    const float border[4] = {0, 0, 0, 0};
+    glSamplerParameterfv(sampler->id, GL_TEXTURE_BORDER_COLOR, border);
+    return sampler;
+}
+
+namespace {
+
+std::unique_ptr<DeviceBuffer> MakeBuffer(D3DContext& context, bool canCallGl, BufferKind kind, const uint8_t* data,
+                                         uint64_t byteSize)
+{
+    auto buffer = std::make_unique<GlBuffer>();
+    buffer->kind = kind;
+    if (byteSize > UINT32_MAX) {
+        static const char* const kNames[] = {"vertex", "index", "instance", "instance"};
+        std::cerr << "Error creating D3D " << kNames[static_cast<int>(kind)] << " Buffer. "
+                  << GlErrorText(GL_OUT_OF_MEMORY) << std::endl;
+        return nullptr;
+    }
+    buffer->byteSize = static_cast<uint32_t>(byteSize);
+    if (canCallGl) {
+        buffer->id = UploadBuffer(context, kind, data, buffer->byteSize);
+        if (!buffer->id)
+            return nullptr;
+    } else {
+        buffer->pending.assign(data, data + byteSize);
+        buffer->isPending = true;
+    }
+    return buffer;
+}
+
+} // namespace
+
+std::unique_ptr<DeviceBuffer> GlDevice::CreateVertexBuffer(std::span<const uint8_t> data, uint32_t)
+{
+    if (!ready)
+        return nullptr;
+    return MakeBuffer(context, CanCallGl(), BufferKind::Vertex, data.data(), data.size());
+}
+
+std::unique_ptr<DeviceBuffer> GlDevice::CreateIndexBuffer(std::span<const uint32_t> indices)
+{
+    if (!ready)
+        return nullptr;
+    return MakeBuffer(context, CanCallGl(), BufferKind::Index, reinterpret_cast<const uint8_t*>(indices.data()),
+                      indices.size_bytes());
+}
+
+std::unique_ptr<DeviceBuffer> GlDevice::CreateInstanceBuffer(std::span<const uint8_t> data, uint32_t count,
+                                                             uint32_t elementSize)
+{
+    if (!ready)
+        return nullptr;
+    // The buffer is count x elementSize bytes; data fills what it can of it.
+    const uint64_t byteSize = uint64_t{count} * elementSize;
+    std::vector<uint8_t> initial(byteSize <= UINT32_MAX ? byteSize : 0, 0);
+    std::copy_n(data.begin(), std::min<size_t>(data.size(), initial.size()), initial.begin());
+    return MakeBuffer(context, CanCallGl(), BufferKind::Instance, initial.data(), byteSize);
+}
+
+std::unique_ptr<DeviceTexture> GlDevice::CreateTexture(const Image& image)
+{
+    if (!ready || image.width <= 0 || image.height <= 0)
+        return nullptr;
+    auto texture = std::make_unique<GlTexture>();
+    texture->width = image.width;
+    texture->height = image.height;
+    if (CanCallGl())
+        UploadTexture(*texture, image);
+    else
+        texture->pending = image;
+    return texture;
+}
+
+// Orphans the old storage (the GPU may still read it) and writes the new bytes.
+void GlDevice::UpdateBuffer(DeviceBuffer& buffer, std::span<const uint8_t> bytes)
+{
+    if (!ready)
+        return;
+    const GLuint id = BufferId(context, &buffer);
+    if (!id)
+        return;
+    const GLenum usage = GL_DYNAMIC_DRAW;
+    glBindBuffer(GL_COPY_WRITE_BUFFER, id);
+    glBufferData(GL_COPY_WRITE_BUFFER, buffer.byteSize, nullptr, usage);
+    glBufferSubData(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(std::min<size_t>(bytes.size(), buffer.byteSize)),
+                    bytes.data());
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawing
+
+void GlDevice::BindShaders(const DeviceShader* vertexShader, const DeviceShader* pixelShader,
+                           const DeviceInputLayout* layout, const DeviceSampler* sampler)
+{
+    boundProgram = 0;
+    boundLayout = layout;
+    if (!ready || !vertexShader || !pixelShader || !layout)
+        return;
+    boundProgram = static_cast<const GlShader*>(pixelShader)->program;
+    glUseProgram(boundProgram);
+    glBindSampler(0, sampler ? static_cast<const GlSampler*>(sampler)->id : 0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void GlDevice::BindConstantBuffer(int slot, const DeviceBuffer* buffer)
+{
+    if (ready)
+        glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(slot), BufferId(context, buffer));
+}
+
+void GlDevice::BindTexture(const DeviceTexture* texture)
+{
+    if (!ready)
+        return;
+    GLuint id = 0;
+    if (texture) {
+        const auto& gl = static_cast<const GlTexture&>(*texture);
+        if (!gl.id && !gl.pending.rgba.empty()) {
+            UploadTexture(gl, gl.pending);
+            gl.pending = Image{};
+        }
+        id = gl.id;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, id);
+}
+
+void GlDevice::SetBlendState(BlendState state)
+{
+    if (!ready)
+        return;
+    if (state == BlendState::AlphaBlend)
+        context.BindAlphaBlend();
+    else
+        context.BindOpaqueBlend();
+}
+
+void GlDevice::SetDepthState(DepthState state)
+{
+    if (!ready)
+        return;
+    if (state == DepthState::ReadOnly)
+        context.BindDepthReadOnly();
+    else
+        context.BindDefaultDepth();
+}
+
+namespace {
+
+GLuint VertexArrayOf(const DeviceInputLayout& layout)
+{
+    const auto& gl = static_cast<const GlInputLayout&>(layout);
+    if (!gl.vertexArray)
+        glGenVertexArrays(1, &gl.vertexArray);
+    return gl.vertexArray;
+}
+
+const void* Offset(size_t bytes)
+{
+    return reinterpret_cast<const void*>(bytes);
+}
+
+} // namespace
+
+void GlDevice::DrawIndexed(const DeviceBuffer* vertices, const DeviceBuffer* indices, uint32_t indexCount)
+{
+    if (!ready || !boundProgram || !boundLayout || boundLayout->kind != InputLayoutKind::Model || !vertices ||
+        !indices)
+        return;
+    const GLuint vertexBuffer = BufferId(context, vertices);
+    const GLuint indexBuffer = BufferId(context, indices);
+    // Never more indices than the buffer holds; their values were checked at load.
+    const uint32_t count = std::min(indexCount, indices->byteSize / 4);
+    if (!vertexBuffer || !indexBuffer || count == 0)
+        return;
+    constexpr GLsizei kStride = 52;
+    glBindVertexArray(VertexArrayOf(*boundLayout));
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, Offset(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kStride, Offset(12));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride, Offset(24));
+    glEnableVertexAttribArray(3);
+    glVertexAttribIPointer(3, 4, GL_UNSIGNED_BYTE, kStride, Offset(32));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, kStride, Offset(36));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(0);
+}
+
+void GlDevice::DrawInstanced(const DeviceBuffer* quad, const DeviceBuffer* instances, uint32_t vertexCount,
+                             uint32_t instanceCount)
+{
+    if (!ready || !boundProgram || !boundLayout || boundLayout->kind != InputLayoutKind::Particle || !quad ||
+        !instances)
+        return;
+    const GLuint quadBuffer = BufferId(context, quad);
+    const GLuint instanceBuffer = BufferId(context, instances);
+    const uint32_t vertices = std::min(vertexCount, quad->byteSize / 20);
+    const uint32_t count = std::min(instanceCount, instances->byteSize / 12);
+    if (!quadBuffer || !instanceBuffer || vertices == 0)
+        return;
+    glBindVertexArray(VertexArrayOf(*boundLayout));
+    glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, Offset(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, Offset(12));
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, 12, Offset(0));
+    glVertexAttribDivisor(2, 1);
+    // A billboard is seen from whichever side it was turned to.
+    glDisable(GL_CULL_FACE);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices), static_cast<GLsizei>(count));
+    glEnable(GL_CULL_FACE);
+    glBindVertexArray(0);
+}
+
+} // namespace Dravo

@@ -1,0 +1,52 @@
+#include "unit/render/TestAssets.h"
+
+#include "Content.h"
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+namespace Dravo::TestAssets {
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Generated once per test program.
+const std::map<std::string, std::vector<uint8_t>>& Assets()
+{
+    static const auto assets = [] {
+        std::map<std::string, std::vector<uint8_t>> all;
+        for (ContentGen::Asset& asset : ContentGen::BuildAllAssets())
+            all.emplace(asset.path, std::move(asset.bytes));
+        const std::string dir = DRAVO_SHADER_DIR;
+        all["Shaders\\GLBVertexShader.cso"] = ReadFile(dir + "/GLBVertexShader.glsl");
+        all["Shaders\\GLBPixelShader.cso"] = ReadFile(dir + "/GLBPixelShader.glsl");
+        all["Shaders\\particle_vs.cso"] = ReadFile(dir + "/particle_vs.glsl");
+        all["Shaders\\texture_ps.cso"] = ReadFile(dir + "/texture_ps.glsl");
+        return all;
+    }();
+    return assets;
+}
+
+} // namespace
+
+Renderer::AssetReader GameAssets()
+{
+    return [](const std::string& path) {
+        const auto found = Assets().find(path);
+        if (found == Assets().end())
+            throw std::runtime_error("Failed to load asset <" + path + ">");
+        return found->second;
+    };
+}
+
+} // namespace Dravo::TestAssets
