@@ -41,6 +41,17 @@ float FacingToward(Vec2 from, Vec2 to, float otherwise)
     return std::atan2(dx, dz) * 57.29578f;
 }
 
+// A move or idle message with the unit's position and facing; ids travel as their low 32 bits.
+template <class P> P StateMessage(const Unit& unit)
+{
+    P packet;
+    packet.unitId = static_cast<std::uint32_t>(unit.id);
+    packet.x = unit.position.x;
+    packet.z = unit.position.z;
+    packet.facing = unit.facing;
+    return packet;
+}
+
 std::uint32_t Health32(std::int32_t value)
 {
     return static_cast<std::uint32_t>(std::max(0, value));
@@ -654,11 +665,6 @@ void Simulation::EmitUnitStates()
     for (auto& [id, unit] : units_) {
         if (!unit.alive)
             continue;
-        UnitMovePacket move;
-        move.unitId = static_cast<std::uint32_t>(id);
-        move.x = unit.position.x;
-        move.z = unit.position.z;
-        move.facing = unit.facing;
         if (!unit.announced) {
             unit.announced = true;
             SpawnPacket spawn;
@@ -669,20 +675,13 @@ void Simulation::EmitUnitStates()
             spawn.z = unit.position.z;
             Emit(spawns_, spawn);
             unit.statsDirty = true;
-            if (unit.kind != UnitKind::Missile) {
-                UnitIdlePacket idle;
-                static_cast<UnitStatePacket&>(idle) = move;
-                idle.type = UnitIdlePacket::kType;
-                Emit(spawns_, idle);
-            }
+            if (unit.kind != UnitKind::Missile)
+                Emit(spawns_, StateMessage<UnitIdlePacket>(unit)); // starts the idle clip
             unit.moved = false;
         } else if (unit.moved) {
-            Emit(states_, move);
+            Emit(states_, StateMessage<UnitMovePacket>(unit));
         } else if (unit.wasMoving) {
-            UnitIdlePacket idle;
-            static_cast<UnitStatePacket&>(idle) = move;
-            idle.type = UnitIdlePacket::kType;
-            Emit(states_, idle);
+            Emit(states_, StateMessage<UnitIdlePacket>(unit));
         }
         if (unit.statsDirty && unit.kind != UnitKind::Missile) {
             unit.statsDirty = false;
