@@ -314,7 +314,8 @@ NavGrid BuildNavGrid(const NavMesh& mesh, NavBuild build)
     const float width = maxX - minX, depth = minZ - maxZ;
     // Columns x rows bounded before any conversion or allocation: the file is untrusted.
     const double columns = std::floor(double(width) / 50), rows = std::floor(double(-depth) / 50);
-    if (columns * rows > double(NavGrid::kMaxGridCells) || columns > 1e9 || rows > 1e9)
+    const double limit = double(NavGrid::kMaxGridCells);
+    if (columns * rows > limit || columns > limit || rows > limit)
         throw std::runtime_error("navigation grid of " + std::to_string(std::int64_t(columns)) + " x " +
                                  std::to_string(std::int64_t(rows)) + " cells is too large");
     grid.width = static_cast<std::int32_t>(width);

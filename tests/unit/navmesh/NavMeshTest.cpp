@@ -79,6 +79,7 @@ TEST(NavMesh, RejectsMalformedLines)
         {{"v 0 0 inf"}, "line <1>: vertex coordinates must be finite"},
         {{"v nan 0 0"}, "line <1>: vertex coordinates must be finite"},
         {{"v 0 0 0", "v -1e9 0 0", "v 0 0 -1e9", "f 0 1 2"}, "cells is too large"},
+        {{"v 0 0 0", "v 1e10 0 0", "v 3e10 0 0", "f 0 1 2"}, "cells is too large"}, // flat, yet too wide
     };
     for (const Case& c : cases) {
         std::string what;
