@@ -356,8 +356,9 @@ void Game::PlayFrames(float dt)
         --i;
     }
     i = std::max<int64_t>(i, 0);
-    // 0..1 toward the frame; an overdue frame (f <= 0) is reached at once.
-    float alpha = f > 0.0f ? std::min(1.0f, dt / f) : 1.0f;
+    // 0..1 toward the frame: dt / f clamped, so f = 0 gives 1 and an overdue frame (f < 0,
+    // no marker for a while) holds the units where they are until the next marker.
+    float alpha = f == 0.0f ? 1.0f : std::clamp(dt / f, 0.0f, 1.0f);
     if (!(alpha >= 0.0f))
         alpha = 0.0f;
     ApplyFrame(frames[static_cast<size_t>(i)], alpha);

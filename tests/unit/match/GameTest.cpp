@@ -174,8 +174,9 @@ TEST_F(GameTest, BurstOfLateFramesIsAppliedInOrderOnce)
     now = 3000;
     game->Update(0);
     game->Update(0);
+    // The newest frame is overdue: it waits (alpha 0) for the next marker.
     EXPECT_EQ(game->FramesApplied(), 9u);
-    ASSERT_EQ(game->Scene().size(), 10u);
+    ASSERT_EQ(game->Scene().size(), 9u);
     for (const auto& [key, object] : game->Scene())
         EXPECT_EQ(object->position[0], static_cast<float>(key));
 }
@@ -207,8 +208,8 @@ TEST_F(GameTest, EveryPendingServerMessageIsTakenInOneUpdate)
     game->Update(0);
     EXPECT_EQ(game->FrameCount(), 2u);
 
-    now += 40; // both frames are due: the spawn in full, the move of the newest all the way
-    game->Update(0);
+    now += 30; // the spawn in full; 6.7 ms left for the newest frame's move, reached in a 16 ms update
+    game->Update(16);
     EXPECT_EQ(game->FramesApplied(), 1u);
     EXPECT_EQ(Unit(7).position[0], 3.0f);
     EXPECT_EQ(Unit(7).animation.name, "run");
