@@ -49,6 +49,8 @@ GlDevice::~GlDevice()
 {
     if (context.Surface())
         context.Surface()->MakeCurrent();
+    if (constantRing)
+        glDeleteBuffers(1, &constantRing);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -74,6 +76,9 @@ void GlDevice::BeginFrame()
         return;
     batch.Clear();
     context.BeginFrame();
+    ++frameIndex;
+    ringOffset = 0;
+    hasLastDraw = false;
 }
 
 bool GlDevice::EndFrame()

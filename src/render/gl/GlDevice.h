@@ -68,6 +68,29 @@ private:
     // GL calls are possible here: the main thread, or a loading thread with its context.
     bool CanCallGl() const;
 
+    // Constant buffers live in memory and are appended to one ring per frame when bound,
+    // so no draw waits for the GPU to finish with a buffer it is about to rewrite.
+    size_t AppendConstants(std::span<const uint8_t> bytes);
+    unsigned int constantRing = 0;
+    size_t ringSize = 0;
+    size_t ringOffset = 0;
+    size_t ringAlignment = 256;
+    uint64_t frameIndex = 1; // grows with every new ring storage
+
+    // An opaque, depth-writing draw repeated with nothing changed in between cannot change a
+    // pixel (the depth test rejects it everywhere), so it is skipped: a model node without
+    // a mesh draws its model's first mesh once more in the same pose.
+    struct DrawKey {
+        unsigned int program, vertices, indices, count, texture;
+        unsigned int ranges[3][2];
+        bool operator==(const DrawKey&) const = default;
+    };
+    DrawKey lastDraw{};
+    bool hasLastDraw = false;
+    unsigned int boundTexture = 0;
+    unsigned int boundRanges[3][2] = {};
+    bool opaqueDepthWrites = true;
+
     unsigned int boundProgram = 0;           // 0: the bound shader set cannot draw
     const DeviceInputLayout* boundLayout = nullptr;
 

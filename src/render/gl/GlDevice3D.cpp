@@ -8,6 +8,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cfloat>
 #include <cstdint>
 #include <iostream>
@@ -30,6 +31,10 @@ public:
     GLuint id = 0;
     std::vector<uint8_t> pending; // created without a context: uploaded on first use
     bool isPending = false;
+    // Constant buffers: the bytes, and where the ring holds them in which frame.
+    std::vector<uint8_t> shadow;
+    uint64_t ringFrame = 0;
+    size_t ringOffset = 0;
 };
 
 class GlShader : public DeviceShader {
@@ -216,14 +221,7 @@ std::unique_ptr<DeviceBuffer> GlDevice::CreateConstantBuffer(std::span<const uin
     auto buffer = std::make_unique<GlBuffer>();
     buffer->kind = BufferKind::Constant;
     buffer->byteSize = static_cast<uint32_t>(initial.size());
-    if (CanCallGl()) {
-        buffer->id = UploadBuffer(context, buffer->kind, initial.data(), buffer->byteSize);
-        if (!buffer->id)
-            return nullptr;
-    } else {
-        buffer->pending.assign(initial.begin(), initial.end());
-        buffer->isPending = true;
-    }
+    buffer->shadow.assign(initial.begin(), initial.end());
     return buffer;
 }
 
@@ -321,6 +319,12 @@ void GlDevice::UpdateBuffer(DeviceBuffer& buffer, std::span<const uint8_t> bytes
 {
     if (!ready)
         return;
+    auto& gl = static_cast<GlBuffer&>(buffer);
+    if (gl.kind == BufferKind::Constant) {
+        std::copy_n(bytes.begin(), std::min(bytes.size(), gl.shadow.size()), gl.shadow.begin());
+        gl.ringFrame = 0;
+        return;
+    }
     const GLuint id = BufferId(context, &buffer);
     if (!id)
         return;
@@ -348,10 +352,61 @@ void GlDevice::BindShaders(const DeviceShader* vertexShader, const DeviceShader*
     glActiveTexture(GL_TEXTURE0);
 }
 
+// Appends to this frame's part of the ring without waiting: the ring is orphaned when a frame
+// starts using it and when it is full, so no earlier draw still reads what is written.
+size_t GlDevice::AppendConstants(std::span<const uint8_t> bytes)
+{
+    constexpr size_t kRingSize = size_t{16} << 20;
+    if (!constantRing) {
+        GLint alignment = 256;
+        glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+        ringAlignment = alignment > 0 ? static_cast<size_t>(alignment) : 256;
+        glGenBuffers(1, &constantRing);
+        ringSize = kRingSize;
+    }
+    glBindBuffer(GL_UNIFORM_BUFFER, constantRing);
+    if (ringOffset == 0 || ringOffset + bytes.size() > ringSize) {
+        glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(ringSize), nullptr, GL_STREAM_DRAW);
+        ringOffset = 0;
+        ++frameIndex; // whatever the old storage held must be appended again
+    }
+    const size_t offset = ringOffset;
+    void* target = glMapBufferRange(GL_UNIFORM_BUFFER, static_cast<GLintptr>(offset),
+                                    static_cast<GLsizeiptr>(bytes.size()),
+                                    GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (target) {
+        std::memcpy(target, bytes.data(), bytes.size());
+        glUnmapBuffer(GL_UNIFORM_BUFFER);
+    }
+    // Never 0 again within the frame, so only a new frame or a full ring orphans.
+    ringOffset = std::max<size_t>((offset + bytes.size() + ringAlignment - 1) / ringAlignment * ringAlignment, 1);
+    return offset;
+}
+
 void GlDevice::BindConstantBuffer(int slot, const DeviceBuffer* buffer)
 {
-    if (ready)
-        glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(slot), BufferId(context, buffer));
+    if (!ready)
+        return;
+    const auto* gl = static_cast<const GlBuffer*>(buffer);
+    const bool known = slot >= 0 && slot < 3;
+    if (!gl || gl->shadow.empty()) {
+        glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(slot), 0);
+        if (known)
+            boundRanges[slot][0] = boundRanges[slot][1] = 0;
+        return;
+    }
+    auto& mutableBuffer = const_cast<GlBuffer&>(*gl);
+    if (mutableBuffer.ringFrame != frameIndex) {
+        mutableBuffer.ringOffset = AppendConstants(mutableBuffer.shadow);
+        mutableBuffer.ringFrame = frameIndex;
+    }
+    glBindBufferRange(GL_UNIFORM_BUFFER, static_cast<GLuint>(slot), constantRing,
+                      static_cast<GLintptr>(mutableBuffer.ringOffset), static_cast<GLsizeiptr>(gl->byteSize));
+    if (known) {
+        // The ring's storage changes with frameIndex; together they name the bytes bound.
+        boundRanges[slot][0] = static_cast<unsigned int>(frameIndex);
+        boundRanges[slot][1] = static_cast<unsigned int>(mutableBuffer.ringOffset + 1);
+    }
 }
 
 void GlDevice::BindTexture(const DeviceTexture* texture)
@@ -369,6 +424,7 @@ void GlDevice::BindTexture(const DeviceTexture* texture)
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, id);
+    boundTexture = id;
 }
 
 void GlDevice::SetBlendState(BlendState state)
@@ -379,6 +435,8 @@ void GlDevice::SetBlendState(BlendState state)
         context.BindAlphaBlend();
     else
         context.BindOpaqueBlend();
+    opaqueDepthWrites = state == BlendState::Opaque;
+    hasLastDraw = false;
 }
 
 void GlDevice::SetDepthState(DepthState state)
@@ -389,6 +447,7 @@ void GlDevice::SetDepthState(DepthState state)
         context.BindDepthReadOnly();
     else
         context.BindDefaultDepth();
+    hasLastDraw = false;
 }
 
 namespace {
@@ -419,6 +478,12 @@ void GlDevice::DrawIndexed(const DeviceBuffer* vertices, const DeviceBuffer* ind
     const uint32_t count = std::min(indexCount, indices->byteSize / 4);
     if (!vertexBuffer || !indexBuffer || count == 0)
         return;
+    DrawKey key{boundProgram, vertexBuffer, indexBuffer, count, boundTexture, {}};
+    std::copy(&boundRanges[0][0], &boundRanges[0][0] + 6, &key.ranges[0][0]);
+    if (hasLastDraw && key == lastDraw && opaqueDepthWrites)
+        return;
+    lastDraw = key;
+    hasLastDraw = true;
     constexpr GLsizei kStride = 52;
     glBindVertexArray(VertexArrayOf(*boundLayout));
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
@@ -463,6 +528,7 @@ void GlDevice::DrawInstanced(const DeviceBuffer* quad, const DeviceBuffer* insta
     glDisable(GL_CULL_FACE);
     glDrawArraysInstanced(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices), static_cast<GLsizei>(count));
     glEnable(GL_CULL_FACE);
+    hasLastDraw = false;
     glBindVertexArray(0);
 }
 
