@@ -27,6 +27,8 @@ constexpr AbilityInfo kAbilities[4] = {
     {true, 800, 300, 40000, "Persons/ChessPerson\\blast.pts"},
 };
 constexpr float kBlastRadius = 250;
+constexpr const char* kHitEffect = "Persons/ChessPerson\\hit.pts";     // a missile lands
+constexpr const char* kDeathEffect = "Persons/ChessPerson\\death.pts"; // a unit dies
 
 float Distance(Vec2 a, Vec2 b)
 {
@@ -557,6 +559,10 @@ void Simulation::ActMissile(Unit& missile)
         missile.position = target->position;
         missile.moved = true;
         Damage(*target, missile.attackDamage);
+        PlayParticlePacket hit;
+        hit.unitId = static_cast<std::uint32_t>(target->id);
+        hit.path = kHitEffect;
+        Emit(actions_, hit);
         missile.health = 0;
         return;
     }
@@ -641,6 +647,13 @@ void Simulation::RemoveDead()
         if (!unit.alive || unit.health > 0) {
             ++it;
             continue;
+        }
+        if (unit.announced && unit.kind != UnitKind::Missile) {
+            PlayParticlePacket death;
+            death.x = unit.position.x;
+            death.z = unit.position.z;
+            death.path = kDeathEffect;
+            Emit(actions_, death);
         }
         if (unit.announced) {
             DespawnPacket despawn;

@@ -134,8 +134,10 @@ TEST(ServerSimulation, MinionsFightUntilOneDiesAndIsDespawned)
     const std::uint64_t b = sim.AddMinion(1, 1, {3100, -2900});
     std::uint64_t despawned = 0;
     bool sawStrike = false, sawHealthDrop = false;
+    std::vector<PlayParticlePacket> effects;
     for (int k = 0; k < 60 * kStepsPerSecond && !despawned; ++k) {
         const auto& out = sim.Step();
+        effects = Collect<PlayParticlePacket>(out);
         for (const auto& attack : Collect<UnitAttackPacket>(out))
             sawStrike |= attack.id == a || attack.id == b;
         for (const auto& stats : Collect<UnitStatsPacket>(out))
@@ -151,6 +153,11 @@ TEST(ServerSimulation, MinionsFightUntilOneDiesAndIsDespawned)
     ASSERT_NE(survivor, nullptr);
     EXPECT_LT(survivor->health, survivor->maxHealth);
     EXPECT_THAT(log.str(), HasSubstr("unit " + std::to_string(despawned) + " died: minion of team"));
+    // The death effect plays on the ground where it fell, in the frame of its despawn.
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects[0].path, "Persons/ChessPerson\\death.pts");
+    EXPECT_EQ(effects[0].unitId, 0u);
+    EXPECT_GT(effects[0].x, 2900);
 }
 
 TEST(ServerSimulation, TowerShootsMinionsBeforeChampionsWithMissiles)
@@ -180,6 +187,8 @@ TEST(ServerSimulation, TowerShootsMinionsBeforeChampionsWithMissiles)
             moves += m.unitId == std::uint32_t(missile);
         for (const auto& d : Collect<DespawnPacket>(out))
             landed |= d.id == missile;
+        for (const auto& e : Collect<PlayParticlePacket>(out))
+            EXPECT_TRUE(e.unitId == std::uint32_t(minion) && e.path == "Persons/ChessPerson\\hit.pts") << e.path;
     }
     EXPECT_TRUE(landed);
     EXPECT_GT(moves, 3);
@@ -228,6 +237,7 @@ TEST(ServerSimulation, AbilitiesSendEffectAndCooldownAndWaitForIt)
     const std::uint64_t id = sim.ChampionOfSlot(0);
     sim.FindUnit(id)->position = {3000, -3000};
     const std::uint64_t enemy = sim.AddMinion(1, 1, {3300, -3000});
+    sim.FindUnit(enemy)->health = sim.FindUnit(enemy)->maxHealth = 2000; // survives Q and W
     const std::uint64_t far = sim.AddMinion(1, 1, {5000, -1000});
     const std::uint64_t friendly = sim.AddMinion(0, 1, {3100, -3000});
     sim.Step();
