@@ -151,19 +151,21 @@ std::vector<Asset> BuildAllAssets()
     add("Persons/ChessPerson\\missile.glb", WriteGlb(BuildMissile()));
     add("Persons/ChessPerson\\blast_area.png", BlastAreaTexture());
     add("Persons/ChessPerson\\particle.png", ParticleTexture());
-    // Ability effects the server may start: an expanding burst and a rising spray.
+    // Ability effects the server may start: a burst ring on the ground and a rising spray.
     // The emitter's scale also scales particle offsets and velocities (they are in emitter
-    // space), so those are given in units of the scale: 3 × 120 = 360 world units a second.
+    // space), so those are given in units of the scale. The blast ring's rim (0.85 of the
+    // quad's half size) matches the blast's 250-unit radius; it wobbles by ±145 units a
+    // second.
     add("Persons/ChessPerson\\blast.pts", Text("Persons/ChessPerson\\blast.emt\n"));
     add("Persons/ChessPerson\\blast.emt", Text("texture_file=Persons/ChessPerson\\blast_area.png\n"
-                                                "particle_count=8\n"
+                                                "particle_count=5\n"
                                                 "emitter_lifetime=600\n"
-                                                "particle_velocity_range_x=6\n"
-                                                "particle_velocity_range_z=6\n"
-                                                "particle_offset_y=0.2\n"
-                                                "particle_scale_x=120\n"
-                                                "particle_scale_y=120\n"
-                                                "particle_scale_z=120\n"
+                                                "particle_velocity_range_x=1\n"
+                                                "particle_velocity_range_z=1\n"
+                                                "particle_offset_y=0.1\n"
+                                                "particle_scale_x=290\n"
+                                                "particle_scale_y=290\n"
+                                                "particle_scale_z=290\n"
                                                 "static_angle_x=90\n"));
     add("Persons/ChessPerson\\spark.pts", Text("Persons/ChessPerson\\spark.emt\n"));
     add("Persons/ChessPerson\\spark.emt", Text("texture_file=Persons/ChessPerson\\particle.png\n"
