@@ -7,6 +7,7 @@
 #include "net/ClientNetworkManager.h"
 #include "states/CCharacterSelectState.h"
 #include "states/CLoadingState.h"
+#include "states/Game.h"
 #include "states/Lobby.h"
 #include "states/MainMenu.h"
 #include "states/ServerBrowser.h"
@@ -167,11 +168,10 @@ void Client::SetState(IClientState* state)
     switchPending = true;
 }
 
-// The match is not playable yet: its connection is closed and the main menu returns.
+// The match takes the connection over.
 void Client::StartGame(ClientNetworkManager* network)
 {
-    delete network;
-    GoToMainMenu();
+    SetState(new Game(network, this, window->width, window->height));
 }
 
 void Client::GoToLobby(std::string address)

@@ -1,5 +1,7 @@
 #include "ui/GuiElement.h"
 
+#include <algorithm>
+
 namespace Dravo {
 
 void GuiElement::Render(Renderer* renderer)
@@ -48,9 +50,17 @@ void GuiElement::SetBounds(float left, float top, float w, float h)
     height = h;
 }
 
+// The menus' ordinary grey (0.4) leaves the image as it is; other colours tint it, so that
+// "Quit" reads red, "Ready" green and a darkened "Refresh" darker.
+Color3 GuiButton::Tint() const
+{
+    auto channel = [](float c) { return std::clamp(c / 0.4f, 0.0f, 1.0f); };
+    return {channel(color.r), channel(color.g), channel(color.b)};
+}
+
 void GuiButton::Render(Renderer* renderer)
 {
-    renderer->DrawBitmap(x, y, width, height, "MenuButton");
+    renderer->DrawBitmap(x, y, width, height, "MenuButton", Tint());
     renderer->DrawText(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(width),
                        static_cast<int32_t>(height), text);
 }

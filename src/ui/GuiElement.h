@@ -39,8 +39,11 @@ public:
 
 class GuiButton : public GuiElement {
 public:
-    Color3 color{1.0f, 1.0f, 1.0f}; // tints the button image
+    Color3 color{1.0f, 1.0f, 1.0f}; // tints the button image (see Tint)
     std::string text;
+
+    // The tint of the button image for its colour.
+    Color3 Tint() const;
 
     // The "MenuButton" image stretched over the button, then its text centred in white.
     void Render(Renderer* renderer) override;

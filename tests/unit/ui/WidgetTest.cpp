@@ -133,6 +133,27 @@ TEST(GuiSelector, DrawsFrameLabelAndTwoArrows)
     EXPECT_FLOAT_EQ(right[2].y, 80);
 }
 
+TEST(GuiButton, ColourTintsTheImageWithTheMenusGreyAsNeutral)
+{
+    struct Case {
+        Color3 color, tint;
+    };
+    const Case cases[] = {
+        {{0.4f, 0.4f, 0.4f}, {1, 1, 1}},
+        {{0.6f, 0.2f, 0.2f}, {1, 0.5f, 0.5f}},
+        {{0.2f, 0.6f, 0.2f}, {0.5f, 1, 0.5f}},
+        {{0.2f, 0.2f, 0.2f}, {0.5f, 0.5f, 0.5f}},
+    };
+    for (const auto& c : cases) {
+        GuiButton button;
+        button.color = c.color;
+        const Color3 tint = button.Tint();
+        EXPECT_FLOAT_EQ(tint.r, c.tint.r);
+        EXPECT_FLOAT_EQ(tint.g, c.tint.g);
+        EXPECT_FLOAT_EQ(tint.b, c.tint.b);
+    }
+}
+
 TEST(GuiButton, DrawsItsImageAndCentredText)
 {
     Renderer renderer(std::make_unique<RecordingDevice>());
@@ -145,6 +166,7 @@ TEST(GuiButton, DrawsItsImageAndCentredText)
     ASSERT_EQ(device.draws.size(), 2u);
     EXPECT_EQ(device.draws[0].kind, Draw2D::Kind::Bitmap);
     EXPECT_FLOAT_EQ(device.draws[0].rect.left, 624.5f);
+    EXPECT_EQ(device.draws[0].color, (Color3{1, 1, 1})); // white: the image as it is
     EXPECT_EQ(device.draws[1].kind, Draw2D::Kind::Text);
     EXPECT_EQ(device.draws[1].text, "Settings");
     EXPECT_FLOAT_EQ(device.draws[1].rect.left, 624.0f);
