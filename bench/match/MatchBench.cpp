@@ -1,9 +1,12 @@
-// One match frame with 10 champions, 100 minions and 20 effects that move every server frame:
-// queueing the frame's messages, playback, object updates, and the draw of overlays and HUD
-// through the recording renderer. Reports microseconds per frame.
+// One match frame with 10 champions, 100 minions and 20 effects that move every server frame,
+// over the game's own archives: BM_MatchUpdate queues the frame's messages and runs the update
+// (input, playback, object updates); BM_MatchFrame adds the match's own drawing, the unit
+// overlays and the heads-up display, through the recording renderer. Models are the
+// renderer's to draw and are left out. Microseconds per frame.
 #include "PakWriter.h"
 #include "assets/AssetManager.h"
 #include "match/ParticleSystem.h"
+#include "states/CLoadingState.h"
 #include "states/Game.h"
 #include "support/EnetTestServer.h"
 #include "unit/states/FakeHandler.h"
@@ -12,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace {
@@ -32,12 +36,12 @@ template <class Packet> Bytes BytesOf(const Packet& packet)
     return bytes;
 }
 
+// The game's archives, then one with the benchmark's long-lived effect.
 void MountAssets(AssetManager& assets)
 {
+    for (const char* archive : CLoadingState::kArchives)
+        assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
     const Bytes pak = BuildPak({
-        {"Maps/map1\\map1.nvm", Text("v 0 0 0\nv 6000 0 0\nv 0 0 -6000\nf 0 1 2\n")},
-        {"UI/MoveTo\\move_to.pts", Text("UI/MoveTo\\move_to.emitter\n")},
-        {"UI/MoveTo\\move_to.emitter", Text("particle_count=10\nemitter_lifetime=300\n")},
         {"Effects/bench\\aura.pts", Text("Effects/bench\\aura.emitter\n")},
         {"Effects/bench\\aura.emitter",
          Text("particle_count=20\nemitter_lifetime=1000000000\nparticle_velocity_y=100\nparticle_velocity_range_x=50\n")},
@@ -48,15 +52,20 @@ void MountAssets(AssetManager& assets)
     std::filesystem::remove(path);
 }
 
-void BM_MatchFrame(benchmark::State& state)
+void RunMatch(benchmark::State& state, bool draw)
 {
     constexpr int kChampions = 10, kMinions = 100, kEffects = 20;
     Testing::EnetTestServer server;
     Testing::FakeHandler handler;
     AssetManager assets;
-    MountAssets(assets);
     handler.assets = &assets;
     std::ostringstream sink;
+    {
+        // The archives list their tables and the loader its progress: keep the report clean.
+        std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
+        MountAssets(assets);
+        std::cout.rdbuf(saved);
+    }
 
     auto* network = new ClientNetworkManager(sink, sink);
     network->Initialize(nullptr);
@@ -111,8 +120,11 @@ void BM_MatchFrame(benchmark::State& state)
             receive(BytesOf(move));
         }
         game.Update(50.0f / 3.0f);
-        handler.Device().draws.clear();
-        game.Render(&handler.renderer);
+        if (!draw)
+            return;
+        handler.renderer.BeginFrame();
+        game.DrawInterface(&handler.renderer);
+        handler.renderer.EndFrame();
     };
     game.OnMouseMove(960, 540);
     while (step < kEffects + 5)
@@ -124,5 +136,16 @@ void BM_MatchFrame(benchmark::State& state)
 
 } // namespace
 
+void BM_MatchUpdate(benchmark::State& state)
+{
+    RunMatch(state, false);
+}
+
+void BM_MatchFrame(benchmark::State& state)
+{
+    RunMatch(state, true);
+}
+
+BENCHMARK(BM_MatchUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MatchFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -66,7 +66,7 @@ Game::Game(ClientNetworkManager* network, IClientStateHandler* handler, int32_t 
     RegisterHandlers();
     this->network->Initialize(&handlers);
     renderer = handler->GetRenderer();
-    graphics = services.graphics;
+    graphics = services.graphics ? services.graphics : renderer->GetGraphicsContext();
 }
 
 // Scene objects, frames and packets go with the match; the connection is released without a
@@ -490,6 +490,11 @@ void Game::Render(Renderer* target)
     target->DrawMap();
     for (const auto& [key, object] : scene)
         target->DrawObject(object.get());
+    DrawInterface(target);
+}
+
+void Game::DrawInterface(Renderer* target)
+{
     for (const auto& [key, object] : scene)
         if (object->targetable)
             DrawOverlay(*target, *object, width, height);

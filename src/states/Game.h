@@ -23,7 +23,7 @@ using MatchClock = std::function<int64_t()>;
 // What the match takes from outside besides the client. Every field has a working default.
 struct GameServices {
     MatchClock clock;                    // empty: CurrentTimeMs
-    IGraphicsContext* graphics = nullptr; // buffers of particle effects; null: effects get none
+    IGraphicsContext* graphics = nullptr; // buffers of particle effects; null: the renderer's
     std::ostream* out = nullptr;          // empty: standard output
     std::ostream* err = nullptr;          // empty: standard error
 };
@@ -44,6 +44,8 @@ public:
 
     void Update(float frameTimeMs) override;
     void Render(Renderer* renderer) override;
+    // The 2D part of Render, drawn over the scene: unit overlays, then the heads-up display.
+    void DrawInterface(Renderer* renderer);
     void OnKeyDown(uint8_t code) override;
     void OnKeyUp(uint8_t code) override;
     void OnMouseDown(int32_t button) override;

@@ -1,6 +1,7 @@
 // The match state against a loopback ENet server and a clock the test sets: frame playback,
 // commands from mouse and keys, the camera, and what Render draws.
 #include "match/ParticleSystem.h"
+#include "states/CLoadingState.h"
 #include "states/Game.h"
 #include "support/EnetTestServer.h"
 #include "unit/match/MatchSupport.h"
@@ -47,12 +48,19 @@ protected:
     {
         MountMatchAssets(assets);
         handler.assets = &assets;
+        game = std::make_unique<Game>(ConnectedNetwork(), &handler, 1280, 720, Services());
+    }
+
+    // A new connection to the test server, connected.
+    ClientNetworkManager* ConnectedNetwork()
+    {
         auto* network = new ClientNetworkManager(netOut, netErr);
         network->Initialize(nullptr);
         network->Connect("127.0.0.1", server.port);
-        ASSERT_TRUE(server.PumpUntil([&] { return network->IsConnected() && !server.clients.empty(); },
+        const size_t clients = server.clients.size();
+        EXPECT_TRUE(server.PumpUntil([&] { return network->IsConnected() && server.clients.size() > clients; },
                                      [&] { network->Update(); }));
-        game = std::make_unique<Game>(network, &handler, 1280, 720, Services());
+        return network;
     }
 
     GameServices Services() { return {[this] { return now; }, &graphics, &out, &err}; }
@@ -431,6 +439,38 @@ TEST_F(GameTest, WithoutAConnectionOnlyConnectingIsShown)
     EXPECT_EQ(d[0].text, "Connecting");
     EXPECT_EQ(offline.Scene().size(), 0u);
     EXPECT_EQ(offline.Navigation().Triangles().size(), 1u);
+}
+
+// ---- The game's own content ----------------------------------------------------------------
+
+TEST_F(GameTest, RunsOnTheGameArchives)
+{
+    AssetManager gameAssets;
+    ::testing::internal::CaptureStdout();
+    for (const char* archive : CLoadingState::kArchives)
+        gameAssets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
+    ::testing::internal::GetCapturedStdout();
+    handler.assets = &gameAssets;
+
+    Game match(ConnectedNetwork(), &handler, 1280, 720, Services());
+    EXPECT_GT(match.Navigation().Triangles().size(), 100u);
+    const auto& cells = match.NavigationGrid().cells;
+    EXPECT_GT(std::count_if(cells.begin(), cells.end(), [](const NavNode& n) { return n.walkable; }), 100);
+
+    for (const char* effect : {"UI/MoveTo\\move_to.pts", "Persons/ChessPerson\\blast.pts",
+                               "Persons/ChessPerson\\spark.pts", "Persons/ChessPerson\\hit.pts",
+                               "Persons/ChessPerson\\death.pts"}) {
+        const auto system = LoadParticleSystem(effect, gameAssets);
+        EXPECT_FALSE(system->emitters.empty()) << effect;
+        for (const auto& emitter : system->emitters)
+            EXPECT_GT(emitter->maxParticles, 0) << effect;
+    }
+
+    match.OnMouseMove(640, 360);
+    match.OnMouseDown(2);
+    match.Update(16);
+    ASSERT_EQ(match.Scene().size(), 1u);
+    EXPECT_NE(dynamic_cast<const ParticleSystem*>(match.Scene().begin()->second.get()), nullptr);
 }
 
 } // namespace
