@@ -63,6 +63,9 @@ void EnetTransport::Service(std::vector<TransportEvent>& events, int waitMs)
             std::uint64_t id = host_->nextPeerId++;
             event.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
             host_->peers[id] = event.peer;
+            // A client that vanished without a word (a closed host sends none) holds a lobby slot
+            // until ENet gives up on it: give up after 2-5 s of silence instead of 5-30 s.
+            enet_peer_timeout(event.peer, 0, 2000, 5000);
             out.kind = TransportEvent::Kind::Connect;
             out.peer = id;
             events.push_back(std::move(out));
