@@ -1,0 +1,199 @@
+// A scripted match in a real window: a loopback server sends the own unit, spawns and moves;
+// the test clicks the ground and reads the frame back (saved as match_screenshot.png).
+#include "app/GlfwSurface.h"
+#include "app/Window.h"
+#include "match/ParticleSystem.h"
+#include "render/Renderer.h"
+#include "render/gl/GlDevice.h"
+#include "states/CLoadingState.h"
+#include "states/Game.h"
+#include "support/EnetTestServer.h"
+#include "unit/match/MatchSupport.h"
+#include "unit/render/TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace Dravo {
+namespace {
+
+using namespace Networking;
+using namespace Testing;
+
+constexpr int32_t kWidth = 1280;
+constexpr int32_t kHeight = 720;
+
+// The Client's part: hands out the window's renderer and the game's archives.
+class WindowHandler : public IClientStateHandler {
+public:
+    Renderer* renderer = nullptr;
+    AssetManager* assets = nullptr;
+
+    void SetState(IClientState* state) override { delete state; }
+    void StartGame(ClientNetworkManager* network) override { delete network; }
+    void GoToLobby(std::string) override {}
+    void GoToCharacterSelect(ClientNetworkManager* network, Player**) override { delete network; }
+    void GoToSettingsMenu() override {}
+    void GoToMainMenu() override {}
+    void GoToServerBrowser() override {}
+    void SetCursorType(int32_t) override {}
+    void SetHandCursor() override {}
+    Renderer* GetRenderer() override { return renderer; }
+    AssetManager* GetAssetManager() override { return assets; }
+};
+
+// Sends prepared bytes as they are (the frame marker has no class of its own).
+struct RawPacket : BasePacket {
+    explicit RawPacket(Bytes b) : BasePacket(b[0]), bytes(std::move(b)) {}
+    void Deserialize(std::span<const uint8_t>) override {}
+    void Serialize(std::vector<uint8_t>& to) const override { to.insert(to.end(), bytes.begin(), bytes.end()); }
+    Bytes bytes;
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+struct Frame {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> rgba;
+
+    Rgb At(int x, int y) const
+    {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    int Count(int left, int top, int right, int bottom, const std::function<bool(Rgb)>& match) const
+    {
+        int n = 0;
+        for (int y = std::max(0, top); y < std::min(height, bottom); ++y)
+            for (int x = std::max(0, left); x < std::min(width, right); ++x)
+                n += match(At(x, y));
+        return n;
+    }
+};
+
+bool Near(Rgb c, int r, int g, int b)
+{
+    return std::abs(c.r - r) <= 8 && std::abs(c.g - g) <= 8 && std::abs(c.b - b) <= 8;
+}
+
+TEST(MatchWindow, ScriptedMatchShowsMapUnitsMarkerAndHud)
+{
+    Window window(kWidth, kHeight, WindowMode::Windowed);
+    GlfwSurface surface(window.GetHandle(), false);
+    auto owned = std::make_unique<GlDevice>();
+    GlDevice* device = owned.get();
+    device->CaptureFrames(true);
+    Renderer renderer(std::move(owned));
+    renderer.Initialize(&surface, false, window.width, window.height);
+
+    AssetManager assets;
+    ::testing::internal::CaptureStdout();
+    for (const char* archive : CLoadingState::kArchives)
+        assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
+    renderer.LoadRenderables(&assets);
+    ::testing::internal::GetCapturedStdout();
+
+    EnetTestServer server;
+    std::ostringstream netLog;
+    auto* network = new ClientNetworkManager(netLog, netLog);
+    network->Initialize(nullptr);
+    network->Connect("127.0.0.1", server.port);
+    ASSERT_TRUE(server.PumpUntil([&] { return network->IsConnected() && !server.clients.empty(); },
+                                 [&] { network->Update(); }));
+
+    WindowHandler handler;
+    handler.renderer = &renderer;
+    handler.assets = &assets;
+    int64_t now = 100000;
+    std::ostringstream out, err;
+    GameServices services;
+    services.clock = [&] { return now; };
+    services.out = &out;
+    services.err = &err;
+    Game game(network, &handler, window.width, window.height, services);
+
+    // Own champion, an enemy minion walking toward it and an enemy tower.
+    UnitIdPacket own;
+    own.id = 1;
+    server.Send(own);
+    server.Send(RawPacket(FrameMarker()));
+    server.Send(RawPacket(SpawnBytes(1, 2, 0, 1000, 0, -1800)));
+    server.Send(RawPacket(SpawnBytes(2, 4, 1, 1400, 0, -1900)));
+    server.Send(RawPacket(SpawnBytes(3, 1, 1, 600, 0, -2300)));
+    server.Send(RawPacket(StatsBytes(1, 350, 500)));
+    server.Send(RawPacket(CooldownBytes(1, 0, 3000, 4000)));
+
+    auto drawFrame = [&] {
+        window.PollEvents();
+        renderer.BeginFrame();
+        renderer.UpdateCamera();
+        game.Render(&renderer);
+        renderer.EndFrame();
+    };
+    auto step = [&](int i) {
+        server.Service();
+        server.Send(RawPacket(FrameMarker()));
+        server.Send(RawPacket(UnitStateBytes<UnitIdlePacket>(1, 1000, 0, -1800, 0)));
+        server.Send(RawPacket(UnitStateBytes<UnitMovePacket>(2, 1400.0f - 3.0f * i, 0, -1900, 270)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        now += 17;
+        game.Update(50.0f / 3.0f);
+        drawFrame();
+    };
+
+    game.OnKeyDown(32); // centre the camera on the own unit
+    for (int i = 0; i < 30; ++i)
+        step(i);
+    game.OnKeyUp(32);
+    ASSERT_TRUE(game.Scene().contains(1));
+
+    // Order a move to the ground left of the champion.
+    game.OnMouseMove(420, 470);
+    game.OnMouseDown(2);
+    step(30);
+    game.OnMouseUp(2);
+    for (int i = 31; i < 36; ++i)
+        step(i);
+
+    Frame frame;
+    ASSERT_TRUE(device->ReadFrame(frame.rgba, frame.width, frame.height));
+    const auto png = ImageFiles::MakePng(frame.width, frame.height, [&](int x, int y) {
+        const Rgb c = frame.At(x, y);
+        return ImageFiles::Rgba{static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b), 255};
+    });
+    std::ofstream("match_screenshot.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+
+    // The server got the move; the marker stands in the scene.
+    server.PumpUntil([&] {
+        return std::any_of(server.received.begin(), server.received.end(),
+                           [](const Bytes& b) { return b[0] == MoveCommandPacket::kType; });
+    }, [] {});
+    int markers = 0;
+    for (const auto& [key, object] : game.Scene())
+        markers += dynamic_cast<const ParticleSystem*>(object.get()) != nullptr;
+    EXPECT_EQ(markers, 1);
+
+    // The map fills the view around the units.
+    EXPECT_GT(frame.Count(0, 100, kWidth, 600, [](Rgb c) { return c.r + c.g + c.b > 60; }), kWidth * 400);
+    // Heads-up display: the clock box, the own health bar (350 / 500 of 400 pixels), the
+    // ability boxes with the Q icon's cooldown sweep in blue.
+    EXPECT_GT(frame.Count(590, 10, 690, 30, [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }), 10);
+    EXPECT_GT(frame.Count(440, 670, 720, 695, [](Rgb c) { return Near(c, 0, 128, 0); }), 200 * 20);
+    EXPECT_GT(frame.Count(526, 611, 574, 659, [](Rgb c) { return Near(c, 0, 0, 255); }), 500);
+    // Overlays: red bars over the enemies, a green bar and the name plate over the champion.
+    EXPECT_GT(frame.Count(0, 0, kWidth, 600, [](Rgb c) { return Near(c, 255, 0, 0); }), 2 * 80 * 4);
+    EXPECT_GT(frame.Count(0, 0, kWidth, 600, [](Rgb c) { return Near(c, 0, 255, 0); }), 60 * 12);
+}
+
+} // namespace
+} // namespace Dravo
