@@ -204,12 +204,42 @@ std::vector<uint8_t> GroundTexture(const MapLayout& layout)
     return image.EncodePng();
 }
 
-void AddTree(Mesh& mesh, Vec3 base, float scale, int leaves)
+// A fir: trunk and three cones, `segments` round (fewer for the scenery).
+void AddTree(Mesh& mesh, Vec3 base, float scale, int leaves, int segments = 10)
 {
-    mesh.AddFrustum(base, 20 * scale, 13 * scale, 0, 130 * scale, 8, 0, Swatch(0));
+    mesh.AddFrustum(base, 20 * scale, 13 * scale, 0, 130 * scale, std::max(5, segments - 2), 0, Swatch(0));
     const float tiers[3][3] = {{110, 90, 270}, {85, 200, 370}, {55, 300, 460}}; // radius, bottom, top
     for (const auto& tier : tiers)
-        mesh.AddFrustum(base, tier[0] * scale, 0, tier[1] * scale, tier[2] * scale, 10, 0, Swatch(leaves));
+        mesh.AddFrustum(base, tier[0] * scale, 0, tier[1] * scale, tier[2] * scale, segments, 0, Swatch(leaves));
+}
+
+// Scenery around the playing field, so the camera never looks past the map's edge into
+// nothing: a dark forest floor out to 2500 units and rows of firs on it.
+Mesh BuildSurroundings()
+{
+    constexpr float kReach = 2500;
+    Mesh scenery;
+    const UvRect floor{Swatch(4).u0 + 0.05f, Swatch(4).v0 + 0.1f, Swatch(4).u0 + 0.05f, Swatch(4).v0 + 0.1f};
+    scenery.AddGroundGrid(-kReach, kMapSize + kReach, 0, kReach, 0, 1, floor);
+    scenery.AddGroundGrid(-kReach, kMapSize + kReach, -kMapSize - kReach, -kMapSize, 0, 1, floor);
+    scenery.AddGroundGrid(-kReach, 0, -kMapSize, 0, 0, 1, floor);
+    scenery.AddGroundGrid(kMapSize, kMapSize + kReach, -kMapSize, 0, 0, 1, floor);
+    for (int side = 0; side < 4; ++side) {
+        for (const float out : {200.0f, 520.0f, 840.0f, 1200.0f}) {
+            // Each row runs past the corners so the corners are wooded too.
+            for (float t = -out; t < kMapSize + out; t += 330) {
+                const uint32_t seed = Hash(uint32_t(side * 7 + int(out)), uint32_t(t + 2000), 0x5CE7E);
+                const float along = t + (Unit(seed, 1) - 0.5f) * 160;
+                const float away = out + (Unit(seed, 2) - 0.5f) * 120;
+                const Vec3 at = side == 0   ? Vec3{along, 0, away}
+                                : side == 1 ? Vec3{kMapSize + away, 0, -along}
+                                : side == 2 ? Vec3{kMapSize - along, 0, -kMapSize - away}
+                                            : Vec3{-away, 0, -kMapSize + along};
+                AddTree(scenery, at, 0.8f + 0.35f * Unit(seed, 3), Unit(seed, 4) < 0.5f ? 1 : 3, 7);
+            }
+        }
+    }
+    return scenery;
 }
 
 void AddRock(Mesh& mesh, Vec3 centre, float radius, uint32_t seed)
@@ -292,8 +322,11 @@ ModelDesc BuildMap()
     model.name = "map1";
     model.mesh.AddGroundGrid(0, kMapSize, -kMapSize, 0, 0, 12, {0, 0, 1, 1});
     model.texturePng = GroundTexture(layout);
-    const std::vector<Rgba> colours = {{96, 70, 46, 255}, {34, 84, 42, 255}, {128, 124, 116, 255}, {52, 104, 48, 255}};
-    model.surfaces.push_back({BuildProps(layout), SwatchTexture(colours, 61)});
+    const std::vector<Rgba> colours = {{96, 70, 46, 255}, {34, 84, 42, 255}, {128, 124, 116, 255}, {52, 104, 48, 255},
+                                       {34, 50, 26, 255}};
+    std::vector<uint8_t> propsTexture = SwatchTexture(colours, 61);
+    model.surfaces.push_back({BuildProps(layout), propsTexture});
+    model.surfaces.push_back({BuildSurroundings(), propsTexture});
     return model;
 }
 

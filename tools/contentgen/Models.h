@@ -53,7 +53,7 @@ struct MapLayout {
 };
 const MapLayout& Layout();
 
-ModelDesc BuildMap();      // the textured ground, with the rocks and trees as a second mesh
+ModelDesc BuildMap(); // textured ground; rocks and trees on it; forest scenery around it
 ModelDesc BuildTower();    // about 600 units tall, crystal on top
 ModelDesc BuildChampion(); // about 350 units tall, skinned, clips idle, run, attack1
 ModelDesc BuildMinion();   // about 150 units tall, same rig as the champion

@@ -432,13 +432,13 @@ TEST(GameModels, UnitsHaveTheirSizesSkinsAndClips)
     }
 }
 
-// The map: a flat, textured ground square (mesh 0) and the rocks and trees standing on
-// it (mesh 1, its own texture), all inside the square.
-TEST(GameModels, MapIsTheGroundSquareWithPropsOnIt)
+// The map: a flat, textured ground square (mesh 0), the rocks and trees standing on it
+// (mesh 1), and forest scenery all round outside it (mesh 2), each mesh drawn by a node.
+TEST(GameModels, MapIsTheGroundSquareWithPropsOnItAndSceneryAround)
 {
     const Loaded loaded = Load("Maps/Map1.pak", "Maps/map1\\map1.glb");
     const GltfModel& model = *loaded.model;
-    ASSERT_EQ(model.meshes.size(), 2u);
+    ASSERT_EQ(model.meshes.size(), 3u);
     for (const auto& [index, mesh] : model.meshes) {
         SCOPED_TRACE(index);
         float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f, minZ = 1e9f, maxZ = -1e9f;
@@ -446,13 +446,22 @@ TEST(GameModels, MapIsTheGroundSquareWithPropsOnIt)
             minX = std::min(minX, v.position[0]), maxX = std::max(maxX, v.position[0]);
             minY = std::min(minY, v.position[1]), maxY = std::max(maxY, v.position[1]);
             minZ = std::min(minZ, v.position[2]), maxZ = std::max(maxZ, v.position[2]);
+            if (index == 2) {
+                const bool inside = v.position[0] > 0 && v.position[0] < 6000 && v.position[2] < 0 && v.position[2] > -6000;
+                ASSERT_FALSE(inside) << v.position[0] << ", " << v.position[2];
+            }
+        }
+        ASSERT_NE(mesh.material, -1);
+        EXPECT_FALSE(model.materials.at(mesh.material).image.empty());
+        if (index == 2) {
+            EXPECT_LE(minX, -2000.0f);
+            EXPECT_GE(maxX, 8000.0f);
+            continue;
         }
         EXPECT_GE(minX, 0.0f);
         EXPECT_LE(maxX, 6000.0f);
         EXPECT_GE(minZ, -6000.0f);
         EXPECT_LE(maxZ, 0.0f);
-        ASSERT_NE(mesh.material, -1);
-        EXPECT_FALSE(model.materials.at(mesh.material).image.empty());
         if (index == 0) {
             EXPECT_EQ(minY, 0.0f);
             EXPECT_EQ(maxY, 0.0f);
@@ -465,9 +474,8 @@ TEST(GameModels, MapIsTheGroundSquareWithPropsOnIt)
             EXPECT_GT(minY, -50.0f); // rocks are sunk a little, not buried
         }
     }
-    // Both meshes are drawn: each has its own node.
     std::set<int32_t> drawn;
     for (const auto& [index, node] : model.nodes)
         drawn.insert(node.mesh);
-    EXPECT_EQ(drawn, (std::set<int32_t>{0, 1}));
+    EXPECT_EQ(drawn, (std::set<int32_t>{0, 1, 2}));
 }
