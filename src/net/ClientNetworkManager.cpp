@@ -167,6 +167,13 @@ void ClientNetworkManager::Dispatch(std::vector<std::uint8_t> bytes)
 void ClientNetworkManager::CloseConnection()
 {
     if (connection_ != nullptr) {
+        // Tell the server at once, so that it frees the player's slot instead of waiting for
+        // the connection to time out.
+        if (connection_->peer != nullptr && connected_) {
+            enet_peer_disconnect_now(connection_->peer, 0);
+            enet_host_flush(connection_->host);
+        }
+        connected_ = false;
         enet_host_destroy(connection_->host);
         connection_.reset();
     }

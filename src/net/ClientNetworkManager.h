@@ -29,7 +29,7 @@ public:
     ClientNetworkManager();
     // The same with the two streams given (tests read them).
     ClientNetworkManager(std::ostream& out, std::ostream& err);
-    // Releases the host; the server learns of the end by its own time-out.
+    // Tells the server the connection ends, then releases the host.
     ~ClientNetworkManager() override;
     ClientNetworkManager(const ClientNetworkManager&) = delete;
     ClientNetworkManager& operator=(const ClientNetworkManager&) = delete;

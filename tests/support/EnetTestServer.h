@@ -45,6 +45,8 @@ public:
         while (enet_host_service(host, &event, 0) > 0) {
             if (event.type == ENET_EVENT_TYPE_CONNECT) {
                 clients.push_back(event.peer);
+            } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                ++disconnects;
             } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
                 received.emplace_back(event.packet->data, event.packet->data + event.packet->dataLength);
                 enet_packet_destroy(event.packet);
@@ -80,6 +82,7 @@ public:
     std::uint16_t port = 0;
     std::vector<ENetPeer*> clients;
     std::vector<Bytes> received;
+    int disconnects = 0;
 
 private:
     ENetHost* host = nullptr;

@@ -213,5 +213,17 @@ TEST(Connecting, ShowsTheAddressAndOpensTheLobbyOnceConnected)
     EXPECT_NE(dynamic_cast<Lobby*>(handler.requested.get()), nullptr);
 }
 
+TEST(Connecting, ItsOwnConnectionEndsWithItSoTheServerKeepsNoStalePlayer)
+{
+    EnetTestServer server;
+    FakeHandler handler;
+    auto connecting = std::make_unique<CConnectingState>("127.0.0.1", &handler, 1024, 768, server.port);
+    ASSERT_TRUE(server.PumpUntil([&] { return !handler.requests.empty() && !server.clients.empty(); },
+                                 [&] { connecting->Update(16); }));
+    connecting.reset(); // the lobby it opened stays, unserviced
+    // The disconnect arrives at once, not after the server's time-out.
+    EXPECT_TRUE(server.PumpUntil([&] { return server.disconnects > 0; }, [] {}, std::chrono::seconds(2)));
+}
+
 } // namespace
 } // namespace Dravo
