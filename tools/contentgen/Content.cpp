@@ -167,22 +167,25 @@ std::vector<Asset> BuildAllAssets()
                                                 "particle_scale_y=290\n"
                                                 "particle_scale_z=290\n"
                                                 "static_angle_x=90\n"));
+    // Glows are held at a fixed tilt that faces the game camera (which always looks down
+    // 60 degrees toward -z). Units are drawn after effects, so glows start around and
+    // above a body rather than inside it, where the body would cover them.
     add("Persons/ChessPerson\\spark.pts", Text("Persons/ChessPerson\\spark.emt\n"));
     add("Persons/ChessPerson\\spark.emt", Text("texture_file=Persons/ChessPerson\\particle.png\n"
                                                 "particle_count=16\n"
                                                 "emitter_lifetime=800\n"
-                                                "particle_velocity_y=12\n"
-                                                "particle_velocity_range_x=8\n"
-                                                "particle_velocity_range_y=4\n"
-                                                "particle_velocity_range_z=8\n"
-                                                "particle_offset_y=6\n"
-                                                "particle_offset_range_x=1.6\n"
-                                                "particle_offset_range_z=1.6\n"
-                                                "particle_scale_x=25\n"
-                                                "particle_scale_y=25\n"
-                                                "particle_scale_z=25\n"));
-
-    // A hit: a quick spray of sparks at chest height (offsets in units of the scale 18).
+                                                "particle_velocity_y=6\n"
+                                                "particle_velocity_range_x=4.4\n"
+                                                "particle_velocity_range_y=3\n"
+                                                "particle_velocity_range_z=4.4\n"
+                                                "particle_offset_y=4.4\n"
+                                                "particle_offset_range_x=4.4\n"
+                                                "particle_offset_range_z=4.4\n"
+                                                "particle_scale_x=55\n"
+                                                "particle_scale_y=55\n"
+                                                "particle_scale_z=55\n"
+                                                "static_angle_x=-60\n"));
+    // A hit: a quick spray of sparks flying out of the target at chest height.
     add("Persons/ChessPerson\\hit.pts", Text("Persons/ChessPerson\\hit.emt\n"));
     add("Persons/ChessPerson\\hit.emt", Text("texture_file=Persons/ChessPerson\\particle.png\n"
                                               "particle_count=6\n"
@@ -190,10 +193,13 @@ std::vector<Asset> BuildAllAssets()
                                               "particle_velocity_range_x=30\n"
                                               "particle_velocity_range_y=20\n"
                                               "particle_velocity_range_z=30\n"
-                                              "particle_offset_y=9\n"
-                                              "particle_scale_x=18\n"
-                                              "particle_scale_y=18\n"
-                                              "particle_scale_z=18\n"));
+                                              "particle_offset_y=5\n"
+                                              "particle_offset_range_x=4\n"
+                                              "particle_offset_range_z=4\n"
+                                              "particle_scale_x=30\n"
+                                              "particle_scale_y=30\n"
+                                              "particle_scale_z=30\n"
+                                              "static_angle_x=-60\n"));
     // A death: a ring spreading on the ground under a column of rising glow; both
     // emitters run equally long, since the first to finish ends the effect.
     add("Persons/ChessPerson\\death.pts", Text("Persons/ChessPerson\\death_ring.emt\nPersons/ChessPerson\\death_glow.emt\n"));
@@ -213,11 +219,12 @@ std::vector<Asset> BuildAllAssets()
                                                      "particle_velocity_range_y=6\n"
                                                      "particle_velocity_range_z=4\n"
                                                      "particle_offset_y=2\n"
-                                                     "particle_offset_range_x=3\n"
-                                                     "particle_offset_range_z=3\n"
+                                                     "particle_offset_range_x=6\n"
+                                                     "particle_offset_range_z=6\n"
                                                      "particle_scale_x=30\n"
                                                      "particle_scale_y=30\n"
-                                                     "particle_scale_z=30\n"));
+                                                     "particle_scale_z=30\n"
+                                                     "static_angle_x=-60\n"));
 
     add("Buildings/Tower\\tower.glb", WriteGlb(BuildTower()));
     add("Persons/Minion\\minion.glb", WriteGlb(BuildMinion()));
