@@ -1,5 +1,6 @@
 #version 330 core
-// Model pixel shader (placeholder): the base colour texture with a fixed sun light.
+// Model pixel shader: the base colour texture lit by one directional sun plus ambient light,
+// so shapes read clearly from the game camera high above the map.
 in vec3 vNormal;
 in vec2 vTexCoord;
 

@@ -1,5 +1,5 @@
 #version 330 core
-// Model vertex shader (placeholder): skinned 52-byte vertices, row-vector matrices.
+// Model vertex shader: skinned 52-byte vertices, row-vector matrices.
 // Matrices arrive transposed, which GLSL's column-major std140 layout reads back as the
 // row-vector matrix itself, so points are transformed as row vectors: p * M.
 layout(location = 0) in vec3 inPosition;

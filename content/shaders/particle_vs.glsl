@@ -1,5 +1,6 @@
 #version 330 core
-// Particle vertex shader (placeholder): one instanced, billboarded unit quad per particle.
+// Particle vertex shader: one instanced unit quad per particle, turned by the billboard
+// rotation, placed at the particle in emitter space, then by the emitter world matrix.
 layout(location = 0) in vec3 inCorner;
 layout(location = 1) in vec2 inTexCoord;
 layout(location = 2) in vec3 inParticle; // per instance, emitter space

@@ -1,5 +1,6 @@
 #version 330 core
-// Particle pixel shader (placeholder): the particle texture, transparent texels dropped.
+// Particle pixel shader: the particle texture, alpha-blended by the pipeline; fully
+// transparent texels are dropped.
 in vec2 vTexCoord;
 
 uniform sampler2D particleTexture;
