@@ -162,6 +162,7 @@ std::vector<uint8_t> GroundTexture(const MapLayout& layout)
             const float fx = float(px), fy = float(py);
             // Grass: two tones in broad patches, darker away from the lanes (the jungle).
             Rgba c = Mix(grass, grassLight, ValueNoise(fx, fy, 48, 1) * 0.8f);
+            c = Mix(c, jungle, ValueNoise(fx, fy, 3, 5) * 0.3f); // grain, smooth enough to pack well
             const float toLane = ToLanes(layout, p);
             c = Mix(c, jungle, Inside(-toLane, -(kLaneHalfWidth + 320), 260) * 0.85f);
             // Dark soil under every rock and tree.
@@ -200,7 +201,6 @@ std::vector<uint8_t> GroundTexture(const MapLayout& layout)
             image.Set(px, py, c);
         }
     }
-    image.AddNoise(12, 3);
     return image.EncodePng();
 }
 
@@ -225,7 +225,7 @@ Mesh BuildSurroundings()
     scenery.AddGroundGrid(-kReach, 0, -kMapSize, 0, 0, 1, floor);
     scenery.AddGroundGrid(kMapSize, kMapSize + kReach, -kMapSize, 0, 0, 1, floor);
     for (int side = 0; side < 4; ++side) {
-        for (const float out : {200.0f, 520.0f, 840.0f, 1200.0f}) {
+        for (const float out : {200.0f, 540.0f, 900.0f}) {
             // Each row runs past the corners so the corners are wooded too.
             for (float t = -out; t < kMapSize + out; t += 330) {
                 const uint32_t seed = Hash(uint32_t(side * 7 + int(out)), uint32_t(t + 2000), 0x5CE7E);
