@@ -252,12 +252,27 @@ TEST_F(Render3DWindow, GameMapDrawsLitAndTexturedFromTheDefaultCamera)
     renderer->LoadRenderablesFrom(TestAssets::GameAssets());
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(renderer->HasModel("map1"));
-    const Frame frame = Draw([](Renderer& r) { r.DrawMap(); });
-    int lit = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            lit += frame.Lit(x, y) ? 1 : 0;
-    EXPECT_GT(lit, kWidth * kHeight / 2) << "the ground fills most of the view";
+    ParticleSystem system;
+    auto emitter = std::make_unique<ParticleEmitter>();
+    emitter->maxParticles = 2;
+    emitter->particles.resize(2);
+    emitter->textureName = "Persons/ChessPerson\\particle.png";
+    emitter->position[0] = 2000;
+    emitter->position[2] = -2000;
+    system.emitters.push_back(std::move(emitter));
+    ASSERT_TRUE(system.CreateBuffers(renderer->GetGraphicsContext()));
+    // The same frame three times: nothing one frame leaves bound may hide the next map.
+    for (int i = 0; i < 3; ++i) {
+        const Frame frame = Draw([&](Renderer& r) {
+            r.DrawMap();
+            r.DrawObject(&system);
+        });
+        int lit = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                lit += frame.Lit(x, y) ? 1 : 0;
+        EXPECT_GT(lit, kWidth * kHeight / 2) << "the ground fills most of the view, frame " << i;
+    }
 }
 
 } // namespace
