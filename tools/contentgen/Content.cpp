@@ -49,8 +49,9 @@ std::vector<uint8_t> MoveToTexture()
 std::vector<uint8_t> BlastAreaTexture()
 {
     return Radial(128, [](float d) {
-               const float rim = 1 - std::fabs(d - 0.85f) / 0.15f;
-               const float fill = d < 0.85f ? 0.35f * d : 0;
+               // Half-strength at most: several rings overlap while the effect runs.
+               const float rim = 0.55f * (1 - std::fabs(d - 0.85f) / 0.12f);
+               const float fill = d < 0.85f ? 0.18f * d : 0;
                return Rgba{255, uint8_t(140 + 80 * (1 - d) * (d < 1)), 40, Alpha(std::max(rim, fill))};
            })
         .EncodePng();
