@@ -248,17 +248,24 @@ std::unique_ptr<DeviceSampler> GlDevice::CreateSampler()
 
 namespace {
 
+// Sizes past what a GL size holds are refused like an allocation the GPU cannot make.
+bool FitsGl(BufferKind kind, uint64_t byteSize)
+{
+    if (byteSize <= static_cast<uint64_t>(INT32_MAX))
+        return true;
+    static const char* const kNames[] = {"vertex", "index", "instance", "instance"};
+    std::cerr << "Error creating D3D " << kNames[static_cast<int>(kind)] << " Buffer. "
+              << GlErrorText(GL_OUT_OF_MEMORY) << std::endl;
+    return false;
+}
+
 std::unique_ptr<DeviceBuffer> MakeBuffer(D3DContext& context, bool canCallGl, BufferKind kind, const uint8_t* data,
                                          uint64_t byteSize)
 {
+    if (!FitsGl(kind, byteSize))
+        return nullptr;
     auto buffer = std::make_unique<GlBuffer>();
     buffer->kind = kind;
-    if (byteSize > UINT32_MAX) {
-        static const char* const kNames[] = {"vertex", "index", "instance", "instance"};
-        std::cerr << "Error creating D3D " << kNames[static_cast<int>(kind)] << " Buffer. "
-                  << GlErrorText(GL_OUT_OF_MEMORY) << std::endl;
-        return nullptr;
-    }
     buffer->byteSize = static_cast<uint32_t>(byteSize);
     if (canCallGl) {
         buffer->id = UploadBuffer(context, kind, data, buffer->byteSize);
@@ -295,8 +302,12 @@ std::unique_ptr<DeviceBuffer> GlDevice::CreateInstanceBuffer(std::span<const uin
         return nullptr;
     // The buffer is count x elementSize bytes; data fills what it can of it.
     const uint64_t byteSize = uint64_t{count} * elementSize;
-    std::vector<uint8_t> initial(byteSize <= UINT32_MAX ? byteSize : 0, 0);
-    std::copy_n(data.begin(), std::min<size_t>(data.size(), initial.size()), initial.begin());
+    if (!FitsGl(BufferKind::Instance, byteSize))
+        return nullptr;
+    if (data.size() >= byteSize)
+        return MakeBuffer(context, CanCallGl(), BufferKind::Instance, data.data(), byteSize);
+    std::vector<uint8_t> initial(byteSize, 0);
+    std::copy(data.begin(), data.end(), initial.begin());
     return MakeBuffer(context, CanCallGl(), BufferKind::Instance, initial.data(), byteSize);
 }
 

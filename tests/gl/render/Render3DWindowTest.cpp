@@ -240,6 +240,18 @@ TEST_F(Render3DWindow, ParticlesBlendOverModelsAndHideNothingBehindThem)
     EXPECT_GT(first.At(200, 150).g, 200);
 }
 
+TEST_F(Render3DWindow, BufferTheDeviceCannotHoldIsReportedAndNull)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(device->CreateInstanceBuffer({}, 1u << 20, 1u << 12), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error creating D3D instance Buffer. <1285>: GL_OUT_OF_MEMORY\n");
+    // 36 indices ask for 144 bytes.
+    const std::vector<uint32_t> indices(36, 0);
+    const auto buffer = device->CreateIndexBuffer(indices);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->byteSize, 144u);
+}
+
 TEST_F(Render3DWindow, GameMapDrawsLitAndTexturedFromTheDefaultCamera)
 {
     renderer.reset();
