@@ -46,8 +46,13 @@ public:
         if (program)
             glDeleteProgram(program);
     }
-    GLuint shader = 0;  // the compiled stage
-    GLuint program = 0; // pixel shaders: the program linked with their vertex shader
+    mutable GLuint shader = 0;  // the compiled stage
+    mutable GLuint program = 0; // pixel shaders: the program linked with their vertex shader
+    // Made on a thread without a context: compiled and linked when first bound.
+    GLenum stage = GL_VERTEX_SHADER;
+    mutable std::vector<uint8_t> source;
+    const GlShader* vertexShader = nullptr; // a deferred pixel shader's partner
+    mutable bool failed = false;
 };
 
 // Vertex arrays are not shared between contexts: each layout makes its own on the main
@@ -69,7 +74,7 @@ public:
         if (id)
             glDeleteSamplers(1, &id);
     }
-    mutable GLuint id = 0;
+    mutable GLuint id = 0; // made when first bound if created without a context
 };
 
 class GlTexture : public DeviceTexture {
@@ -183,9 +188,14 @@ bool GlDevice::CanCallGl() const
 
 std::unique_ptr<DeviceShader> GlDevice::CreateVertexShader(std::span<const uint8_t> source)
 {
-    if (!CanCallGl())
+    if (!ready)
         return nullptr;
     auto shader = std::make_unique<GlShader>();
+    shader->stage = GL_VERTEX_SHADER;
+    if (!CanCallGl()) {
+        shader->source.assign(source.begin(), source.end());
+        return shader;
+    }
     shader->shader = CompileStage(GL_VERTEX_SHADER, source);
     return shader->shader ? std::move(shader) : nullptr;
 }
@@ -193,13 +203,20 @@ std::unique_ptr<DeviceShader> GlDevice::CreateVertexShader(std::span<const uint8
 std::unique_ptr<DeviceShader> GlDevice::CreatePixelShader(std::span<const uint8_t> source,
                                                           const DeviceShader& vertexShader)
 {
-    if (!CanCallGl())
+    if (!ready)
         return nullptr;
     auto shader = std::make_unique<GlShader>();
+    shader->stage = GL_FRAGMENT_SHADER;
+    const auto& vertex = static_cast<const GlShader&>(vertexShader);
+    if (!CanCallGl() || !vertex.shader) {
+        shader->source.assign(source.begin(), source.end());
+        shader->vertexShader = &vertex;
+        return shader;
+    }
     shader->shader = CompileStage(GL_FRAGMENT_SHADER, source);
     if (!shader->shader)
         return nullptr;
-    shader->program = LinkProgram(static_cast<const GlShader&>(vertexShader).shader, shader->shader);
+    shader->program = LinkProgram(vertex.shader, shader->shader);
     return shader->program ? std::move(shader) : nullptr;
 }
 
@@ -225,24 +242,54 @@ std::unique_ptr<DeviceBuffer> GlDevice::CreateConstantBuffer(std::span<const uin
     return buffer;
 }
 
+namespace {
+
+void MakeSampler(const GlSampler& sampler)
+{
+    glGenSamplers(1, &sampler.id);
+    glSamplerParameteri(sampler.id, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glSamplerParameteri(sampler.id, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(sampler.id, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glSamplerParameteri(sampler.id, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glSamplerParameteri(sampler.id, GL_TEXTURE_WRAP_R, GL_REPEAT);
+    glSamplerParameterf(sampler.id, GL_TEXTURE_LOD_BIAS, 0.0f);
+    glSamplerParameterf(sampler.id, GL_TEXTURE_MIN_LOD, 0.0f);
+    glSamplerParameterf(sampler.id, GL_TEXTURE_MAX_LOD, FLT_MAX);
+    glSamplerParameteri(sampler.id, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+    glSamplerParameteri(sampler.id, GL_TEXTURE_COMPARE_FUNC, GL_ALWAYS);
+    const float border[4] = {0, 0, 0, 0};
+    glSamplerParameterfv(sampler.id, GL_TEXTURE_BORDER_COLOR, border);
+}
+
+// Compiles and links a pixel shader made without a context; 0 when that fails (logged once).
+GLuint ProgramOf(const GlShader& pixel)
+{
+    if (pixel.program || pixel.failed || !pixel.vertexShader)
+        return pixel.program;
+    const GlShader& vertex = *pixel.vertexShader;
+    if (!vertex.shader && !vertex.failed) {
+        vertex.shader = CompileStage(GL_VERTEX_SHADER, vertex.source);
+        vertex.failed = vertex.shader == 0;
+        vertex.source = {};
+    }
+    if (!pixel.shader && !vertex.failed)
+        pixel.shader = CompileStage(GL_FRAGMENT_SHADER, pixel.source);
+    pixel.source = {};
+    if (vertex.shader && pixel.shader)
+        pixel.program = LinkProgram(vertex.shader, pixel.shader);
+    pixel.failed = pixel.program == 0;
+    return pixel.program;
+}
+
+} // namespace
+
 std::unique_ptr<DeviceSampler> GlDevice::CreateSampler()
 {
-    if (!CanCallGl())
+    if (!ready)
         return nullptr;
     auto sampler = std::make_unique<GlSampler>();
-    glGenSamplers(1, &sampler->id);
-    glSamplerParameteri(sampler->id, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glSamplerParameteri(sampler->id, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glSamplerParameteri(sampler->id, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glSamplerParameteri(sampler->id, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glSamplerParameteri(sampler->id, GL_TEXTURE_WRAP_R, GL_REPEAT);
-    glSamplerParameterf(sampler->id, GL_TEXTURE_LOD_BIAS, 0.0f);
-    glSamplerParameterf(sampler->id, GL_TEXTURE_MIN_LOD, 0.0f);
-    glSamplerParameterf(sampler->id, GL_TEXTURE_MAX_LOD, FLT_MAX);
-    glSamplerParameteri(sampler->id, GL_TEXTURE_COMPARE_MODE, GL_NONE);
-    glSamplerParameteri(sampler->id, GL_TEXTURE_COMPARE_FUNC, GL_ALWAYS);
-    const float border[4] = {0, 0, 0, 0};
-    glSamplerParameterfv(sampler->id, GL_TEXTURE_BORDER_COLOR, border);
+    if (CanCallGl())
+        MakeSampler(*sampler);
     return sampler;
 }
 
@@ -357,9 +404,16 @@ void GlDevice::BindShaders(const DeviceShader* vertexShader, const DeviceShader*
     boundLayout = layout;
     if (!ready || !vertexShader || !pixelShader || !layout)
         return;
-    boundProgram = static_cast<const GlShader*>(pixelShader)->program;
+    boundProgram = ProgramOf(*static_cast<const GlShader*>(pixelShader));
     glUseProgram(boundProgram);
-    glBindSampler(0, sampler ? static_cast<const GlSampler*>(sampler)->id : 0);
+    GLuint samplerId = 0;
+    if (sampler) {
+        const auto& gl = static_cast<const GlSampler&>(*sampler);
+        if (!gl.id)
+            MakeSampler(gl);
+        samplerId = gl.id;
+    }
+    glBindSampler(0, samplerId);
     glActiveTexture(GL_TEXTURE0);
 }
 

@@ -3,6 +3,7 @@
 #include "app/Window.h"
 #include "gltf/GltfModel.h"
 #include "match/ParticleSystem.h"
+#include "render/RenderSurface.h"
 #include "render/Renderer.h"
 #include "render/gl/GlDevice.h"
 #include "unit/render/TestAssets.h"
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
 
 namespace Dravo {
 namespace {
@@ -238,6 +240,43 @@ TEST_F(Render3DWindow, ParticlesBlendOverModelsAndHideNothingBehindThem)
     });
     EXPECT_EQ(first.At(200, 150).r, 0);
     EXPECT_GT(first.At(200, 150).g, 200);
+}
+
+// A window system that cannot share a context with a loading thread.
+class UnsharedSurface : public RenderSurface {
+public:
+    explicit UnsharedSurface(RenderSurface& inner) : inner(inner) {}
+    void MakeCurrent() override { inner.MakeCurrent(); }
+    void ReleaseCurrent() override { inner.ReleaseCurrent(); }
+    void SwapBuffers() override { inner.SwapBuffers(); }
+    void SetSwapInterval(int interval) override { inner.SetSwapInterval(interval); }
+    void GetFramebufferSize(int& width, int& height) const override { inner.GetFramebufferSize(width, height); }
+    bool SetFullscreen(bool fullscreen) override { return inner.SetFullscreen(fullscreen); }
+    std::unique_ptr<RenderSurface> CreateSharedContext() override { return nullptr; }
+
+private:
+    RenderSurface& inner;
+};
+
+TEST_F(Render3DWindow, WithoutALoadingContextShadersAndModelsAreMadeWhenFirstDrawn)
+{
+    renderer.reset();
+    UnsharedSurface unshared(*surface);
+    auto owned = std::make_unique<GlDevice>();
+    device = owned.get();
+    device->CaptureFrames(true);
+    renderer = std::make_unique<Renderer>(std::move(owned));
+    testing::internal::CaptureStderr();
+    renderer->Initialize(&unshared, false, kWidth, kHeight);
+    testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStdout();
+    std::thread loader([&] { renderer->LoadRenderablesFrom(TestAssets::GameAssets()); });
+    loader.join();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.find("Failed"), std::string::npos) << printed;
+    const Frame frame = Draw([](Renderer& r) { r.DrawMap(); });
+    EXPECT_TRUE(frame.Lit(kWidth / 2, kHeight / 2));
+    renderer.reset();
 }
 
 TEST_F(Render3DWindow, BufferTheDeviceCannotHoldIsReportedAndNull)
