@@ -168,8 +168,12 @@ bool Game::HandleInput(float dt)
 {
     const int32_t mx = mousePosition[0];
     const int32_t my = mousePosition[1];
-    pan[0] = (mx >= width - 1) - (mx == 0) + keys[kKeyRight] - keys[kKeyLeft];
-    pan[1] = (my >= height - 1) - (my == 0) + keys[kKeyDown] - keys[kKeyUp];
+    // The screen edges pan only once the cursor has been seen: until then its position is
+    // unknown, not the top-left corner.
+    const int edgeX = mouseSeen ? (mx >= width - 1) - (mx == 0) : 0;
+    const int edgeY = mouseSeen ? (my >= height - 1) - (my == 0) : 0;
+    pan[0] = edgeX + keys[kKeyRight] - keys[kKeyLeft];
+    pan[1] = edgeY + keys[kKeyDown] - keys[kKeyUp];
 
     if (mouseButtons[kOrderButton]) {
         moveTarget[0] = mx;
@@ -318,6 +322,7 @@ void Game::OnMouseMove(int32_t x, int32_t y)
 {
     mousePosition[0] = x;
     mousePosition[1] = y;
+    mouseSeen = true;
 }
 
 // ---------------------------------------------------------------------------------------

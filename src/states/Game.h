@@ -114,6 +114,7 @@ private:
     bool keys[255] = {};
     bool mouseButtons[3] = {};
     int32_t mousePosition[2] = {0, 0};
+    bool mouseSeen = false; // no cursor position has arrived yet
     int32_t moveTarget[2] = {0, 0};
     int32_t moveTargetSet = 0;
     int32_t pan[2] = {0, 0}; // each -2..2

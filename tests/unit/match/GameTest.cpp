@@ -304,6 +304,9 @@ TEST_F(GameTest, OverAnEnemyButton2AttacksEvery150MsAndCastsNeedTheirTarget)
 
 TEST_F(GameTest, CameraPansCentresOnTheOwnUnitAndCooldownsCountDown)
 {
+    game->Update(10); // no cursor position yet: no pan toward the top-left corner
+    EXPECT_EQ(game->CameraPosition()[0], 0.0f);
+    EXPECT_EQ(game->CameraPosition()[2], -800.0f);
     game->OnMouseMove(1279, 300); // right edge
     game->Update(10);
     EXPECT_EQ(game->CameraPosition()[0], 50.0f); // 5 units per ms
