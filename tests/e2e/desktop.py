@@ -122,6 +122,12 @@ class GameWindow:
         xdotool("key", key)
         time.sleep(0.1)
 
+    def hold_key(self, key, seconds):
+        xdotool("keydown", key)
+        time.sleep(seconds)
+        xdotool("keyup", key)
+        time.sleep(0.1)
+
     def hold(self, button, seconds):
         xdotool("mousedown", button)
         time.sleep(seconds)

@@ -3,6 +3,7 @@
 Usage: play.py ROAD --game-dir DIR --xclose PATH
 Each road starts what it needs in a fresh game folder and ends everything it started."""
 import argparse
+import math
 import os
 import sys
 import time
@@ -31,6 +32,12 @@ class Road:
         self.programs.append(client)
         return client
 
+    def start_server(self, *options):
+        server = Program(["./vantrel-server", "--bind", "127.0.0.1", *options], self.folder, name="server")
+        self.programs.insert(0, server)  # stopped last, after the client
+        server.wait_for_line("listening on port")
+        return server
+
     def window(self, client):
         client.wait_for_line("Starting main game loop")
         return GameWindow(client.process.pid, self.args.xclose)
@@ -45,7 +52,7 @@ class Road:
             return f.read()
 
     def finish(self, ok):
-        for program in self.programs:
+        for program in reversed(self.programs):
             program.stop()
         if ok:
             remove_folder(self.folder)
@@ -57,8 +64,9 @@ def road_menus(road):
     """Main menu, settings (window mode and resolution), server browser, quit."""
     client = road.start_client()
     window = road.window(client)
-    # The main menu's Quit button (624, 618, 300 x 80) shows once loading has finished.
-    wait_for(lambda: road.shot(window, "menu").lit(774, 690), "the main menu")
+    # The main menu's Quit button (624, 618, 300 x 80) shows once loading has finished: its left
+    # stud lies 16 pixels in, at half height.
+    wait_for(lambda: road.shot(window, "menu").lit(640, 658), "the main menu")
 
     window.click(774, 220)  # Settings
     # The window-mode selector's white frame at (140, 60), 200 x 30.
@@ -75,16 +83,16 @@ def road_menus(road):
     width, height = wait_for(lambda: window.size() if window.size() != (1024, 768) else None, "the resize")
     # Back follows the new size.
     window.click(width - 250, height - 110)
-    wait_for(lambda: road.shot(window, "menu-resized").lit(width - 250, height - 80), "the main menu again")
+    wait_for(lambda: road.shot(window, "menu-resized").lit(width - 384, height - 110), "the main menu again")
 
     window.click(width - 250, 90)  # Server Browser
-    wait_for(lambda: not road.shot(window, "browser").lit(width - 250, 220), "the server browser")
+    wait_for(lambda: not road.shot(window, "browser").lit(width - 384, 220), "the server browser")
     window.click(200, 90)  # Refresh
     window.click(380, 60)  # the Lan servers checkbox
     shot = road.shot(window, "browser-clicked")
     check(shot.lit(380, 60), "the checkbox did not tick")
     window.click(width - 250, height - 110)  # Back
-    wait_for(lambda: road.shot(window, "menu-last").lit(width - 250, 220), "the main menu after the browser")
+    wait_for(lambda: road.shot(window, "menu-last").lit(width - 384, 220), "the main menu after the browser")
 
     window.click(width - 250, height - 110)  # Quit
     check(client.wait_exit() == 0, "the client did not exit with 0")
@@ -119,7 +127,103 @@ def road_missing_archive(road):
           "unexpected error output: " + client.err())
 
 
-ROADS = {"menus": road_menus, "no-server": road_no_server, "missing-archive": road_missing_archive}
+def ground_point(px, py, width, height, camera):
+    """Where the mouse ray through pixel (px, py) meets the ground, for the game camera
+    (pitch -60 degrees, vertical field of view 59 degrees) at the given position."""
+    half = math.tan(math.radians(59) / 2)
+    x = (2 * px / width - 1) * half * width / height
+    y = (1 - 2 * py / height) * half
+    a = math.radians(-60)
+    dx, dy, dz = x, y * math.cos(a) + math.sin(a), y * math.sin(a) - math.cos(a)
+    t = -camera[1] / dy
+    return camera[0] + t * dx, camera[2] + t * dz
+
+
+def server_lines(server, prefix):
+    return [line for line in server.out().splitlines() if line.startswith(prefix)]
+
+
+def road_match(road):
+    """-connect, lobby (take a slot, ready), character select (lock in), the match: moves, casts,
+    stop, camera, Escape back to the main menu, Quit."""
+    server = road.start_server("--select-ms", "1500")
+    client = road.start_client("-connect", "127.0.0.1")
+    window = road.window(client)
+    client.wait_for_line("connected to server")
+    server.wait_for_line("took slot 0")
+    # 1024 x 768: slots 437 x 65, columns at x 50 and 537, rows every 75 from y 50.
+    wait_for(lambda: road.shot(window, "lobby").pixel(100, 80)[0] > 200, "the player's red slot")
+    window.click(700, 160)  # slot 3
+    server.wait_for_line("took slot 3")
+    wait_for(lambda: road.shot(window, "lobby-moved").pixel(600, 140)[0] > 200, "the player in slot 3")
+    check(road.shot(window, "lobby-moved").pixel(100, 80) == road.shot(window, "again").pixel(100, 80),
+          "unexpected lobby flicker")
+    window.click(250, 660)  # Ready
+    server.wait_for_line(" ready")
+    server.wait_for_line("character select started")
+    window.click(512, 660)  # Lock In at (362, 618), 300 x 80
+    server.wait_for_line("locked in")
+    server.wait_for_line("match started")
+    client_id = server_lines(server, "player ")[0].split()[1]
+
+    # The clock runs at the top centre.
+    time.sleep(2)
+    window.move_to(512, 300)  # the cursor inside, away from the edges
+    window.hold_key("space", 0.5)  # centre the camera on the champion
+    shot = road.shot(window, "match")
+    check(any(shot.lit(x, 20) for x in range(480, 545, 2)), "no clock")
+
+    # Moves: two ground points 200 pixels apart lie as far apart on the ground as the camera says.
+    width, height = window.size()
+    for px in (400, 600):
+        window.move_to(px, 400)
+        window.hold(2, 0.4)
+    moves = wait_for(lambda: [l for l in server_lines(server, f"command from player {client_id}: move")]
+                     or None, "move commands")
+    targets = sorted({tuple(float(v) for v in line.split()[-2:]) for line in moves})
+    check(len(targets) >= 2, "expected moves to two points: " + repr(targets))
+    camera = (0.0, 1500.0, 0.0)
+    expected = ground_point(600, 400, width, height, camera)[0] - ground_point(400, 400, width, height, camera)[0]
+    measured = targets[-1][0] - targets[0][0]
+    check(abs(measured - expected) < 5 and abs(targets[-1][1] - targets[0][1]) < 5,
+          f"move targets {targets} do not lie {expected:.1f} apart along x")
+
+    window.move_to(700, 450)
+    for key in ("q", "e", "s"):  # the match reads held keys in its update
+        window.hold_key(key, 0.3)
+    server.wait_for_line(f"command from player {client_id}: cast 0 at")
+    server.wait_for_line(f"command from player {client_id}: cast 2 at")
+    server.wait_for_line(f"command from player {client_id}: stop")
+    road.shot(window, "casts")
+
+    window.hold_key("Escape", 0.3)
+    wait_for(lambda: road.shot(window, "menu").lit(640, 658), "the main menu after Escape")
+    window.click(774, 660)  # Quit
+    check(client.wait_exit() == 0, "the client did not exit with 0")
+    check("Game loop has been stopped." in client.out(), "no 'Game loop has been stopped.'")
+
+
+def road_server_lost(road):
+    """The server stops in the middle of the match: the client stays up and shows "Connecting"."""
+    server = road.start_server("--skip-select")
+    client = road.start_client("-connect", "127.0.0.1")
+    window = road.window(client)
+    server.wait_for_line("took slot 0")
+    window.click(250, 660)  # Ready starts the match at once
+    server.wait_for_line("match started")
+    time.sleep(2)
+    server.stop()
+    client.wait_for_line("disconnected from server", timeout=60)
+    time.sleep(1)
+    shot = road.shot(window, "lost")
+    check(any(shot.lit(x, y) for y in range(40, 60) for x in range(5, 95, 2)), "no 'Connecting' text")
+    window.move_to(300, 300)  # still responsive: it takes a close request
+    window.close()
+    check(client.wait_exit() == 0, "the client did not exit with 0")
+
+
+ROADS = {"menus": road_menus, "no-server": road_no_server, "missing-archive": road_missing_archive,
+         "match": road_match, "server-lost": road_server_lost}
 
 
 def main():
