@@ -51,6 +51,15 @@ class Road:
         with open(os.path.join(self.folder, "settings.cfg")) as f:
             return f.read()
 
+    def sanitizer_reports(self):
+        """Lines of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer reports."""
+        reports = []
+        for program in self.programs:
+            for line in program.err().splitlines():
+                if "Sanitizer" in line or "runtime error:" in line:
+                    reports.append(f"{program.name}: {line}")
+        return reports
+
     def finish(self, ok):
         for program in reversed(self.programs):
             program.stop()
@@ -236,6 +245,10 @@ def main():
     ok = False
     try:
         ROADS[args.road](road)
+        for program in road.programs:
+            program.stop()
+        reports = road.sanitizer_reports()
+        check(not reports, "sanitizer reports:\n" + "\n".join(reports[:20]))
         ok = True
     except Failure as failure:
         print("FAILED:", failure)

@@ -15,7 +15,9 @@ namespace Dravo {
 namespace {
 
 constexpr const char* kFontFamily = "DejaVu Sans Mono";
-constexpr int kPixelSize = 16;
+// The screens were laid out for a narrower 16-pixel monospace face: at 15 pixels this face's
+// 9-pixel advance fits their captions ("Resolution:", "Lan servers") into 100-pixel boxes.
+constexpr int kPixelSize = 15;
 constexpr int kAtlasSize = 1024;
 constexpr int kWhiteSize = 2; // opaque white corner of the atlas, sampled by solid shapes
 constexpr char32_t kReplacement = 0xFFFD;

@@ -240,7 +240,7 @@ TEST_F(RenderWindow, TextIsCentredInItsBoxAndWrapsAtSpaces)
     ASSERT_FALSE(lines.Empty());
     EXPECT_GE(lines.left, 140);
     EXPECT_LE(lines.right, 260);
-    EXPECT_GT(lines.bottom - lines.top, 30) << "two lines or more";
+    EXPECT_GT(lines.bottom - lines.top, 22) << "two lines or more";
     EXPECT_NEAR(lines.CentreX(), 200, 2.0);
     EXPECT_NEAR(lines.CentreY(), 150, 3.0);
     for (int y = lines.top; y <= lines.bottom; ++y)
