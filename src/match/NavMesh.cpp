@@ -1,6 +1,8 @@
 // Navigation mesh: ".nvm" parsing, triangle adjacency and the walkable-cell grid.
 #include "match/NavMesh.h"
 
+#include "app/Convert.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -37,27 +39,6 @@ std::vector<std::string> SplitAtSpaces(const std::string& line)
     }
 }
 
-float ToFloat(const std::string& text)
-{
-    try {
-        return std::stof(text);
-    } catch (const std::invalid_argument&) {
-        throw std::invalid_argument("invalid stof argument");
-    } catch (const std::out_of_range&) {
-        throw std::out_of_range("stof argument out of range");
-    }
-}
-
-int ToInt(const std::string& text)
-{
-    try {
-        return std::stoi(text);
-    } catch (const std::invalid_argument&) {
-        throw std::invalid_argument("invalid stoi argument");
-    } catch (const std::out_of_range&) {
-        throw std::out_of_range("stoi argument out of range");
-    }
-}
 
 std::string LineName(std::size_t lineNumber)
 {
@@ -254,13 +235,13 @@ void NavMesh::Load(const std::list<std::string>& lines, NavBuild build)
         if (tokens.size() < 4)
             throw std::runtime_error(LineName(lineNumber) + ": \"" + tokens[0] + "\" needs three numbers");
         if (isVertex) {
-            NavPoint p{ToFloat(tokens[1]), ToFloat(tokens[2]), ToFloat(tokens[3])};
+            NavPoint p{StringToFloat(tokens[1]), StringToFloat(tokens[2]), StringToFloat(tokens[3])};
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
                 throw std::runtime_error(LineName(lineNumber) + ": vertex coordinates must be finite");
             vertices.push_back(p);
             continue;
         }
-        int index[3] = {ToInt(tokens[1]), ToInt(tokens[2]), ToInt(tokens[3])};
+        int index[3] = {StringToInt(tokens[1]), StringToInt(tokens[2]), StringToInt(tokens[3])};
         for (int k : index) {
             if (k < 0 || std::size_t(k) >= vertices.size())
                 throw std::runtime_error(LineName(lineNumber) + ": face names vertex <" + std::to_string(k) +

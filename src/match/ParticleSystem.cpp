@@ -1,5 +1,6 @@
 #include "match/ParticleSystem.h"
 
+#include "app/Convert.h"
 #include "assets/AssetManager.h"
 
 #include <cmath>
@@ -132,28 +133,6 @@ bool ParticleSystem::CreateBuffers(IGraphicsContext* context)
 
 namespace {
 
-// Decimal conversions with the error texts of the game's own runtime.
-float ToFloat(const std::string& text)
-{
-    try {
-        return std::stof(text);
-    } catch (const std::invalid_argument&) {
-        throw std::invalid_argument("invalid stof argument");
-    } catch (const std::out_of_range&) {
-        throw std::out_of_range("stof argument out of range");
-    }
-}
-
-int32_t ToInt(const std::string& text)
-{
-    try {
-        return std::stoi(text);
-    } catch (const std::invalid_argument&) {
-        throw std::invalid_argument("invalid stoi argument");
-    } catch (const std::out_of_range&) {
-        throw std::out_of_range("stoi argument out of range");
-    }
-}
 
 // Keys with three components x, y, z share one prefix each.
 bool ReadVectorKey(const std::string& key, const std::string& value, const char* prefix, float (&field)[3])
@@ -164,7 +143,7 @@ bool ReadVectorKey(const std::string& key, const std::string& value, const char*
     const char axis = key[n];
     if (axis < 'x' || axis > 'z')
         return false;
-    field[axis - 'x'] = ToFloat(value);
+    field[axis - 'x'] = StringToFloat(value);
     return true;
 }
 
@@ -185,9 +164,9 @@ std::unique_ptr<ParticleEmitter> ParseEmitter(const std::list<std::string>& line
         if (key == "texture_file") {
             e.textureName = value;
         } else if (key == "particle_count") {
-            count = ToInt(value);
+            count = StringToInt(value);
         } else if (key == "emitter_lifetime") {
-            lifetime = ToInt(value);
+            lifetime = StringToInt(value);
         } else if (ReadVectorKey(key, value, "particle_velocity_range_", e.velocityRange) ||
                    ReadVectorKey(key, value, "particle_velocity_", e.velocity) ||
                    ReadVectorKey(key, value, "particle_offset_range_", e.offsetRange) ||
