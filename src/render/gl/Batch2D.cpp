@@ -1,6 +1,7 @@
 #include "render/gl/Batch2D.h"
 
 #include "render/gl/GlError.h"
+#include "render/gl/GlProgram.h"
 
 #include <epoxy/gl.h>
 
@@ -50,22 +51,6 @@ uint8_t Channel(float value)
     return static_cast<uint8_t>(std::lround(value * 255.0f));
 }
 
-GLuint Compile(GLenum kind, const char* source)
-{
-    const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok == GL_TRUE)
-        return shader;
-    char log[1024] = {};
-    glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-    std::cerr << "Failed to compile the 2D shader: " << log << std::endl;
-    glDeleteShader(shader);
-    return 0;
-}
-
 } // namespace
 
 Batch2D::~Batch2D()
@@ -80,25 +65,18 @@ Batch2D::~Batch2D()
 
 bool Batch2D::Create()
 {
-    const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexSource);
-    const GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentSource);
+    const GLuint vs = CompileStage(GL_VERTEX_SHADER, kVertexSource);
+    const GLuint fs = CompileStage(GL_FRAGMENT_SHADER, kFragmentSource);
     if (!vs || !fs) {
         glDeleteShader(vs);
         glDeleteShader(fs);
         return false;
     }
-    program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
+    program = LinkStages(vs, fs);
     glDeleteShader(vs);
     glDeleteShader(fs);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        std::cerr << "Failed to link the 2D shader" << std::endl;
+    if (!program)
         return false;
-    }
     glUseProgram(program);
     scaleLocation = glGetUniformLocation(program, "pixelToClip");
     glUniform1i(glGetUniformLocation(program, "image"), 0);

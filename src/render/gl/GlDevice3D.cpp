@@ -4,6 +4,7 @@
 #include "render/gl/GlDevice.h"
 
 #include "render/gl/GlError.h"
+#include "render/gl/GlProgram.h"
 
 #include <epoxy/gl.h>
 
@@ -90,20 +91,7 @@ public:
 
 GLuint CompileStage(GLenum stage, std::span<const uint8_t> source)
 {
-    const GLuint shader = glCreateShader(stage);
-    const auto* text = reinterpret_cast<const GLchar*>(source.data());
-    const auto length = static_cast<GLint>(source.size());
-    glShaderSource(shader, 1, &text, &length);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok == GL_TRUE)
-        return shader;
-    char log[1024] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    std::cerr << "Shader does not compile: " << log << std::endl;
-    glDeleteShader(shader);
-    return 0;
+    return Dravo::CompileStage(stage, std::string_view(reinterpret_cast<const char*>(source.data()), source.size()));
 }
 
 // Uniform blocks by name to the constant buffer slots; the texture is read from unit 0.
@@ -119,22 +107,9 @@ void BindBlocks(GLuint program)
 
 GLuint LinkProgram(GLuint vertex, GLuint pixel)
 {
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, pixel);
-    glLinkProgram(program);
-    glDetachShader(program, vertex);
-    glDetachShader(program, pixel);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        std::cerr << "Shaders do not link: " << log << std::endl;
-        glDeleteProgram(program);
-        return 0;
-    }
-    BindBlocks(program);
+    const GLuint program = LinkStages(vertex, pixel);
+    if (program)
+        BindBlocks(program);
     return program;
 }
 
