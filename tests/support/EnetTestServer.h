@@ -49,6 +49,8 @@ public:
                 ++disconnects;
             } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
                 received.emplace_back(event.packet->data, event.packet->data + event.packet->dataLength);
+                receivedChannels.push_back(event.channelID);
+                receivedReliable.push_back((event.packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0);
                 enet_packet_destroy(event.packet);
             }
         }
@@ -60,6 +62,15 @@ public:
         Bytes bytes;
         packet.Serialize(bytes);
         enet_peer_send(clients.back(), 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(host);
+    }
+
+    // Queues each packet's bytes reliably on channel 0 to the newest client and sends them
+    // together in one flush.
+    void SendBytes(const std::vector<Bytes>& packets)
+    {
+        for (const Bytes& bytes : packets)
+            enet_peer_send(clients.back(), 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
         enet_host_flush(host);
     }
 
@@ -81,7 +92,9 @@ public:
 
     std::uint16_t port = 0;
     std::vector<ENetPeer*> clients;
-    std::vector<Bytes> received;
+    std::vector<Bytes> received;        // every packet a client sent, in order
+    std::vector<int> receivedChannels;  // the channel of each
+    std::vector<bool> receivedReliable; // whether each was sent reliably
     int disconnects = 0;
 
 private:

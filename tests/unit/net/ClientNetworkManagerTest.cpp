@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "net/ClientNetworkManager.h"
+#include "support/EnetTestServer.h"
 
 namespace Dravo {
 namespace {
@@ -16,68 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
-struct ServerPacket {
-    Bytes bytes;
-    int channel;
-    bool reliable;
-};
-
-// A server host on a free port of 127.0.0.1 that remembers the client and what it sent.
-class TestServer {
-public:
-    TestServer()
-    {
-        if (enet_initialize() != 0) {
-            throw std::runtime_error("test server: enet_initialize failed");
-        }
-        ENetAddress address{};
-        enet_address_set_host_ip(&address, "127.0.0.1");
-        address.port = 0; // any free port
-        host_ = enet_host_create(&address, 4, 2, 0, 0);
-        if (host_ == nullptr) {
-            throw std::runtime_error("test server: enet_host_create failed");
-        }
-        port = host_->address.port;
-    }
-    ~TestServer()
-    {
-        enet_host_destroy(host_);
-        enet_deinitialize();
-    }
-    TestServer(const TestServer&) = delete;
-    TestServer& operator=(const TestServer&) = delete;
-
-    // Handles every pending event without waiting.
-    void Service()
-    {
-        ENetEvent event;
-        while (enet_host_service(host_, &event, 0) > 0) {
-            if (event.type == ENET_EVENT_TYPE_CONNECT) {
-                client = event.peer;
-            } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                received.push_back({Bytes(event.packet->data, event.packet->data + event.packet->dataLength),
-                                    event.channelID, (event.packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0});
-                enet_packet_destroy(event.packet);
-            }
-        }
-    }
-
-    // Queues each packet reliably and sends them together in one flush.
-    void SendToClient(const std::vector<Bytes>& packets)
-    {
-        for (const Bytes& bytes : packets) {
-            enet_peer_send(client, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
-        }
-        enet_host_flush(host_);
-    }
-
-    std::uint16_t port = 0;
-    ENetPeer* client = nullptr;
-    std::vector<ServerPacket> received;
-
-private:
-    ENetHost* host_ = nullptr;
-};
+using TestServer = Testing::EnetTestServer;
 
 Bytes Serialized(const Networking::BasePacket& packet)
 {
@@ -135,7 +75,7 @@ protected:
     {
         manager.Initialize(table);
         manager.Connect("127.0.0.1", server.port);
-        ASSERT_TRUE(PumpUntil([this] { return manager.IsConnected() && server.client != nullptr; }));
+        ASSERT_TRUE(PumpUntil([this] { return manager.IsConnected() && !server.clients.empty(); }));
     }
 
     TestServer server;
@@ -152,7 +92,7 @@ TEST_F(NetLoopback, ConnectsReceivesAndSendsReliablyOnChannelZero)
     Connect(&handlers);
     EXPECT_EQ(out.str(), "connected to server\n");
 
-    server.SendToClient({Spawn(42)});
+    server.SendBytes({Spawn(42)});
     ASSERT_TRUE(PumpUntil([this] { return !spawns.empty(); }));
     Networking::SpawnPacket spawn;
     spawn.Deserialize(spawns[0]);
@@ -165,9 +105,9 @@ TEST_F(NetLoopback, ConnectsReceivesAndSendsReliablyOnChannelZero)
     cast.x = 5;
     EXPECT_TRUE(manager.Send(cast));
     ASSERT_TRUE(PumpUntil([this] { return !server.received.empty(); }));
-    EXPECT_EQ(server.received[0].bytes, Serialized(cast));
-    EXPECT_EQ(server.received[0].channel, 0);
-    EXPECT_TRUE(server.received[0].reliable);
+    EXPECT_EQ(server.received[0], Serialized(cast));
+    EXPECT_EQ(server.receivedChannels[0], 0);
+    EXPECT_TRUE(server.receivedReliable[0]);
     EXPECT_EQ(err.str(), "");
 }
 
@@ -176,7 +116,7 @@ TEST_F(NetLoopback, HandlesOnePacketPerUpdate)
     handlers[Networking::PacketType::Spawn] = [this](Bytes bytes) { spawns.push_back(std::move(bytes)); };
     Connect(&handlers);
 
-    server.SendToClient({Spawn(1), Spawn(2)});
+    server.SendBytes({Spawn(1), Spawn(2)});
     ASSERT_TRUE(PumpUntil([this] { return !spawns.empty(); }));
     EXPECT_EQ(spawns.size(), 1u);
     manager.Update();
@@ -190,7 +130,7 @@ TEST_F(NetLoopback, DrainHandlesEveryPendingEventInOneCall)
     Connect(&handlers);
 
     // Sent in one flush, the five arrive together: the first drain that sees any sees all.
-    server.SendToClient({Spawn(1), Spawn(2), Spawn(3), Spawn(4), Spawn(5)});
+    server.SendBytes({Spawn(1), Spawn(2), Spawn(3), Spawn(4), Spawn(5)});
     std::size_t handled = 0;
     ASSERT_TRUE(PumpUntil([this] { return !spawns.empty(); }, [&] { handled = manager.DrainEvents(); }));
     EXPECT_EQ(handled, 5u);
@@ -204,7 +144,7 @@ TEST_F(NetLoopback, UnknownTypeWritesOneLineAndCallsNothing)
     handlers[Networking::PacketType::Spawn] = [this](Bytes bytes) { spawns.push_back(std::move(bytes)); };
     Connect(&handlers);
 
-    server.SendToClient({Serialized(Networking::CRemainingTimePacket{})});
+    server.SendBytes({Serialized(Networking::CRemainingTimePacket{})});
     ASSERT_TRUE(PumpUntil([this] { return CountLines(out.str(), "Unknown packet type") > 0; }));
     manager.Update();
     EXPECT_EQ(out.str(), "connected to server\nreceived a packet\nUnknown packet type\n");
@@ -223,7 +163,7 @@ TEST_F(NetLoopback, AfterHandOverOnlyTheNewTableIsUsed)
 
     manager.Initialize(&next);
     EXPECT_TRUE(manager.IsConnected());
-    server.SendToClient({Spawn(1)});
+    server.SendBytes({Spawn(1)});
     ASSERT_TRUE(PumpUntil([&] { return newCalls == 1; }));
     EXPECT_EQ(oldCalls, 0);
 }
@@ -231,7 +171,7 @@ TEST_F(NetLoopback, AfterHandOverOnlyTheNewTableIsUsed)
 TEST_F(NetLoopback, WithoutTableAPacketIsDroppedWithALine)
 {
     Connect(nullptr);
-    server.SendToClient({Spawn(1)});
+    server.SendBytes({Spawn(1)});
     ASSERT_TRUE(PumpUntil([this] { return CountLines(out.str(), "received a packet") == 1; }));
     EXPECT_EQ(CountLines(out.str(), "dropped packet of type <7>: no handler table installed"), 1u);
 }
@@ -244,7 +184,7 @@ TEST_F(NetLoopback, MalformedPacketIsDroppedAndTheNextStillArrives)
     Bytes truncated = Spawn(1);
     truncated.resize(20);
     truncated[8] = 20; // size field agrees with the bytes: only the layout is short
-    server.SendToClient({truncated, Spawn(2)});
+    server.SendBytes({truncated, Spawn(2)});
     ASSERT_TRUE(PumpUntil([this] { return !spawns.empty(); }));
     EXPECT_EQ(spawns, std::vector<Bytes>{Spawn(2)});
     EXPECT_EQ(err.str(), "dropped malformed packet of type <7>: 20 bytes, its layout needs 48\n");
