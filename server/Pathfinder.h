@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "MapLayout.h"
-#include "match/NavMesh.h"
+#include "navmesh/NavMesh.h"
 
 namespace Dravo::Server {
 

@@ -13,7 +13,7 @@
 #include "EnetTransport.h"
 #include "GameServer.h"
 #include "assets/AssetManager.h"
-#include "match/NavMesh.h"
+#include "navmesh/NavMesh.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Navigation mesh build from a generated 20,000-triangle mesh: the fast build (corner hash,
 // bounded cell tests) against the quadratic one. Both must give the same output.
-#include "match/NavMesh.h"
+#include "navmesh/NavMesh.h"
 
 #include <benchmark/benchmark.h>
 

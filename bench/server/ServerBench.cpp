@@ -7,7 +7,7 @@
 #include <ostream>
 #include <streambuf>
 
-#include "match/NavMesh.h"
+#include "navmesh/NavMesh.h"
 
 namespace {
 

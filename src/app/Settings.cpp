@@ -1,6 +1,6 @@
 #include "app/Settings.h"
 
-#include "app/Convert.h"
+#include "common/Convert.h"
 #include "app/TextFile.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "match/ParticleSystem.h"
 
-#include "app/Convert.h"
+#include "common/Convert.h"
 #include "assets/AssetManager.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "app/IClientState.h"
 #include "match/GameObject.h"
 #include "match/GraphicsContext.h"
-#include "match/NavMesh.h"
+#include "navmesh/NavMesh.h"
 #include "net/ClientNetworkManager.h"
 #include "net/Packets.h"
 

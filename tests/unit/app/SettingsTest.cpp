@@ -1,5 +1,5 @@
 // Settings: file reading and writing, conversions and the display-mode table.
-#include "app/Convert.h"
+#include "common/Convert.h"
 #include "app/Settings.h"
 #include "app/TextFile.h"
 

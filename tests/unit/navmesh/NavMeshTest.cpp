@@ -1,6 +1,6 @@
 // Navigation mesh: parsing, adjacency, grid, rejections, and the fast build against the
 // quadratic one.
-#include "match/NavMesh.h"
+#include "navmesh/NavMesh.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

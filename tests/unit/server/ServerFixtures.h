@@ -6,7 +6,7 @@
 
 #include "Pathfinder.h"
 #include "Simulation.h"
-#include "match/NavMesh.h"
+#include "navmesh/NavMesh.h"
 #include "net/ByteReader.h"
 #include "net/Packets.h"
 

@@ -1,7 +1,7 @@
 // Navigation mesh: ".nvm" parsing, triangle adjacency and the walkable-cell grid.
-#include "match/NavMesh.h"
+#include "navmesh/NavMesh.h"
 
-#include "app/Convert.h"
+#include "common/Convert.h"
 
 #include <algorithm>
 #include <bit>
