@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <ostream>
 
-#include "net/ByteReader.h"
+#include "common/ByteReader.h"
 #include "net/Packets.h"
 #include "net/Protocol.h"
 

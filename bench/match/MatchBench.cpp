@@ -7,7 +7,7 @@
 #include "assets/AssetManager.h"
 #include "match/ParticleSystem.h"
 #include "states/CLoadingState.h"
-#include "states/Game.h"
+#include "match/Game.h"
 #include "support/EnetTestServer.h"
 #include "unit/states/FakeHandler.h"
 

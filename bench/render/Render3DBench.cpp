@@ -3,6 +3,7 @@
 // The window benchmarks need a display.
 #include "app/GlfwSurface.h"
 #include "app/Window.h"
+#include "match/DrawScene.h"
 #include "match/GameObject.h"
 #include "match/ParticleSystem.h"
 #include "render/Renderer.h"
@@ -152,7 +153,7 @@ void BM_DrawChampionCpu(benchmark::State& state)
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (GameObject& unit : units)
-            renderer.DrawObject(&unit);
+            DrawObject(renderer, &unit);
         Advance(units);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -179,7 +180,7 @@ void BM_ChampionFrame(benchmark::State& state)
         renderer.DrawMap();
         const auto start = std::chrono::steady_clock::now();
         for (GameObject& unit : units)
-            renderer.DrawObject(&unit);
+            DrawObject(renderer, &unit);
         drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         renderer.EndFrame();
         Advance(units);
@@ -228,7 +229,7 @@ void BM_ParticleFrame(benchmark::State& state)
         renderer.UpdateCamera();
         renderer.DrawMap();
         for (auto& system : systems)
-            renderer.DrawObject(system.get());
+            DrawObject(renderer, system.get());
         renderer.EndFrame();
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

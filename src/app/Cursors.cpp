@@ -64,26 +64,26 @@ void DrawCrosshair(CursorImage& image)
 
 } // namespace
 
-CursorImage DrawGameCursor(GameCursor cursor)
+CursorImage DrawGameCursor(CursorType cursor)
 {
     CursorImage image;
     switch (cursor) {
-    case GameCursor::WhiteArrow:
+    case CursorType::WhiteArrow:
         DrawArrow(image, 255, false);
         break;
-    case GameCursor::RedCrosshair:
+    case CursorType::RedCrosshair:
         DrawCrosshair(image);
         image.hotX = 16;
         image.hotY = 16;
         break;
-    case GameCursor::GreyArrow:
+    case CursorType::GreyArrow:
         DrawArrow(image, 200, true);
         break;
     }
     return image;
 }
 
-GLFWcursor* CreateGameCursor(GameCursor cursor)
+GLFWcursor* CreateGameCursor(CursorType cursor)
 {
     CursorImage image = DrawGameCursor(cursor);
     GLFWimage glfwImage{CursorImage::kSize, CursorImage::kSize, image.pixels.data()};

@@ -1,13 +1,13 @@
 // The game's three mouse cursors, drawn in code as 32 x 32 RGBA images.
 #pragma once
+#include "app/CursorType.h"
+
 #include <array>
 #include <cstdint>
 
 struct GLFWcursor;
 
 namespace Dravo {
-
-enum class GameCursor { WhiteArrow, RedCrosshair, GreyArrow };
 
 struct CursorImage {
     static constexpr int kSize = 32;
@@ -17,9 +17,9 @@ struct CursorImage {
 };
 
 // The image and hot spot: arrows at (0, 0), the crosshair at its centre (16, 16).
-CursorImage DrawGameCursor(GameCursor cursor);
+CursorImage DrawGameCursor(CursorType cursor);
 
 // A GLFW cursor of the image (null when GLFW cannot create it).
-GLFWcursor* CreateGameCursor(GameCursor cursor);
+GLFWcursor* CreateGameCursor(CursorType cursor);
 
 } // namespace Dravo

@@ -1,5 +1,7 @@
 // The two interfaces between the Client and its screens (client states).
 #pragma once
+#include "app/CursorType.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,16 +29,15 @@ public:
     virtual void GoToSettingsMenu() = 0;
     virtual void GoToMainMenu() = 0;
     virtual void GoToServerBrowser() = 0;
-    // 1 white arrow, 2 red crosshair, any other grey arrow; lasts until the cursor moves.
-    virtual void SetCursorType(int32_t type) = 0;
+    // Shows the cursor until the cursor next moves.
+    virtual void SetCursorType(CursorType type) = 0;
     // The system's hand cursor (over a unit that can be attacked); lasts until the cursor moves.
     virtual void SetHandCursor() = 0;
     virtual Renderer* GetRenderer() = 0;
     virtual AssetManager* GetAssetManager() = 0;
 };
 
-// Base of every screen. Key codes are GLFW key codes reduced to 8 bits (Escape 0,
-// arrows 6..9, letters upper-case ASCII); buttons are 0 left, 1 right, 2 middle.
+// Base of every screen. Key codes and mouse buttons are those of app/KeyCodes.h.
 class IClientState {
 public:
     IClientState(IClientStateHandler* handler, int32_t width, int32_t height)

@@ -1,6 +1,7 @@
 #include "app/Window.h"
 
 #include "app/Cursors.h"
+#include "app/KeyCodes.h"
 
 #include <GLFW/glfw3.h>
 
@@ -13,6 +14,19 @@
 namespace Dravo {
 
 namespace {
+
+// The states' key codes are GLFW's reduced to 8 bits; these are the ones the game names.
+constexpr uint8_t Reduced(int glfwKey)
+{
+    return static_cast<uint8_t>(glfwKey & 0xFF);
+}
+static_assert(Reduced(GLFW_KEY_ESCAPE) == Key::Escape && Reduced(GLFW_KEY_RIGHT) == Key::Right &&
+              Reduced(GLFW_KEY_LEFT) == Key::Left && Reduced(GLFW_KEY_DOWN) == Key::Down &&
+              Reduced(GLFW_KEY_UP) == Key::Up && Reduced(GLFW_KEY_SPACE) == Key::Space &&
+              Reduced(GLFW_KEY_E) == Key::E && Reduced(GLFW_KEY_Q) == Key::Q && Reduced(GLFW_KEY_R) == Key::R &&
+              Reduced(GLFW_KEY_S) == Key::S && Reduced(GLFW_KEY_W) == Key::W);
+static_assert(GLFW_MOUSE_BUTTON_LEFT == MouseButton::Left && GLFW_MOUSE_BUTTON_RIGHT == MouseButton::Right &&
+              GLFW_MOUSE_BUTTON_MIDDLE == MouseButton::Middle);
 
 Window* FromHandle(GLFWwindow* handle)
 {
@@ -113,13 +127,13 @@ void Window::SetSize(WindowMode, int32_t width, int32_t height)
     glfwSetWindowSize(window, width, height);
 }
 
-void Window::SetCursorType(int32_t type)
+void Window::SetCursorType(CursorType type)
 {
-    const int index = type == 1 ? 0 : type == 2 ? 1 : 2;
+    const int index = type == CursorType::WhiteArrow ? 0 : type == CursorType::RedCrosshair ? 1 : 2;
     if (!cursors[index])
-        cursors[index] = CreateGameCursor(index == 0 ? GameCursor::WhiteArrow
-                                          : index == 1 ? GameCursor::RedCrosshair
-                                                       : GameCursor::GreyArrow);
+        cursors[index] = CreateGameCursor(index == 0   ? CursorType::WhiteArrow
+                                          : index == 1 ? CursorType::RedCrosshair
+                                                       : CursorType::GreyArrow);
     glfwSetCursor(window, cursors[index]);
     customCursorShown = true;
 }
@@ -134,7 +148,7 @@ void Window::SetHandCursor()
 
 void Window::HandleKey(int key, int action)
 {
-    const auto code = static_cast<uint8_t>(key & 0xFF);
+    const uint8_t code = Reduced(key);
     if (action == GLFW_PRESS && onKeyDown)
         onKeyDown(code);
     else if (action == GLFW_RELEASE && onKeyUp)

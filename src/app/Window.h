@@ -1,5 +1,6 @@
 // The one game window over GLFW: hooks for input and size, polling, resizing, cursors.
 #pragma once
+#include "app/CursorType.h"
 #include "app/Settings.h"
 
 #include <cstdint>
@@ -37,9 +38,9 @@ public:
     void SetSize(WindowMode mode, int32_t width, int32_t height);
     GLFWwindow* GetHandle() const { return window; }
 
-    // Shows cursor 1 (white arrow), 2 (red crosshair) or any other (grey arrow) until the
-    // cursor next moves, when the default arrow returns.
-    void SetCursorType(int32_t type);
+    // Shows the cursor until the cursor next moves, when the default arrow returns; a value
+    // outside the enum shows the grey arrow.
+    void SetCursorType(CursorType type);
     // The system's hand cursor, until the cursor next moves.
     void SetHandCursor();
 

@@ -8,42 +8,14 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "common/ByteReader.h"
+
 namespace Dravo {
 
 namespace {
 
-constexpr int64_t kHeaderBytes = 11; // magic (3) + entry count (4) + header size (4)
-constexpr int64_t kMinEntryBytes = 12; // path length + offset + size, empty path
-
-// Little-endian reads over the loaded file that fail instead of running past its end.
-class ByteReader {
-public:
-    explicit ByteReader(const std::vector<uint8_t>& bytes) : bytes(bytes) {}
-
-    bool CanRead(int64_t count) const { return count >= 0 && count <= Remaining(); }
-    int64_t Remaining() const { return static_cast<int64_t>(bytes.size()) - position; }
-    int64_t Position() const { return position; }
-
-    int32_t ReadInt32()
-    {
-        uint32_t value = 0;
-        for (int i = 0; i < 4; ++i)
-            value |= static_cast<uint32_t>(bytes[position + i]) << (8 * i);
-        position += 4;
-        return static_cast<int32_t>(value);
-    }
-
-    std::string ReadString(int64_t count)
-    {
-        std::string text(reinterpret_cast<const char*>(bytes.data()) + position, count);
-        position += count;
-        return text;
-    }
-
-private:
-    const std::vector<uint8_t>& bytes;
-    int64_t position = 0;
-};
+constexpr size_t kHeaderBytes = 11; // magic (3) + entry count (4) + header size (4)
+constexpr size_t kMinEntryBytes = 12; // path length + offset + size, empty path
 
 [[noreturn]] void Reject(const std::string& name, const std::string& reason)
 {
@@ -99,37 +71,34 @@ std::vector<uint8_t> ReadFileContent(const std::string& path)
 std::unique_ptr<PakArchive> ParsePak(std::vector<uint8_t> bytes, const std::string& name)
 {
     ByteReader reader(bytes);
-    if (!reader.CanRead(kHeaderBytes))
+    if (!reader.Has(kHeaderBytes))
         Reject(name, "file of " + std::to_string(bytes.size()) + " bytes is shorter than the 11-byte header");
 
     PakHeader header;
-    header.magic[0] = static_cast<char>(bytes[0]);
-    header.magic[1] = static_cast<char>(bytes[1]);
-    header.magic[2] = static_cast<char>(bytes[2]);
-    reader.ReadString(3);
-    header.entryCount = reader.ReadInt32();
-    header.headerSize = reader.ReadInt32();
+    reader.ReadText(3).copy(header.magic, 3);
+    header.entryCount = reader.ReadI32();
+    header.headerSize = reader.ReadI32();
 
     // A negative count means an empty table. Each record takes at least 12 bytes, so the
     // reservation is bounded by the file size whatever the count claims.
     std::vector<PakEntry> entries;
     if (header.entryCount > 0)
-        entries.reserve(static_cast<size_t>(std::min<int64_t>(header.entryCount, reader.Remaining() / kMinEntryBytes)));
+        entries.reserve(std::min<size_t>(static_cast<size_t>(header.entryCount), reader.Remaining() / kMinEntryBytes));
 
     const int64_t fileSize = static_cast<int64_t>(bytes.size());
     for (int32_t i = 0; i < header.entryCount; ++i) {
         const std::string which = "entry " + std::to_string(i);
-        if (!reader.CanRead(4))
+        if (!reader.Has(4))
             Reject(name, "table runs past the end of the file at " + which);
         PakEntry entry;
-        entry.pathLength = reader.ReadInt32();
+        entry.pathLength = reader.ReadI32();
         if (entry.pathLength < 0)
             Reject(name, which + " has negative path length " + std::to_string(entry.pathLength));
-        if (!reader.CanRead(int64_t{entry.pathLength} + 8))
+        if (!reader.Has(static_cast<size_t>(entry.pathLength) + 8))
             Reject(name, "table runs past the end of the file at " + which);
-        entry.path = reader.ReadString(entry.pathLength);
-        entry.offset = reader.ReadInt32();
-        entry.size = reader.ReadInt32();
+        entry.path = reader.ReadText(static_cast<size_t>(entry.pathLength));
+        entry.offset = reader.ReadI32();
+        entry.size = reader.ReadI32();
         if (entry.size < 0)
             Reject(name, which + " has negative size " + std::to_string(entry.size));
         const int64_t begin = int64_t{header.headerSize} + entry.offset;

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <span>
+
+#include "common/ByteReader.h"
 
 namespace Dravo {
 namespace {
@@ -42,9 +45,6 @@ private:
     bool open = false;
 };
 
-uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const unsigned char* p) { return U16(p) | static_cast<uint32_t>(U16(p + 2)) << 16; }
-
 struct Chunk {
     uint32_t size = 0;
     uint64_t dataPosition = 0;
@@ -59,10 +59,10 @@ std::optional<Chunk> FindChunk(FileReader& reader, const char (&id)[5])
     uint64_t position = 0;
     uint32_t riffSize = 0;
     for (;;) {
-        unsigned char header[8];
+        std::byte header[8];
         if (!reader.ReadAt(position, header, sizeof header))
             return std::nullopt;
-        uint32_t size = U32(header + 4);
+        uint32_t size = ByteReader(header).U32(4);
         const bool isRiff = std::memcmp(header, "RIFF", 4) == 0;
         if (isRiff) {
             riffSize = size;
@@ -77,16 +77,17 @@ std::optional<Chunk> FindChunk(FileReader& reader, const char (&id)[5])
     }
 }
 
-WaveFormat ParseFormat(const unsigned char (&record)[kWaveFormatSize])
+WaveFormat ParseFormat(std::span<const std::byte, kWaveFormatSize> record)
 {
+    ByteReader reader(record);
     WaveFormat format;
-    format.formatTag = U16(record);
-    format.channels = U16(record + 2);
-    format.samplesPerSec = U32(record + 4);
-    format.avgBytesPerSec = U32(record + 8);
-    format.blockAlign = U16(record + 12);
-    format.bitsPerSample = U16(record + 14);
-    format.cbSize = U16(record + 16);
+    format.formatTag = reader.ReadU16();
+    format.channels = reader.ReadU16();
+    format.samplesPerSec = reader.ReadU32();
+    format.avgBytesPerSec = reader.ReadU32();
+    format.blockAlign = reader.ReadU16();
+    format.bitsPerSample = reader.ReadU16();
+    format.cbSize = reader.ReadU16();
     return format;
 }
 
@@ -108,7 +109,7 @@ std::optional<WaveSound> ReadWaveFile(const std::string& path)
     const std::optional<Chunk> fmt = FindChunk(reader, "fmt ");
     if (!fmt)
         return std::nullopt;
-    unsigned char record[kWaveFormatSize] = {};
+    std::byte record[kWaveFormatSize] = {};
     if (!reader.ReadAt(fmt->dataPosition, record, std::min<size_t>(fmt->size, kWaveFormatSize)))
         return std::nullopt;
 

@@ -6,7 +6,7 @@
 #include "gltf/GltfLoader.h"
 
 #include "assets/AssetManager.h"
-#include "gltf/ByteReader.h"
+#include "common/ByteReader.h"
 #include "json/JSONParser.h"
 
 #include <cstddef>
@@ -546,7 +546,7 @@ std::unique_ptr<GltfModel> LoadGltfModel(const std::string& path, std::span<cons
     if (std::memcmp(bytes.data(), "glTF", 4) != 0) {
         throw fail("incorrect magic");
     }
-    ByteReader reader(bytes.data(), bytes.size());
+    ByteReader reader(bytes);
     reader.Seek(8);
     std::uint32_t totalLength = reader.ReadU32();
     std::printf("Loading model <%s>, size: <%u>\n", path.c_str(), totalLength);
@@ -558,9 +558,7 @@ std::unique_ptr<GltfModel> LoadGltfModel(const std::string& path, std::span<cons
     if (!reader.Has(jsonLength)) {
         throw fail("json chunk of " + std::to_string(jsonLength) + " bytes runs past the end of the file");
     }
-    std::span<const std::byte> json = reader.ReadBytes(jsonLength);
-    JSONValue root = Tavic::JSONParser::Parse(
-        std::string_view(reinterpret_cast<const char*>(json.data()), json.size()));
+    JSONValue root = Tavic::JSONParser::Parse(reader.ReadText(jsonLength));
     if (!root.IsObject()) {
         throw fail("json chunk not a json object");
     }

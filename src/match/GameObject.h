@@ -1,5 +1,5 @@
-// Scene objects of the match: units, buildings, missiles and (derived) particle effects; the
-// prefab kinds the server spawns; the health bar and name plate drawn above targetable units.
+// Scene objects of the match: units, buildings, missiles and (derived) particle effects, and
+// the prefab kinds the server spawns.
 #pragma once
 #include <cstdint>
 #include <iosfwd>
@@ -8,8 +8,6 @@
 #include <string>
 
 namespace Dravo {
-
-class Renderer;
 
 // The clip an object plays; the renderer poses the model at `time`.
 struct AnimationState {
@@ -51,10 +49,5 @@ bool Spawn(SceneMap& scene, uint64_t id, uint64_t kind, int32_t team, const floa
 // Sets the clip, looping, only when its name differs from the current one, so a running clip
 // keeps its time.
 void SwitchAnimation(GameObject& object, const std::string& name);
-
-// Draws the overlay of a targetable object: name plate and level box (when it has one), the
-// health bar in its team colour and the bar outline, 450 units above its feet, projected with
-// the renderer's camera onto a W x H frame. maxHealth 0 draws an empty bar.
-void DrawOverlay(Renderer& renderer, const GameObject& object, int32_t width, int32_t height);
 
 } // namespace Dravo

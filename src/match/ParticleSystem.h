@@ -3,7 +3,7 @@
 // 300 ms. The renderer draws the emitters' particles with their buffers and texture.
 #pragma once
 #include "match/GameObject.h"
-#include "match/GraphicsContext.h"
+#include "render/GraphicsContext.h"
 
 #include <cstdint>
 #include <list>

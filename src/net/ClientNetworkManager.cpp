@@ -7,7 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "net/ByteReader.h"
+#include "common/ByteReader.h"
 #include "net/Protocol.h"
 
 namespace Dravo {
@@ -151,7 +151,7 @@ void ClientNetworkManager::Dispatch(std::vector<std::uint8_t> bytes)
         err_ << "dropped malformed " << *fault << std::endl;
         return;
     }
-    std::uint32_t type = Networking::ByteReader(bytes).U32(0);
+    std::uint32_t type = ByteReader(bytes).U32(0);
     if (handlers_ == nullptr) {
         out_ << "dropped packet of type <" << type << ">: no handler table installed" << std::endl;
         return;

@@ -11,7 +11,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "audio/DravoSystem.h"
 #include "net/Packets.h"
 
 namespace Dravo {
@@ -21,7 +20,7 @@ using PacketHandler = std::function<void(std::vector<std::uint8_t>)>;
 // Packet type -> handler. Each client state owns one and installs it with Initialize.
 using PacketHandlerTable = std::unordered_map<std::uint32_t, PacketHandler>;
 
-class ClientNetworkManager : public DravoSystem {
+class ClientNetworkManager {
 public:
     static constexpr std::uint16_t kServerPort = 23119;
 
@@ -30,7 +29,7 @@ public:
     // The same with the two streams given (tests read them).
     ClientNetworkManager(std::ostream& out, std::ostream& err);
     // Tells the server the connection ends, then releases the host.
-    ~ClientNetworkManager() override;
+    ~ClientNetworkManager();
     ClientNetworkManager(const ClientNetworkManager&) = delete;
     ClientNetworkManager& operator=(const ClientNetworkManager&) = delete;
 
@@ -44,7 +43,7 @@ public:
     void Connect(const std::string& host, std::uint16_t port = kServerPort);
     // Services the connection once without blocking and handles at most one event: connect,
     // disconnect, or a received packet passed to its handler (inside this call).
-    void Update() override;
+    void Update();
     // Services the connection until no event is pending, each event handled as Update handles
     // one. Returns the number of events handled.
     std::size_t DrainEvents();

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "net/ByteReader.h"
-#include "net/ByteWriter.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 
 namespace Dravo::Networking {
 
@@ -164,8 +164,7 @@ void PlayParticlePacket::Deserialize(std::span<const std::uint8_t> bytes)
     unitId = reader.U32(16);
     x = reader.F32(20);
     z = reader.F32(24);
-    std::span<const std::uint8_t> text = reader.Bytes(kFixedSize, size - kFixedSize);
-    path.assign(text.begin(), text.end());
+    path = reader.Text(kFixedSize, size - kFixedSize);
 }
 
 void PlayParticlePacket::Serialize(std::vector<std::uint8_t>& bytes) const
@@ -174,7 +173,7 @@ void PlayParticlePacket::Serialize(std::vector<std::uint8_t>& bytes) const
     writer.U32(16, unitId);
     writer.F32(20, x);
     writer.F32(24, z);
-    writer.Bytes(kFixedSize, std::span(reinterpret_cast<const std::uint8_t*>(path.data()), path.size()));
+    writer.Text(kFixedSize, path);
 }
 
 // ---- Match, client to server ------------------------------------------------------------

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "net/ByteReader.h"
+#include "common/ByteReader.h"
 
 namespace Dravo::Networking {
 

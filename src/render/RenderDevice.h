@@ -2,7 +2,7 @@
 // resources and draws of models and particles. gl/GlDevice draws with OpenGL;
 // RecordingDevice records the calls for tests.
 #pragma once
-#include "match/GraphicsContext.h"
+#include "render/GraphicsContext.h"
 #include "render/RenderTypes.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The one object every screen draws through: frame, camera, 2D interface and 3D scene.
-// It draws through a RenderDevice: OpenGL by default, or any device handed in (tests
-// hand in a RecordingDevice and run without a window).
+// It draws through the RenderDevice it is given: the OpenGL one (render/gl/GlBackend.h) in
+// the game, a RecordingDevice in tests that run without a window.
 #pragma once
-#include "match/GraphicsContext.h"
+#include "render/GraphicsContext.h"
 #include "render/RenderTypes.h"
 #include "render/math/Math.h"
 
@@ -19,9 +19,7 @@ namespace Dravo {
 class AssetManager;
 class DeviceBitmap;
 class DeviceTexture;
-class GameObject;
 class IGraphicsContext;
-class ParticleEmitter;
 class RenderDevice;
 class RenderSurface;
 struct GltfModel;
@@ -29,7 +27,7 @@ struct ModelShaderSet;
 struct ParticleShaderSet;
 struct RenderModel;
 
-// One model to draw: what DrawObject reads from a scene object.
+// One model to draw, posed by its clip.
 struct ModelInstance {
     std::string renderable;   // model cache key; empty draws nothing
     Float3 position;          // world units
@@ -64,9 +62,7 @@ class Renderer {
 public:
     Camera camera;
 
-    // Draws with OpenGL into the surface given to Initialize.
-    Renderer();
-    // Draws through the given device (for example a RecordingDevice).
+    // Draws through the given device (the OpenGL device, or a RecordingDevice).
     explicit Renderer(std::unique_ptr<RenderDevice> device);
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -126,10 +122,9 @@ public:
     void DrawText(int32_t x, int32_t y, int32_t width, int32_t height, std::string text);
     void DrawText(int32_t x, int32_t y, int32_t width, int32_t height, Color3 color, std::string text);
 
-    // 3D scene, drawn before the frame's 2D. DrawMap draws "map1" unposed; DrawObject draws
-    // a scene object's model posed by its clip, or a particle system's emitters.
+    // 3D scene, drawn before the frame's 2D. DrawMap draws "map1" unposed; DrawModel draws a
+    // cached model posed by its clip.
     void DrawMap();
-    void DrawObject(GameObject* object);
     void DrawModel(const ModelInstance& object);
     // One instanced draw: particles sorted far to near, alpha-blended, depth read-only.
     void DrawEmitter(EmitterInstance& emitter);

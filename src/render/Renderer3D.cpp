@@ -7,7 +7,6 @@
 #include "render/Image.h"
 #include "render/RenderDevice.h"
 #include "render/RenderModel.h"
-#include "render/gl/GlDevice.h"
 
 #include <algorithm>
 #include <array>
@@ -100,8 +99,6 @@ Float4x4 RotationDegrees(const Float3& degrees)
 
 // The sets, caches and context are declared with incomplete types in Renderer.h: the
 // Renderer is made and ended here, where they are complete.
-Renderer::Renderer() : Renderer(std::make_unique<GlDevice>()) {}
-
 Renderer::Renderer(std::unique_ptr<RenderDevice> device) : device(std::move(device)) {}
 
 Renderer::~Renderer()

@@ -30,7 +30,7 @@ MainMenu::MainMenu(IClientStateHandler* handler, int32_t width, int32_t height)
 void MainMenu::Update(float)
 {
     if (quitButton.Contains(mouseX, mouseY))
-        handler->SetCursorType(1);
+        handler->SetCursorType(CursorType::WhiteArrow);
 }
 
 void MainMenu::Render(Renderer* renderer)

@@ -1,4 +1,5 @@
 #include "render/gl/GlDevice.h"
+#include "render/gl/GlBackend.h"
 
 #include "render/PolygonFill.h"
 #include "render/RenderSurface.h"
@@ -11,6 +12,11 @@
 #include <utility>
 
 namespace Dravo {
+
+std::unique_ptr<RenderDevice> CreateGlDevice()
+{
+    return std::make_unique<GlDevice>();
+}
 
 namespace {
 

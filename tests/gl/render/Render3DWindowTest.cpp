@@ -2,6 +2,7 @@
 #include "app/GlfwSurface.h"
 #include "app/Window.h"
 #include "gltf/GltfModel.h"
+#include "match/DrawScene.h"
 #include "match/ParticleSystem.h"
 #include "render/RenderSurface.h"
 #include "render/Renderer.h"
@@ -226,7 +227,7 @@ TEST_F(Render3DWindow, ParticlesBlendOverModelsAndHideNothingBehindThem)
 
     const Frame over = Draw([&](Renderer& r) {
         r.DrawModel({"wall", {}, {}, "", 0});
-        r.DrawObject(&system);
+        DrawObject(r, &system);
     });
     const Rgb blended = over.At(200, 150);
     EXPECT_NEAR(blended.r, 128, 20);
@@ -235,7 +236,7 @@ TEST_F(Render3DWindow, ParticlesBlendOverModelsAndHideNothingBehindThem)
 
     // Drawn first, the particles write no depth: the wall behind them still shows whole.
     const Frame first = Draw([&](Renderer& r) {
-        r.DrawObject(&system);
+        DrawObject(r, &system);
         r.DrawModel({"wall", {}, {}, "", 0});
     });
     EXPECT_EQ(first.At(200, 150).r, 0);
@@ -316,7 +317,7 @@ TEST_F(Render3DWindow, GameMapDrawsLitAndTexturedFromTheDefaultCamera)
     for (int i = 0; i < 3; ++i) {
         const Frame frame = Draw([&](Renderer& r) {
             r.DrawMap();
-            r.DrawObject(&system);
+            DrawObject(r, &system);
         });
         int lit = 0;
         for (int y = 0; y < kHeight; ++y)

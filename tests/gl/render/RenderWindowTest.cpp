@@ -3,6 +3,7 @@
 #include "app/Window.h"
 #include "render/RenderSurface.h"
 #include "render/Renderer.h"
+#include "render/gl/GlBackend.h"
 #include "render/gl/GlDevice.h"
 #include "unit/render/TestAssets.h"
 #include "unit/render/TestImages.h"
@@ -403,7 +404,7 @@ TEST_F(RenderWindow, FullscreenSwitchesAreLogged)
 
 TEST(RenderWithoutWindow, FailedInitialisationDrawsNothingAndDoesNotCrash)
 {
-    Renderer renderer;
+    Renderer renderer(CreateGlDevice());
     CaptureStderr();
     renderer.Initialize(nullptr, false, 640, 480);
     EXPECT_EQ(GetCapturedStderr(), "Failed to create Direct3D device. no window to draw into\n");

@@ -13,7 +13,7 @@ const uint8_t* Pixel(const CursorImage& image, int x, int y)
 
 TEST(Cursors, HotSpotsPointAtTheVisibleTip)
 {
-    const CursorImage crosshair = DrawGameCursor(GameCursor::RedCrosshair);
+    const CursorImage crosshair = DrawGameCursor(CursorType::RedCrosshair);
     EXPECT_EQ(crosshair.hotX, 16);
     EXPECT_EQ(crosshair.hotY, 16);
     const uint8_t* centre = Pixel(crosshair, 16, 16);
@@ -21,7 +21,7 @@ TEST(Cursors, HotSpotsPointAtTheVisibleTip)
     EXPECT_GT(centre[0], 200); // red
     EXPECT_LT(centre[1], 50);
 
-    for (GameCursor arrow : {GameCursor::WhiteArrow, GameCursor::GreyArrow}) {
+    for (CursorType arrow : {CursorType::WhiteArrow, CursorType::GreyArrow}) {
         const CursorImage image = DrawGameCursor(arrow);
         EXPECT_EQ(image.hotX, 0);
         EXPECT_EQ(image.hotY, 0);
@@ -29,8 +29,8 @@ TEST(Cursors, HotSpotsPointAtTheVisibleTip)
         EXPECT_EQ(Pixel(image, 31, 0)[3], 0); // transparent away from the arrow
     }
     // The white arrow is white inside, the shaded one grey.
-    EXPECT_EQ(Pixel(DrawGameCursor(GameCursor::WhiteArrow), 2, 8)[0], 255);
-    EXPECT_LT(Pixel(DrawGameCursor(GameCursor::GreyArrow), 2, 8)[0], 255);
+    EXPECT_EQ(Pixel(DrawGameCursor(CursorType::WhiteArrow), 2, 8)[0], 255);
+    EXPECT_LT(Pixel(DrawGameCursor(CursorType::GreyArrow), 2, 8)[0], 255);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // commands from mouse and keys, the camera, and what Render draws.
 #include "match/ParticleSystem.h"
 #include "states/CLoadingState.h"
-#include "states/Game.h"
+#include "match/Game.h"
 #include "support/EnetTestServer.h"
 #include "unit/match/MatchSupport.h"
 #include "unit/states/FakeHandler.h"

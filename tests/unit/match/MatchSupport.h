@@ -2,7 +2,7 @@
 // and packet bytes.
 #pragma once
 #include "assets/AssetManager.h"
-#include "match/GraphicsContext.h"
+#include "render/GraphicsContext.h"
 #include "net/Packets.h"
 #include "PakWriter.h"
 

@@ -1,5 +1,6 @@
 // Scene objects: prefab spawns, animation switching, the unit overlay and screen picking.
 #include "match/GameObject.h"
+#include "match/Hud.h"
 #include "match/Picking.h"
 #include "render/RecordingDevice.h"
 #include "render/Renderer.h"

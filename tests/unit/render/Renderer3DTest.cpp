@@ -1,8 +1,8 @@
-// Loading, model and particle drawing seen through the recording device.
+// Loading and model drawing seen through the recording device.
 #include "gltf/GltfModel.h"
-#include "match/ParticleSystem.h"
 #include "render/RecordingDevice.h"
 #include "render/Renderer.h"
+#include "support/RecordingRenderer3D.h"
 #include "unit/render/TestAssets.h"
 #include "unit/render/TestImages.h"
 
@@ -18,57 +18,16 @@ using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
+using Testing::kShader;
+using Testing::SmallModel;
 
 std::vector<uint8_t> Text(const std::string& text)
 {
     return {text.begin(), text.end()};
 }
 
-const std::vector<uint8_t> kShader = Text("#version 330 core\n");
-
-// Node 0 with a 3-vertex mesh, a textured material and a one-joint skin; node 1 is the
-// joint (no mesh, so it draws mesh 0 once more); a clip "wave" lifts it by 10 over 1 s.
-GltfModel SmallModel()
-{
-    GltfModel model;
-    model.nodes[0].mesh = 0;
-    model.nodes[0].skin = 0;
-    model.nodes[0].children = {1};
-    model.nodes[1].index = 1;
-    GltfMesh& mesh = model.meshes[0];
-    mesh.vertices.resize(3);
-    mesh.indices = {0, 1, 2};
-    mesh.material = 0;
-    model.materials[0].image = ImageFiles::MakeBmp(2, 2, [](int, int) { return ImageFiles::Rgba{9, 9, 9, 255}; });
-    model.skins[0].joints = {1};
-    GltfChannel channel;
-    channel.node = 1;
-    channel.kind = GltfChannelKind::Translation;
-    channel.keyframes.resize(2);
-    channel.keyframes[1].time = 1.0f;
-    channel.keyframes[1].translation = {0, 10, 0};
-    model.animations["wave"].channels = {channel};
-    return model;
-}
-
-class Renderer3D : public testing::Test {
-protected:
-    Renderer3D()
-    {
-        auto owned = std::make_unique<RecordingDevice>();
-        device = owned.get();
-        renderer = std::make_unique<Renderer>(std::move(owned));
-        renderer->Initialize(nullptr, false, 1280, 720);
-        CaptureStdout();
-        renderer->CreateParticleShaders(kShader, kShader);
-        renderer->CreateModelShaders(kShader, kShader);
-        EXPECT_EQ(GetCapturedStdout(), "");
-        renderer->BeginFrame();
-    }
-
-    RecordingDevice* device = nullptr;
-    std::unique_ptr<Renderer> renderer;
-};
+// The recording renderer with both shader sets, as every case here starts.
+class Renderer3D : public Testing::RecordingRenderer3D {};
 
 TEST_F(Renderer3D, ShaderSetFailuresPrintTheirLineAndStopTheSet)
 {
@@ -222,87 +181,6 @@ TEST_F(Renderer3D, NodesWithoutAMeshDrawMeshZeroAgain)
     renderer->DrawModel({"unit", {}, {}, "", 0});
     EXPECT_EQ(device->draws3D.size(), 3u);
     EXPECT_TRUE(device->draws3D[0].palette.empty()) << "no clip: the palette is not bound";
-}
-
-// A particle system with one emitter and buffers from the renderer's context.
-std::unique_ptr<ParticleSystem> System(Renderer& renderer, std::vector<Particle> particles, int maxParticles)
-{
-    auto system = std::make_unique<ParticleSystem>();
-    auto emitter = std::make_unique<ParticleEmitter>();
-    emitter->maxParticles = maxParticles;
-    emitter->particles = std::move(particles);
-    emitter->textureName = "Persons/ChessPerson\\particle.png";
-    system->emitters.push_back(std::move(emitter));
-    EXPECT_TRUE(system->CreateBuffers(renderer.GetGraphicsContext()));
-    return system;
-}
-
-Particle At(float x, float y, float z)
-{
-    Particle p;
-    p.position[0] = x;
-    p.position[1] = y;
-    p.position[2] = z;
-    return p;
-}
-
-TEST_F(Renderer3D, ParticleSystemDrawsSortedAndRestoresTheOpaqueStates)
-{
-    renderer->AddTexture("Persons/ChessPerson\\particle.png",
-                         ImageFiles::MakeBmp(2, 2, [](int, int) { return ImageFiles::Rgba{1, 2, 3, 255}; }));
-    renderer->camera.position[0] = 0;
-    renderer->camera.position[1] = 0;
-    renderer->camera.position[2] = 0;
-    auto system = System(*renderer, {At(0, 0, -10), At(0, 0, -30), At(0, 0, -20)}, 8);
-    system->emitters[0]->position[2] = -100;
-    system->emitters[0]->scale[2] = 2.0f;
-
-    ASSERT_TRUE(renderer->AddModel("unit", SmallModel()));
-    renderer->DrawObject(system.get());
-    renderer->DrawModel({"unit", {}, {}, "", 0});
-
-    ASSERT_EQ(device->draws3D.size(), 3u);
-    const Draw3D& particles = device->draws3D[0];
-    EXPECT_EQ(particles.kind, Draw3D::Kind::Particles);
-    EXPECT_EQ(particles.blend, BlendState::AlphaBlend);
-    EXPECT_EQ(particles.depth, DepthState::ReadOnly);
-    EXPECT_NE(particles.texture, nullptr);
-    ASSERT_EQ(particles.count, 3u);
-    EXPECT_EQ(particles.instances[0].z, -30.0f) << "farthest first";
-    EXPECT_EQ(particles.instances[2].z, -10.0f);
-    // Emitter world: scale 2 along z, then at z = -100.
-    EXPECT_NEAR(TransformCoord({0, 0, -10}, particles.world).z, -120.0f, 1e-4f);
-    // Straight ahead in -z: yaw = atan2(0, negative) = pi, pitch 0.
-    const Float3 facing = TransformNormal({0, 0, 1}, particles.billboard);
-    EXPECT_NEAR(facing.z, -1.0f, 1e-5f);
-
-    const Draw3D& model = device->draws3D[1];
-    EXPECT_EQ(model.blend, BlendState::Opaque);
-    EXPECT_EQ(model.depth, DepthState::Default);
-    EXPECT_EQ(device->stateChanges,
-              (std::vector<std::string>{"blend alpha", "depth read-only", "blend opaque", "depth default"}));
-}
-
-TEST_F(Renderer3D, EmitterWithoutParticlesDrawsZeroInstancesAndStaticAnglesHold)
-{
-    auto system = System(*renderer, {}, 4);
-    system->emitters[0]->hasStaticAngles = true;
-    system->emitters[0]->staticAngles[0] = 90;
-    renderer->DrawObject(system.get());
-    renderer->camera.position[0] = 5000;
-    renderer->DrawObject(system.get());
-    ASSERT_EQ(device->draws3D.size(), 2u);
-    EXPECT_EQ(device->draws3D[0].count, 0u);
-    for (const Draw3D& draw : device->draws3D) {
-        // Pitch 90: the quad's up axis turns to +z whatever the camera does.
-        const Float3 up = TransformNormal({0, 1, 0}, draw.billboard);
-        EXPECT_NEAR(up.z, 1.0f, 1e-5f);
-    }
-
-    // More particles than the buffer holds draw only what fits.
-    auto crowded = System(*renderer, {At(1, 0, 0), At(2, 0, 0), At(3, 0, 0)}, 2);
-    renderer->DrawObject(crowded.get());
-    EXPECT_EQ(device->draws3D.back().count, 2u);
 }
 
 } // namespace

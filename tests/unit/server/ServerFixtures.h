@@ -6,8 +6,8 @@
 
 #include "Pathfinder.h"
 #include "Simulation.h"
+#include "common/ByteReader.h"
 #include "navmesh/NavMesh.h"
-#include "net/ByteReader.h"
 #include "net/Packets.h"
 
 namespace Dravo::Testing {
@@ -44,7 +44,7 @@ inline Server::Pathfinder OpenMap()
 
 inline std::uint32_t TypeOf(const std::vector<std::uint8_t>& message)
 {
-    return Networking::ByteReader(message).U32(0);
+    return ByteReader(message).U32(0);
 }
 
 template <class P> P Read(const std::vector<std::uint8_t>& message)

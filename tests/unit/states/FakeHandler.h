@@ -41,7 +41,10 @@ public:
     void GoToSettingsMenu() override { requests.push_back("GoToSettingsMenu"); }
     void GoToMainMenu() override { requests.push_back("GoToMainMenu"); }
     void GoToServerBrowser() override { requests.push_back("GoToServerBrowser"); }
-    void SetCursorType(int32_t type) override { requests.push_back("SetCursorType " + std::to_string(type)); }
+    void SetCursorType(CursorType type) override
+    {
+        requests.push_back("SetCursorType " + std::to_string(static_cast<int32_t>(type)));
+    }
     void SetHandCursor() override { requests.push_back("SetHandCursor"); }
     Renderer* GetRenderer() override { return &renderer; }
     AssetManager* GetAssetManager() override { return assets; }

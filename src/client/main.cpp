@@ -1,5 +1,5 @@
 // Entry point of the game client: command line, the Client's run, and the error report.
-#include "app/Client.h"
+#include "client/Client.h"
 #include "app/CommandLine.h"
 
 #include <exception>

@@ -37,7 +37,7 @@ public:
     void GoToSettingsMenu() override;
     void GoToMainMenu() override;
     void GoToServerBrowser() override;
-    void SetCursorType(int32_t type) override;
+    void SetCursorType(CursorType type) override;
     void SetHandCursor() override;
     Renderer* GetRenderer() override;
     AssetManager* GetAssetManager() override;

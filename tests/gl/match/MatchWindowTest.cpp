@@ -6,7 +6,7 @@
 #include "render/Renderer.h"
 #include "render/gl/GlDevice.h"
 #include "states/CLoadingState.h"
-#include "states/Game.h"
+#include "match/Game.h"
 #include "support/EnetTestServer.h"
 #include "unit/match/MatchSupport.h"
 #include "unit/render/TestImages.h"
@@ -42,7 +42,7 @@ public:
     void GoToSettingsMenu() override {}
     void GoToMainMenu() override {}
     void GoToServerBrowser() override {}
-    void SetCursorType(int32_t) override {}
+    void SetCursorType(CursorType) override {}
     void SetHandCursor() override {}
     Renderer* GetRenderer() override { return renderer; }
     AssetManager* GetAssetManager() override { return assets; }

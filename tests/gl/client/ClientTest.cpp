@@ -1,5 +1,5 @@
 // The Client's frame loop and state switching, driven by small scripted states in a real window.
-#include "app/Client.h"
+#include "client/Client.h"
 #include "app/Window.h"
 #include "support/X11Helpers.h"
 

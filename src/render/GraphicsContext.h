@@ -1,5 +1,5 @@
-// What scene objects need from the graphics context: GPU buffers behind opaque handles.
-// The renderer's context implements it; tests hand in a recording stand-in.
+// GPU buffers behind opaque handles, for whoever keeps its own (particle emitters): the
+// renderer's context implements it; tests hand in a recording stand-in.
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -1,13 +1,14 @@
-#include "app/Client.h"
+#include "client/Client.h"
 
 #include "app/CurrentTimeMs.h"
 #include "app/GlfwSurface.h"
 #include "app/Window.h"
 #include "render/Renderer.h"
+#include "render/gl/GlBackend.h"
 #include "net/ClientNetworkManager.h"
 #include "states/CCharacterSelectState.h"
 #include "states/CLoadingState.h"
-#include "states/Game.h"
+#include "match/Game.h"
 #include "states/Lobby.h"
 #include "states/MainMenu.h"
 #include "states/ServerBrowser.h"
@@ -56,8 +57,8 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
         width = mode->second.width;
         height = mode->second.height;
     }
-    const int windowMode = settings.GetInt("window_mode");
-    window = std::make_unique<Window>(width, height, static_cast<WindowMode>(windowMode));
+    const auto windowMode = static_cast<WindowMode>(settings.GetInt("window_mode"));
+    window = std::make_unique<Window>(width, height, windowMode);
     window->Show();
     window->onResize = [this] {
         if (window->ShouldClose())
@@ -72,8 +73,8 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
     };
 
     surface = std::make_unique<GlfwSurface>(window->GetHandle(), false);
-    renderer = std::make_unique<Renderer>();
-    renderer->Initialize(surface.get(), windowMode == 2, window->width, window->height);
+    renderer = std::make_unique<Renderer>(CreateGlDevice());
+    renderer->Initialize(surface.get(), windowMode == WindowMode::Fullscreen, window->width, window->height);
 
     InstallWindowHooks();
     currentState.reset(firstState(this, window->width, window->height));
@@ -156,9 +157,9 @@ void Client::OnSettingChanged(std::string key)
     if (mode != settings.displayModes.end())
         size = mode->second;
 
-    const int windowMode = settings.GetInt("window_mode");
-    renderer->SetFullscreen(windowMode == 2);
-    window->SetSize(static_cast<WindowMode>(windowMode), size.width, size.height);
+    const auto windowMode = static_cast<WindowMode>(settings.GetInt("window_mode"));
+    renderer->SetFullscreen(windowMode == WindowMode::Fullscreen);
+    window->SetSize(windowMode, size.width, size.height);
     renderer->Resize(window->width, window->height);
 }
 
@@ -199,7 +200,7 @@ void Client::GoToServerBrowser()
     SetState(new ServerBrowser(this, window->width, window->height));
 }
 
-void Client::SetCursorType(int32_t type)
+void Client::SetCursorType(CursorType type)
 {
     window->SetCursorType(type);
 }

@@ -1,0 +1,32 @@
+// Keys and mouse buttons as the window hands them to the states: GLFW key codes reduced to their
+// low 8 bits (Escape 0, arrows 6..9, Space 32, letters their upper-case ASCII), GLFW buttons.
+#pragma once
+#include <cstdint>
+
+namespace Dravo {
+
+namespace Key {
+enum : uint8_t {
+    Escape = 0,
+    Right = 6,
+    Left = 7,
+    Down = 8,
+    Up = 9,
+    Space = 32,
+    E = 69,
+    Q = 81,
+    R = 82,
+    S = 83,
+    W = 87,
+};
+} // namespace Key
+
+namespace MouseButton {
+enum : int32_t {
+    Left = 0,
+    Right = 1,
+    Middle = 2,
+};
+} // namespace MouseButton
+
+} // namespace Dravo

@@ -1,0 +1,57 @@
+#include "match/DrawScene.h"
+
+#include "match/ParticleSystem.h"
+#include "render/Renderer.h"
+
+namespace Dravo {
+
+namespace {
+
+void DrawEffect(Renderer& renderer, const ParticleSystem& system)
+{
+    for (const auto& source : system.emitters) {
+        if (!source)
+            continue;
+        EmitterInstance emitter;
+        emitter.position = {source->position[0], source->position[1], source->position[2]};
+        emitter.rotation = {source->rotation[0], source->rotation[1], source->rotation[2]};
+        emitter.scale = {source->scale[0], source->scale[1], source->scale[2]};
+        emitter.staticAngles = {source->staticAngles[0], source->staticAngles[1], source->staticAngles[2]};
+        emitter.hasStaticAngles = source->hasStaticAngles;
+        emitter.quadBuffer = source->quadBuffer.get();
+        emitter.instanceBuffer = source->instanceBuffer.get();
+        emitter.texture = source->textureName;
+        emitter.particles.reserve(source->particles.size());
+        for (const Particle& particle : source->particles)
+            emitter.particles.push_back({particle.position[0], particle.position[1], particle.position[2]});
+        renderer.DrawEmitter(emitter);
+    }
+}
+
+} // namespace
+
+void DrawObject(Renderer& renderer, const GameObject* object)
+{
+    if (!object)
+        return;
+    if (const auto* system = dynamic_cast<const ParticleSystem*>(object)) {
+        DrawEffect(renderer, *system);
+        return;
+    }
+    ModelInstance model;
+    model.renderable = object->renderableName;
+    model.position = {object->position[0], object->position[1], object->position[2]};
+    model.rotation = {object->rotation[0], object->rotation[1], object->rotation[2]};
+    model.animation = object->animation.name;
+    model.animationTime = object->animation.time;
+    renderer.DrawModel(model);
+}
+
+void DrawScene(Renderer& renderer, const SceneMap& scene)
+{
+    renderer.DrawMap();
+    for (const auto& [key, object] : scene)
+        DrawObject(renderer, object.get());
+}
+
+} // namespace Dravo

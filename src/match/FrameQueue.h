@@ -1,0 +1,79 @@
+// The server's frames as they arrive, and their playback one server frame (50/3 ms) behind real
+// time: frames that are due are applied in full, each once and in order; the newest ready one
+// is approached by interpolation.
+#pragma once
+#include "net/Packets.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Dravo {
+
+class MatchScene;
+
+// What playback does with one received message; chosen once, when the message arrives.
+using ApplyMessage = void (*)(MatchScene& scene, const Networking::BasePacket& packet, float alpha);
+
+struct QueuedMessage {
+    std::unique_ptr<Networking::BasePacket> packet;
+    ApplyMessage apply = nullptr;
+};
+
+// The messages received after one frame marker, with the marker's arrival time.
+struct ServerFrame {
+    uint64_t arrival = 0; // ms on the match clock
+    std::vector<QueuedMessage> messages;
+};
+
+class FrameQueue {
+public:
+    // One server frame: the server runs 60 steps a second.
+    static constexpr double kFrameMs = 50.0 / 3.0;
+
+    // A frame marker arrived at `now` (ms; negative counts as 0): later messages join a new frame.
+    void StartFrame(int64_t now);
+    // Adds a message to the newest frame. Before the first marker there is no frame to join:
+    // the server broke the protocol, and this throws std::out_of_range "invalid vector subscript".
+    void Add(QueuedMessage message);
+
+    // Playback at `now` after dt ms. Calls apply(frame, 1) for each frame that has become due and
+    // has not been applied, in order, then apply(frame, alpha) for the frame being approached
+    // (alpha 0..1). FramesApplied() counts the frames applied in full so far; during a call of
+    // apply it does not yet count the frame being applied. Does nothing before the first frame
+    // is one frame old.
+    template <class Apply> void Play(int64_t now, float dt, Apply&& apply);
+
+    uint64_t FramesApplied() const { return framesApplied; }
+    size_t Count() const { return frames.size(); }
+
+private:
+    // Index + 1 of the newest frame that arrived at least one frame before `now`; 0 for none.
+    size_t ReadyCount(int64_t now) const;
+    // The frame being approached and how far toward it (0..1) a dt-ms step goes.
+    std::pair<size_t, float> Approach(int64_t now, float dt) const;
+    void ReleaseSpentFrames();
+
+    std::vector<ServerFrame> frames;
+    size_t spentFrames = 0; // frames below this index have released their messages
+    uint64_t framesApplied = 0;
+};
+
+template <class Apply> void FrameQueue::Play(int64_t now, float dt, Apply&& apply)
+{
+    if (frames.empty())
+        return;
+    const size_t ready = ReadyCount(now);
+    if (ready == 0)
+        return;
+    while (framesApplied + 2 <= ready) {
+        apply(frames[framesApplied], 1.0f);
+        ++framesApplied;
+    }
+    const auto [index, alpha] = Approach(now, dt);
+    apply(frames[index], alpha);
+    ReleaseSpentFrames();
+}
+
+} // namespace Dravo

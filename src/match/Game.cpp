@@ -1,0 +1,130 @@
+#include "match/Game.h"
+
+#include "app/CurrentTimeMs.h"
+#include "assets/AssetManager.h"
+#include "match/DrawScene.h"
+#include "render/Renderer.h"
+
+#include <algorithm>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+namespace Dravo {
+
+using namespace Networking;
+
+namespace {
+
+constexpr const char* kNavMeshPath = "Maps/map1\\map1.nvm";
+
+// The handler's asset manager; the match cannot run without one.
+AssetManager& RequireAssets(IClientStateHandler* handler)
+{
+    AssetManager* assets = handler->GetAssetManager();
+    if (!assets)
+        throw std::runtime_error("Failed to load asset <" + std::string(kNavMeshPath) + ">");
+    return *assets;
+}
+
+IGraphicsContext* GraphicsOf(const GameServices& services, IClientStateHandler* handler)
+{
+    return services.graphics ? services.graphics : handler->GetRenderer()->GetGraphicsContext();
+}
+
+} // namespace
+
+Game::Game(ClientNetworkManager* network, IClientStateHandler* handler, int32_t width, int32_t height,
+           GameServices services)
+    : IClientState(handler, width, height),
+      network(network),
+      clock(services.clock ? std::move(services.clock) : MatchClock(CurrentTimeMs)),
+      out(services.out ? *services.out : std::cout),
+      err(services.err ? *services.err : std::cerr),
+      scene(RequireAssets(handler), GraphicsOf(services, handler), out, err),
+      input(*handler, *network, scene, *handler->GetRenderer(), clock),
+      hud(*handler)
+{
+    navMesh.Load(RequireAssets(handler).LoadAssetLines(kNavMeshPath));
+    navGrid = BuildNavGrid(navMesh);
+    RegisterHandlers();
+    this->network->Initialize(&handlers);
+}
+
+// Scene objects, frames and messages go with the match; the network manager, destroyed with
+// it, closes the connection at once.
+Game::~Game() = default;
+
+// ---------------------------------------------------------------------------------------
+// Receiving: every message is queued on the newest frame, with what playback does with it.
+
+template <class Packet, void (MatchScene::*Apply)(const Packet&, float)> void Game::Route()
+{
+    handlers[Packet::kType] = [this](std::vector<uint8_t> bytes) {
+        auto packet = std::make_unique<Packet>();
+        packet->Deserialize(bytes);
+        frames.Add({std::move(packet), &ApplyAs<Packet, Apply>});
+    };
+}
+
+void Game::RegisterHandlers()
+{
+    handlers[UnitIdPacket::kType] = [this](std::vector<uint8_t> bytes) {
+        UnitIdPacket packet;
+        packet.Deserialize(bytes);
+        scene.SetOwnUnit(packet.id);
+    };
+    handlers[PacketType::FrameMarker] = [this](std::vector<uint8_t>) { frames.StartFrame(clock()); };
+    Route<SpawnPacket, &MatchScene::ApplySpawn>();
+    Route<UnitMovePacket, &MatchScene::ApplyMove>();
+    Route<UnitIdlePacket, &MatchScene::ApplyIdle>();
+    Route<PlayParticlePacket, &MatchScene::ApplyEffect>();
+    Route<DespawnPacket, &MatchScene::ApplyDespawn>();
+    Route<UnitStatsPacket, &MatchScene::ApplyStats>();
+    Route<CooldownPacket, &MatchScene::ApplyCooldown>();
+    Route<UnitAttackPacket, &MatchScene::ApplyAttack>();
+}
+
+// ---------------------------------------------------------------------------------------
+// Update: input, then every pending message, then playback, the scene's time and the camera.
+
+void Game::Update(float frameTimeMs)
+{
+    if (!network->IsConnected())
+        return;
+    scene.TickCooldowns(frameTimeMs);
+    if (!input.Handle(frameTimeMs, width, height))
+        return;
+    // Every pending event, so that a frame's messages are all queued before it is played.
+    network->DrainEvents();
+    // The clock is read only when there is a frame to play.
+    if (frames.Count() > 0) {
+        frames.Play(clock(), frameTimeMs, [this](const ServerFrame& frame, float alpha) {
+            scene.ApplyFrame(frame, alpha, frames.FramesApplied());
+        });
+    }
+    scene.Update(frameTimeMs);
+    input.UpdateCamera(frameTimeMs);
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawing
+
+void Game::Render(Renderer* target)
+{
+    if (!network->IsConnected()) {
+        target->DrawText(0, 0, 100, 100, "Connecting");
+        return;
+    }
+    const float* eye = input.CameraPosition();
+    std::copy(eye, eye + 3, target->camera.position);
+    DrawScene(*target, scene.Objects());
+    DrawInterface(target);
+}
+
+void Game::DrawInterface(Renderer* target)
+{
+    hud.Draw(*target, scene, frames.FramesApplied(), input.MouseX(), input.MouseY(), width, height);
+}
+
+} // namespace Dravo

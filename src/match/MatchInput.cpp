@@ -1,0 +1,173 @@
+#include "match/MatchInput.h"
+
+#include "app/IClientState.h"
+#include "app/KeyCodes.h"
+#include "match/MatchScene.h"
+#include "match/Picking.h"
+#include "net/ClientNetworkManager.h"
+#include "render/Renderer.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace Dravo {
+
+using namespace Networking;
+
+namespace {
+
+constexpr int32_t kOrderButton = MouseButton::Middle;
+
+// Camera pan speed: 5 world units per millisecond per unit of pan.
+constexpr float kPanMsPerUnit = 0.2f;
+constexpr float kCameraHeight = 1500.0f;
+constexpr float kCameraBehind = 800.0f;
+
+// The ability keys in slot order; Q and E cast at the ground, W and R at a unit.
+constexpr uint8_t kCastKeys[4] = {Key::Q, Key::W, Key::E, Key::R};
+constexpr bool kCastsAtGround[4] = {true, false, true, false};
+
+} // namespace
+
+MatchInput::MatchInput(IClientStateHandler& handler, ClientNetworkManager& network, MatchScene& scene,
+                       const Renderer& renderer, const MatchClock& clock)
+    : handler(handler), network(network), scene(scene), renderer(renderer), clock(clock)
+{
+}
+
+bool MatchInput::Handle(float dt, int32_t width, int32_t height)
+{
+    const int32_t mx = mousePosition[0];
+    const int32_t my = mousePosition[1];
+    // The screen edges pan only once the cursor has been seen: until then its position is
+    // unknown, not the top-left corner.
+    const int edgeX = mouseSeen ? (mx >= width - 1) - (mx == 0) : 0;
+    const int edgeY = mouseSeen ? (my >= height - 1) - (my == 0) : 0;
+    pan[0] = edgeX + keys[Key::Right] - keys[Key::Left];
+    pan[1] = edgeY + keys[Key::Down] - keys[Key::Up];
+
+    if (mouseButtons[kOrderButton]) {
+        moveTarget[0] = mx;
+        moveTarget[1] = my;
+        moveTargetSet = true;
+    }
+    if (keys[Key::S])
+        network.Send(StopCommandPacket());
+
+    GameObject* hovered = scene.FindUnitOnRay(MouseRay(renderer.camera, width, height, mx, my));
+    for (int32_t slot = 0; slot < 4; ++slot)
+        if (keys[kCastKeys[slot]])
+            Cast(slot, hovered, width, height);
+
+    moveCooldown = std::max(0.0, moveCooldown - dt);
+    if (!mouseButtons[kOrderButton])
+        moveCooldown = 0.0;
+    if (moveCooldown == 0.0 && mouseButtons[kOrderButton] && moveTargetSet)
+        OrderAtCursor(hovered, width, height);
+
+    if (keys[Key::Escape]) {
+        handler.GoToMainMenu();
+        return false;
+    }
+    return true;
+}
+
+// Q and E at the ground under the cursor, W and R at the unit under it.
+void MatchInput::Cast(int32_t slot, GameObject* hovered, int32_t width, int32_t height)
+{
+    if (!kCastsAtGround[slot]) {
+        if (!hovered)
+            return;
+        CastTargetCommandPacket cast;
+        cast.slot = slot;
+        cast.targetId = hovered->id;
+        network.Send(cast);
+        return;
+    }
+    const auto point = GroundPoint(MouseRay(renderer.camera, width, height, mousePosition[0], mousePosition[1]));
+    if (!point)
+        return;
+    CastCommandPacket cast;
+    cast.slot = slot;
+    cast.x = point->x;
+    cast.y = 0.0f;
+    cast.z = point->z;
+    network.Send(cast);
+}
+
+// The middle button: over the ground a move with a marker, over a targetable unit an attack.
+void MatchInput::OrderAtCursor(GameObject* hovered, int32_t width, int32_t height)
+{
+    if (hovered) {
+        if (!hovered->targetable)
+            return;
+        handler.SetHandCursor();
+        moveCooldown = kMoveRepeatMs;
+        AttackCommandPacket attack;
+        attack.id = hovered->id;
+        network.Send(attack);
+        return;
+    }
+    const auto point = GroundPoint(MouseRay(renderer.camera, width, height, moveTarget[0], moveTarget[1]));
+    if (!point)
+        return; // the ray runs along the ground: nowhere to go
+    MoveCommandPacket move;
+    move.x = point->x;
+    move.z = point->z;
+    network.Send(move);
+    scene.AddMoveMarker(*point, static_cast<uint64_t>(clock()));
+    moveCooldown = kMoveRepeatMs;
+}
+
+void MatchInput::UpdateCamera(float dt)
+{
+    if (keys[Key::Space]) {
+        if (!scene.HasOwnUnit()) {
+            cameraPosition[0] = 0.0f;
+            cameraPosition[2] = -1000.0f;
+            return;
+        }
+        if (const GameObject* own = scene.OwnUnit()) {
+            pan[0] = pan[1] = 0;
+            cameraPosition[0] = own->position[0];
+            cameraPosition[1] = kCameraHeight;
+            cameraPosition[2] = own->position[2] + kCameraBehind;
+        }
+        return;
+    }
+    cameraPosition[0] += static_cast<float>(pan[0]) * dt / kPanMsPerUnit;
+    cameraPosition[2] += static_cast<float>(pan[1]) * dt / kPanMsPerUnit;
+}
+
+void MatchInput::OnKeyDown(uint8_t code)
+{
+    if (code < std::size(keys))
+        keys[code] = true;
+}
+
+void MatchInput::OnKeyUp(uint8_t code)
+{
+    if (code < std::size(keys))
+        keys[code] = false;
+}
+
+void MatchInput::OnMouseDown(int32_t button)
+{
+    if (button >= 0 && button < 3)
+        mouseButtons[button] = true;
+}
+
+void MatchInput::OnMouseUp(int32_t button)
+{
+    if (button >= 0 && button < 3)
+        mouseButtons[button] = false;
+}
+
+void MatchInput::OnMouseMove(int32_t x, int32_t y)
+{
+    mousePosition[0] = x;
+    mousePosition[1] = y;
+    mouseSeen = true;
+}
+
+} // namespace Dravo

@@ -1,0 +1,66 @@
+// The player's hands in the match: held keys and buttons and the cursor, turned into commands
+// to the server (move, attack, casts, stop), the move marker, and the camera's pan and follow.
+#pragma once
+#include "net/Packets.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace Dravo {
+
+class ClientNetworkManager;
+class IClientStateHandler;
+class MatchScene;
+class Renderer;
+class GameObject;
+
+// Milliseconds on the wall clock; the match reads time only through this.
+using MatchClock = std::function<int64_t()>;
+
+class MatchInput {
+public:
+    // Orders by the middle button repeat at most this often while it is held.
+    static constexpr double kMoveRepeatMs = 150.0;
+
+    // Everything is borrowed from the match, which outlives its input.
+    MatchInput(IClientStateHandler& handler, ClientNetworkManager& network, MatchScene& scene,
+               const Renderer& renderer, const MatchClock& clock);
+
+    // One update's worth of input on a W x H frame: pan, commands and orders. False when the
+    // player left the match (Escape); the match then does nothing more this update.
+    bool Handle(float dt, int32_t width, int32_t height);
+    // Moves the camera: onto the own unit while Space is held, otherwise by the pan.
+    void UpdateCamera(float dt);
+
+    void OnKeyDown(uint8_t code);
+    void OnKeyUp(uint8_t code);
+    void OnMouseDown(int32_t button);
+    void OnMouseUp(int32_t button);
+    void OnMouseMove(int32_t x, int32_t y);
+
+    const float* CameraPosition() const { return cameraPosition; } // the camera's eye, world units
+    int32_t MouseX() const { return mousePosition[0]; }
+    int32_t MouseY() const { return mousePosition[1]; }
+
+private:
+    void Cast(int32_t slot, GameObject* hovered, int32_t width, int32_t height);
+    void OrderAtCursor(GameObject* hovered, int32_t width, int32_t height);
+
+    IClientStateHandler& handler;
+    ClientNetworkManager& network;
+    MatchScene& scene;
+    const Renderer& renderer;
+    const MatchClock& clock;
+
+    bool keys[255] = {};
+    bool mouseButtons[3] = {};
+    int32_t mousePosition[2] = {0, 0};
+    bool mouseSeen = false; // no cursor position has arrived yet
+    int32_t moveTarget[2] = {0, 0};
+    bool moveTargetSet = false;
+    double moveCooldown = 0.0; // ms until the middle button may order again
+    int32_t pan[2] = {0, 0};   // each -2..2
+    float cameraPosition[3] = {0.0f, 1500.0f, -800.0f};
+};
+
+} // namespace Dravo

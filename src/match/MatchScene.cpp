@@ -1,0 +1,210 @@
+#include "match/MatchScene.h"
+
+#include "match/ParticleSystem.h"
+
+#include <ostream>
+#include <unordered_set>
+
+namespace Dravo {
+
+using namespace Networking;
+
+namespace {
+
+constexpr const char* kMoveMarker = "UI/MoveTo\\move_to.pts";
+
+// Only a frame applied in full (alpha 1) spawns, removes, attacks, starts effects and sets
+// stats and cooldowns; a partial step only moves units.
+bool IsWhole(float alpha)
+{
+    return alpha >= 1.0f;
+}
+
+} // namespace
+
+MatchScene::MatchScene(AssetManager& assets, IGraphicsContext* graphics, std::ostream& out, std::ostream& err)
+    : assets(assets), graphics(graphics), out(out), err(err)
+{
+}
+
+GameObject* MatchScene::FindObject(uint64_t id) const
+{
+    const auto found = objects.find(id);
+    return found == objects.end() ? nullptr : found->second.get();
+}
+
+void MatchScene::SetOwnUnit(uint64_t id)
+{
+    ownUnitId = id;
+    hasOwnUnit = true;
+}
+
+GameObject* MatchScene::OwnUnit() const
+{
+    return hasOwnUnit ? FindObject(ownUnitId) : nullptr;
+}
+
+GameObject* MatchScene::FindUnitOnRay(const Ray& ray, const std::function<bool(const GameObject&)>& accept) const
+{
+    for (const auto& [key, object] : objects) {
+        if (dynamic_cast<const ParticleSystem*>(object.get()))
+            continue;
+        const Float3 centre{object->position[0], kHitSphereHeight, object->position[2]};
+        if (!HitsSphere(ray, centre, kHitSphereRadius))
+            continue;
+        if (!accept || accept(*object))
+            return object.get();
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Playback of server messages
+
+void MatchScene::ApplyFrame(const ServerFrame& frame, float alpha, uint64_t framesApplied)
+{
+    effectKey = framesApplied;
+    for (const QueuedMessage& message : frame.messages)
+        message.apply(*this, *message.packet, alpha);
+}
+
+void MatchScene::ApplySpawn(const SpawnPacket& spawn, float)
+{
+    const float position[3] = {spawn.x, spawn.y, spawn.z};
+    Spawn(objects, spawn.unitId, spawn.kind, spawn.team, position, err);
+}
+
+void MatchScene::ApplyMove(const UnitMovePacket& packet, float alpha)
+{
+    ApplyUnitState(packet, alpha, "run", "Received move command for object that does not exist!");
+}
+
+void MatchScene::ApplyIdle(const UnitIdlePacket& packet, float alpha)
+{
+    ApplyUnitState(packet, alpha, "idle", "Received idle command for object that does not exist!");
+}
+
+void MatchScene::ApplyUnitState(const UnitStatePacket& packet, float alpha, const char* clip, const char* missing)
+{
+    GameObject* unit = FindObject(packet.unitId);
+    if (!unit) {
+        err << missing << std::endl;
+        return;
+    }
+    const float to[3] = {packet.x, packet.y, packet.z};
+    for (int a = 0; a < 3; ++a)
+        unit->position[a] = unit->position[a] + (to[a] - unit->position[a]) * alpha;
+    unit->rotation[1] = packet.facing;
+    SwitchAnimation(*unit, clip);
+}
+
+void MatchScene::ApplyDespawn(const DespawnPacket& packet, float alpha)
+{
+    if (!IsWhole(alpha))
+        return;
+    if (GameObject* unit = FindObject(packet.id))
+        unit->pendingRemoval = true;
+}
+
+void MatchScene::ApplyStats(const UnitStatsPacket& stats, float alpha)
+{
+    if (!IsWhole(alpha))
+        return;
+    GameObject* unit = FindObject(stats.unitId);
+    if (!unit) {
+        out << "WARNING: received stats message for unknown object" << std::endl;
+        return;
+    }
+    unit->health = stats.health;
+    unit->maxHealth = stats.maxHealth;
+}
+
+void MatchScene::ApplyCooldown(const CooldownPacket& cooldown, float alpha)
+{
+    if (!IsWhole(alpha))
+        return;
+    if (cooldown.slot < 0 || cooldown.slot > 3) {
+        err << "Dropped cooldown message for ability slot " << cooldown.slot << std::endl;
+        return;
+    }
+    if (cooldown.unitId == ownUnitId) {
+        cooldownLeft[cooldown.slot] = cooldown.remainingMs;
+        cooldownFull[cooldown.slot] = cooldown.fullMs;
+    }
+}
+
+// A server effect, attached to its unit when that exists, keyed by the applied-frame count
+// (a second effect under a key already taken is discarded).
+void MatchScene::ApplyEffect(const PlayParticlePacket& packet, float alpha)
+{
+    if (!IsWhole(alpha))
+        return;
+    auto effect = LoadParticleSystem(packet.path, assets);
+    effect->CreateBuffers(graphics);
+    GameObject* unit = packet.unitId != 0 ? FindObject(packet.unitId) : nullptr;
+    if (unit) {
+        effect->Attach(unit);
+    } else {
+        effect->position[0] = packet.x;
+        effect->position[1] = 0.0f;
+        effect->position[2] = packet.z;
+    }
+    objects.emplace(effectKey, std::move(effect));
+}
+
+void MatchScene::ApplyAttack(const UnitAttackPacket& packet, float alpha)
+{
+    if (!IsWhole(alpha))
+        return;
+    if (GameObject* unit = FindObject(packet.id))
+        SwitchAnimation(*unit, "attack1");
+    else
+        err << "Received attack command for object that does not exist!" << std::endl;
+}
+
+// ---------------------------------------------------------------------------------------
+// The scene's own time
+
+void MatchScene::AddMoveMarker(const Float3& point, uint64_t key)
+{
+    auto marker = LoadParticleSystem(kMoveMarker, assets);
+    marker->CreateBuffers(graphics);
+    marker->position[0] = point.x;
+    marker->position[1] = 0.0f;
+    marker->position[2] = point.z;
+    objects.emplace(key, std::move(marker));
+}
+
+void MatchScene::Update(float dt)
+{
+    for (auto& [key, object] : objects)
+        object->Update(dt);
+    RemovePending();
+}
+
+// Objects flagged by a despawn or a finished effect leave the scene. Effects following a
+// leaving unit stop following it and keep its last position.
+void MatchScene::RemovePending()
+{
+    std::unordered_set<const GameObject*> leaving;
+    for (const auto& [key, object] : objects)
+        if (object->pendingRemoval)
+            leaving.insert(object.get());
+    if (leaving.empty())
+        return;
+    for (auto& [key, object] : objects) {
+        auto* effect = dynamic_cast<ParticleSystem*>(object.get());
+        if (effect && leaving.contains(effect->attachedUnit))
+            effect->Detach();
+    }
+    std::erase_if(objects, [](const auto& entry) { return entry.second->pendingRemoval; });
+}
+
+void MatchScene::TickCooldowns(float dt)
+{
+    for (int32_t& left : cooldownLeft)
+        if (left > 0)
+            left = static_cast<int32_t>(static_cast<float>(left) - dt);
+}
+
+} // namespace Dravo

@@ -1,0 +1,86 @@
+// The match's scene as playback builds it from the server's messages: units spawned, moved,
+// attacking and removed, effects started and followed, the own unit and its ability cooldowns.
+#pragma once
+#include "match/FrameQueue.h"
+#include "match/GameObject.h"
+#include "match/Picking.h"
+#include "net/Packets.h"
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+
+namespace Dravo {
+
+class AssetManager;
+class IGraphicsContext;
+
+class MatchScene {
+public:
+    // Effects load their files from `assets` and make their buffers in `graphics` (not owned).
+    MatchScene(AssetManager& assets, IGraphicsContext* graphics, std::ostream& out, std::ostream& err);
+
+    // Applies each message of the frame. alpha < 1 moves units that part of the way toward the
+    // frame's positions and applies nothing else; alpha 1 applies everything. framesApplied
+    // keys the effects the frame starts.
+    void ApplyFrame(const ServerFrame& frame, float alpha, uint64_t framesApplied);
+
+    // One operation per message kind the match plays back (see Route in Game.cpp).
+    void ApplySpawn(const Networking::SpawnPacket& packet, float alpha);
+    void ApplyMove(const Networking::UnitMovePacket& packet, float alpha);
+    void ApplyIdle(const Networking::UnitIdlePacket& packet, float alpha);
+    void ApplyDespawn(const Networking::DespawnPacket& packet, float alpha);
+    void ApplyStats(const Networking::UnitStatsPacket& packet, float alpha);
+    void ApplyCooldown(const Networking::CooldownPacket& packet, float alpha);
+    void ApplyEffect(const Networking::PlayParticlePacket& packet, float alpha);
+    void ApplyAttack(const Networking::UnitAttackPacket& packet, float alpha);
+
+    // The server named the player's own unit.
+    void SetOwnUnit(uint64_t id);
+    bool HasOwnUnit() const { return hasOwnUnit; }
+    // The own unit's object; null while it is unknown or not in the scene.
+    GameObject* OwnUnit() const;
+    GameObject* FindObject(uint64_t id) const;
+
+    // The first unit in key order whose hit sphere the ray meets and that `accept` takes (every
+    // unit when empty). Particle effects are not units: a move marker under the cursor must not
+    // swallow the next order, nor an effect hide its unit.
+    GameObject* FindUnitOnRay(const Ray& ray, const std::function<bool(const GameObject&)>& accept = {}) const;
+
+    // A move marker effect at the ground point, under `key` (the time in ms).
+    void AddMoveMarker(const Float3& point, uint64_t key);
+
+    // Advances every object by dt ms, then removes those that asked to leave.
+    void Update(float dt);
+    // Counts the own unit's running cooldowns down by dt ms.
+    void TickCooldowns(float dt);
+
+    const SceneMap& Objects() const { return objects; }
+    const int32_t* CooldownLeft() const { return cooldownLeft; } // ms per slot; -1 = none
+    const int32_t* CooldownFull() const { return cooldownFull; }
+
+private:
+    void ApplyUnitState(const Networking::UnitStatePacket& packet, float alpha, const char* clip, const char* missing);
+    void RemovePending();
+
+    AssetManager& assets;
+    IGraphicsContext* graphics;
+    std::ostream& out;
+    std::ostream& err;
+
+    SceneMap objects;
+    uint64_t ownUnitId = 0;
+    bool hasOwnUnit = false;
+    uint64_t effectKey = 0; // the applied-frame count while a frame is applied
+    int32_t cooldownLeft[4] = {-1, -1, -1, -1}; // ms; -1 = none
+    int32_t cooldownFull[4] = {-1, -1, -1, -1};
+};
+
+// Adapts a scene operation taking one packet class to the queue's ApplyMessage.
+template <class Packet, void (MatchScene::*Apply)(const Packet&, float)>
+void ApplyAs(MatchScene& scene, const Networking::BasePacket& packet, float alpha)
+{
+    (scene.*Apply)(static_cast<const Packet&>(packet), alpha);
+}
+
+} // namespace Dravo

@@ -1,0 +1,99 @@
+// Drawing the match's scene objects through the renderer: particle systems as emitters, seen
+// through the recording device.
+#include "match/DrawScene.h"
+#include "match/ParticleSystem.h"
+#include "support/RecordingRenderer3D.h"
+#include "unit/render/TestImages.h"
+
+#include <gtest/gtest.h>
+
+namespace Dravo {
+namespace {
+
+using Testing::SmallModel;
+
+class DrawScene3D : public Testing::RecordingRenderer3D {};
+
+// A particle system with one emitter and buffers from the renderer's context.
+std::unique_ptr<ParticleSystem> System(Renderer& renderer, std::vector<Particle> particles, int maxParticles)
+{
+    auto system = std::make_unique<ParticleSystem>();
+    auto emitter = std::make_unique<ParticleEmitter>();
+    emitter->maxParticles = maxParticles;
+    emitter->particles = std::move(particles);
+    emitter->textureName = "Persons/ChessPerson\\particle.png";
+    system->emitters.push_back(std::move(emitter));
+    EXPECT_TRUE(system->CreateBuffers(renderer.GetGraphicsContext()));
+    return system;
+}
+
+Particle At(float x, float y, float z)
+{
+    Particle p;
+    p.position[0] = x;
+    p.position[1] = y;
+    p.position[2] = z;
+    return p;
+}
+
+TEST_F(DrawScene3D, ParticleSystemDrawsSortedAndRestoresTheOpaqueStates)
+{
+    renderer->AddTexture("Persons/ChessPerson\\particle.png",
+                         ImageFiles::MakeBmp(2, 2, [](int, int) { return ImageFiles::Rgba{1, 2, 3, 255}; }));
+    renderer->camera.position[0] = 0;
+    renderer->camera.position[1] = 0;
+    renderer->camera.position[2] = 0;
+    auto system = System(*renderer, {At(0, 0, -10), At(0, 0, -30), At(0, 0, -20)}, 8);
+    system->emitters[0]->position[2] = -100;
+    system->emitters[0]->scale[2] = 2.0f;
+
+    ASSERT_TRUE(renderer->AddModel("unit", SmallModel()));
+    DrawObject(*renderer, system.get());
+    renderer->DrawModel({"unit", {}, {}, "", 0});
+
+    ASSERT_EQ(device->draws3D.size(), 3u);
+    const Draw3D& particles = device->draws3D[0];
+    EXPECT_EQ(particles.kind, Draw3D::Kind::Particles);
+    EXPECT_EQ(particles.blend, BlendState::AlphaBlend);
+    EXPECT_EQ(particles.depth, DepthState::ReadOnly);
+    EXPECT_NE(particles.texture, nullptr);
+    ASSERT_EQ(particles.count, 3u);
+    EXPECT_EQ(particles.instances[0].z, -30.0f) << "farthest first";
+    EXPECT_EQ(particles.instances[2].z, -10.0f);
+    // Emitter world: scale 2 along z, then at z = -100.
+    EXPECT_NEAR(TransformCoord({0, 0, -10}, particles.world).z, -120.0f, 1e-4f);
+    // Straight ahead in -z: yaw = atan2(0, negative) = pi, pitch 0.
+    const Float3 facing = TransformNormal({0, 0, 1}, particles.billboard);
+    EXPECT_NEAR(facing.z, -1.0f, 1e-5f);
+
+    const Draw3D& model = device->draws3D[1];
+    EXPECT_EQ(model.blend, BlendState::Opaque);
+    EXPECT_EQ(model.depth, DepthState::Default);
+    EXPECT_EQ(device->stateChanges,
+              (std::vector<std::string>{"blend alpha", "depth read-only", "blend opaque", "depth default"}));
+}
+
+TEST_F(DrawScene3D, EmitterWithoutParticlesDrawsZeroInstancesAndStaticAnglesHold)
+{
+    auto system = System(*renderer, {}, 4);
+    system->emitters[0]->hasStaticAngles = true;
+    system->emitters[0]->staticAngles[0] = 90;
+    DrawObject(*renderer, system.get());
+    renderer->camera.position[0] = 5000;
+    DrawObject(*renderer, system.get());
+    ASSERT_EQ(device->draws3D.size(), 2u);
+    EXPECT_EQ(device->draws3D[0].count, 0u);
+    for (const Draw3D& draw : device->draws3D) {
+        // Pitch 90: the quad's up axis turns to +z whatever the camera does.
+        const Float3 up = TransformNormal({0, 1, 0}, draw.billboard);
+        EXPECT_NEAR(up.z, 1.0f, 1e-5f);
+    }
+
+    // More particles than the buffer holds draw only what fits.
+    auto crowded = System(*renderer, {At(1, 0, 0), At(2, 0, 0), At(3, 0, 0)}, 2);
+    DrawObject(*renderer, crowded.get());
+    EXPECT_EQ(device->draws3D.back().count, 2u);
+}
+
+} // namespace
+} // namespace Dravo
