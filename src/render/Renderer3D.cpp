@@ -1,5 +1,8 @@
 // The Renderer's 3D half: shader sets, textures and models in the caches, model drawing with
 // skeletal animation, and particle emitters as instanced camera-facing quads.
+//
+// Sections: construction, shader sets, textures and models (loading), models (drawing with
+// the joint palette), particles (sorted instanced quads).
 #include "render/Renderer.h"
 
 #include "gltf/GltfLoader.h"

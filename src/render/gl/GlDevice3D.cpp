@@ -1,6 +1,9 @@
 // The OpenGL device's 3D half: shader programs from GLSL sources, buffers, textures, the
 // common sampler, and the indexed and instanced draws of models and particles. Objects made
 // on a thread without a context keep their data and are created on first use.
+//
+// Sections: shader programs and their deferred creation, resources (buffers, textures,
+// sampler, input layouts), drawing (bind, states, indexed and instanced draws).
 #include "render/gl/GlDevice.h"
 
 #include "render/gl/GlError.h"

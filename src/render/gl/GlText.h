@@ -1,4 +1,4 @@
-// Text of the 2D layer: DejaVu Sans Mono at 16 pixels (found with fontconfig), glyphs
+// Text of the 2D layer: DejaVu Sans Mono at 15 pixels (found with fontconfig), glyphs
 // rendered by FreeType into one atlas texture, laid out centred in a box and wrapped at
 // spaces to the box width. Main thread only.
 #pragma once

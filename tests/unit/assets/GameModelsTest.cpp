@@ -1,6 +1,9 @@
 // The generated models as the client's loader sees them: sizes, skins the palette can
 // hold, and clips that pose every joint (the renderer ignores node transforms, so a
 // joint without a translation key would collapse to the origin).
+//
+// Sections: helpers that read a model's accessors, the structural rules of glTF, unit sizes,
+// skins and clips, the map and its scenery.
 #include <gtest/gtest.h>
 
 #include <algorithm>

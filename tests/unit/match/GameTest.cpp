@@ -1,5 +1,8 @@
 // The match state against a loopback ENet server and a clock the test sets: frame playback,
 // commands from mouse and keys, the camera, and what Render draws.
+//
+// Sections: the fixture (server, clock, handler), playback of frames, orders and casts, camera
+// and cooldowns, the HUD, without a connection, on the game's own archives.
 #include "match/ParticleSystem.h"
 #include "states/CLoadingState.h"
 #include "match/Game.h"
