@@ -1,5 +1,6 @@
 #include "states/CCharacterSelectState.h"
 
+#include "app/KeyCodes.h"
 #include "render/Renderer.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ void CCharacterSelectState::Render(Renderer* renderer)
 
 void CCharacterSelectState::OnMouseDown(int32_t button)
 {
-    if (button == 0)
+    if (button == MouseButton::Left)
         root.OnClick(mouseX, mouseY);
 }
 

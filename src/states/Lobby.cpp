@@ -1,5 +1,6 @@
 #include "states/Lobby.h"
 
+#include "app/KeyCodes.h"
 #include "render/Renderer.h"
 
 #include <iostream>
@@ -80,7 +81,7 @@ void Lobby::Render(Renderer* renderer)
 
 void Lobby::OnMouseDown(int32_t button)
 {
-    if (button != 0)
+    if (button != MouseButton::Left)
         return;
     for (int i = 0; i < kSlots; ++i) {
         const SlotRect r = SlotRectangle(i);

@@ -1,5 +1,7 @@
 #include "states/SettingsMenu.h"
 
+#include "app/KeyCodes.h"
+
 namespace Dravo {
 
 namespace {
@@ -64,7 +66,7 @@ void SettingsMenu::Render(Renderer* renderer)
 
 void SettingsMenu::OnMouseDown(int32_t button)
 {
-    if (button != 0)
+    if (button != MouseButton::Left)
         return;
     const int32_t x = mouseX;
     const int32_t y = mouseY;
