@@ -9,7 +9,7 @@
 #include "states/CLoadingState.h"
 #include "match/Game.h"
 #include "support/EnetTestServer.h"
-#include "unit/states/FakeHandler.h"
+#include "support/FakeHandler.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,13 +1,11 @@
 // Cost of the 3D scene: DrawObject of animated champions (CPU per object, with and without
 // a GPU behind it, and whole frames with the map at 1024 x 768), and particle emitters.
 // The window benchmarks need a display.
-#include "app/GlfwSurface.h"
-#include "app/Window.h"
 #include "match/DrawScene.h"
 #include "match/GameObject.h"
 #include "match/ParticleSystem.h"
 #include "render/Renderer.h"
-#include "render/gl/GlDevice.h"
+#include "support/GlWindow.h"
 #include "unit/render/TestAssets.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +21,7 @@
 namespace {
 
 using namespace Dravo;
+using Testing::GlWindow;
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
@@ -95,26 +94,18 @@ private:
     }
 };
 
-struct Setup {
-    std::unique_ptr<Window> window;
-    std::unique_ptr<GlfwSurface> surface;
-    std::unique_ptr<Renderer> renderer;
-};
-
-// One window with the game's renderables for the whole run; null when there is no display.
-Setup* GetSetup()
+// One window with the game's renderables for the whole run, frames not read back; null when
+// there is no display.
+GlWindow* GetSetup()
 {
-    static std::unique_ptr<Setup> setup = [] {
-        auto made = std::make_unique<Setup>();
+    static std::unique_ptr<GlWindow> setup = []() -> std::unique_ptr<GlWindow> {
+        std::unique_ptr<GlWindow> made;
         try {
-            made->window = std::make_unique<Window>(kWidth, kHeight, WindowMode::Windowed);
+            made = std::make_unique<GlWindow>(kWidth, kHeight, Testing::FrameCapture::Off);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
-            return std::unique_ptr<Setup>();
+            return nullptr;
         }
-        made->surface = std::make_unique<GlfwSurface>(made->window->GetHandle(), false);
-        made->renderer = std::make_unique<Renderer>(std::make_unique<GlDevice>());
-        made->renderer->Initialize(made->surface.get(), false, kWidth, kHeight);
         LoadGame(*made->renderer);
         return made;
     }();
@@ -165,7 +156,7 @@ BENCHMARK(BM_DrawChampionCpu)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMic
 // Whole frames in the window: the map and N champions. fps = frames per second.
 void BM_ChampionFrame(benchmark::State& state)
 {
-    Setup* setup = GetSetup();
+    GlWindow* setup = GetSetup();
     if (!setup) {
         state.SkipWithError("no display");
         return;
@@ -195,7 +186,7 @@ BENCHMARK(BM_ChampionFrame)->Arg(0)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark
 // The map and 50 emitters of 30 particles each.
 void BM_ParticleFrame(benchmark::State& state)
 {
-    Setup* setup = GetSetup();
+    GlWindow* setup = GetSetup();
     if (!setup) {
         state.SkipWithError("no display");
         return;

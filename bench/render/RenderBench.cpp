@@ -1,9 +1,7 @@
 // Cost of a frame of menus through the OpenGL renderer in a real window, against the same
 // window only clearing and presenting (the floor on this machine). Needs a display.
-#include "app/GlfwSurface.h"
-#include "app/Window.h"
 #include "render/Renderer.h"
-#include "render/gl/GlDevice.h"
+#include "support/GlWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,41 +12,28 @@
 namespace {
 
 using namespace Dravo;
+using Testing::GlWindow;
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 
-struct Setup {
-    std::unique_ptr<Window> window;
-    std::unique_ptr<GlfwSurface> surface;
-    GlDevice* device = nullptr;
-    std::unique_ptr<Renderer> renderer;
-};
-
-// One window for the whole run; null when there is no display.
-Setup* GetSetup()
+// One window for the whole run, frames not read back; null when there is no display.
+GlWindow* GetSetup()
 {
-    static std::unique_ptr<Setup> setup = [] {
-        auto made = std::make_unique<Setup>();
+    static std::unique_ptr<GlWindow> setup = []() -> std::unique_ptr<GlWindow> {
         try {
-            made->window = std::make_unique<Window>(kWidth, kHeight, WindowMode::Windowed);
+            return std::make_unique<GlWindow>(kWidth, kHeight, Testing::FrameCapture::Off);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
-            return std::unique_ptr<Setup>();
+            return nullptr;
         }
-        made->surface = std::make_unique<GlfwSurface>(made->window->GetHandle(), false);
-        auto device = std::make_unique<GlDevice>();
-        made->device = device.get();
-        made->renderer = std::make_unique<Renderer>(std::move(device));
-        made->renderer->Initialize(made->surface.get(), false, kWidth, kHeight);
-        return made;
     }();
     return setup.get();
 }
 
 void RunFrames(benchmark::State& state, void (*draw)(Renderer&))
 {
-    Setup* setup = GetSetup();
+    GlWindow* setup = GetSetup();
     if (!setup) {
         state.SkipWithError("no display");
         return;

@@ -1,13 +1,12 @@
 // A scripted match in a real window: a loopback server sends the own unit, spawns and moves;
 // the test clicks the ground and reads the frame back (saved as match_screenshot.png).
-#include "app/GlfwSurface.h"
-#include "app/Window.h"
+#include "match/Game.h"
 #include "match/ParticleSystem.h"
 #include "render/Renderer.h"
-#include "render/gl/GlDevice.h"
 #include "states/CLoadingState.h"
-#include "match/Game.h"
 #include "support/EnetTestServer.h"
+#include "support/FakeHandler.h"
+#include "support/GlWindow.h"
 #include "unit/match/MatchSupport.h"
 #include "unit/render/TestImages.h"
 
@@ -16,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -29,55 +27,12 @@ using namespace Testing;
 constexpr int32_t kWidth = 1280;
 constexpr int32_t kHeight = 720;
 
-// The Client's part: hands out the window's renderer and the game's archives.
-class WindowHandler : public IClientStateHandler {
-public:
-    Renderer* renderer = nullptr;
-    AssetManager* assets = nullptr;
-
-    void SetState(IClientState* state) override { delete state; }
-    void StartGame(ClientNetworkManager* network) override { delete network; }
-    void GoToLobby(std::string) override {}
-    void GoToCharacterSelect(ClientNetworkManager* network, Player**) override { delete network; }
-    void GoToSettingsMenu() override {}
-    void GoToMainMenu() override {}
-    void GoToServerBrowser() override {}
-    void SetCursorType(CursorType) override {}
-    void SetHandCursor() override {}
-    Renderer* GetRenderer() override { return renderer; }
-    AssetManager* GetAssetManager() override { return assets; }
-};
-
 // Sends prepared bytes as they are (the frame marker has no class of its own).
 struct RawPacket : BasePacket {
     explicit RawPacket(Bytes b) : BasePacket(b[0]), bytes(std::move(b)) {}
     void Deserialize(std::span<const uint8_t>) override {}
     void Serialize(std::vector<uint8_t>& to) const override { to.insert(to.end(), bytes.begin(), bytes.end()); }
     Bytes bytes;
-};
-
-struct Rgb {
-    int r, g, b;
-};
-
-struct Frame {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint8_t> rgba;
-
-    Rgb At(int x, int y) const
-    {
-        const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-        return {p[0], p[1], p[2]};
-    }
-    int Count(int left, int top, int right, int bottom, const std::function<bool(Rgb)>& match) const
-    {
-        int n = 0;
-        for (int y = std::max(0, top); y < std::min(height, bottom); ++y)
-            for (int x = std::max(0, left); x < std::min(width, right); ++x)
-                n += match(At(x, y));
-        return n;
-    }
 };
 
 bool Near(Rgb c, int r, int g, int b)
@@ -87,13 +42,8 @@ bool Near(Rgb c, int r, int g, int b)
 
 TEST(MatchWindow, ScriptedMatchShowsMapUnitsMarkerAndHud)
 {
-    Window window(kWidth, kHeight, WindowMode::Windowed);
-    GlfwSurface surface(window.GetHandle(), false);
-    auto owned = std::make_unique<GlDevice>();
-    GlDevice* device = owned.get();
-    device->CaptureFrames(true);
-    Renderer renderer(std::move(owned));
-    renderer.Initialize(&surface, false, window.width, window.height);
+    GlWindow gl(kWidth, kHeight);
+    Renderer& renderer = *gl.renderer;
 
     AssetManager assets;
     ::testing::internal::CaptureStdout();
@@ -110,16 +60,14 @@ TEST(MatchWindow, ScriptedMatchShowsMapUnitsMarkerAndHud)
     ASSERT_TRUE(server.PumpUntil([&] { return network->IsConnected() && !server.clients.empty(); },
                                  [&] { network->Update(); }));
 
-    WindowHandler handler;
-    handler.renderer = &renderer;
-    handler.assets = &assets;
+    FakeHandler handler(renderer, &assets);
     int64_t now = 100000;
     std::ostringstream out, err;
     GameServices services;
     services.clock = [&] { return now; };
     services.out = &out;
     services.err = &err;
-    Game game(network, &handler, window.width, window.height, services);
+    Game game(network, &handler, gl.window->width, gl.window->height, services);
 
     // Own champion, an enemy minion walking toward it and an enemy tower.
     UnitIdPacket own;
@@ -132,13 +80,7 @@ TEST(MatchWindow, ScriptedMatchShowsMapUnitsMarkerAndHud)
     server.Send(RawPacket(StatsBytes(1, 350, 500)));
     server.Send(RawPacket(CooldownBytes(1, 0, 3000, 4000)));
 
-    auto drawFrame = [&] {
-        window.PollEvents();
-        renderer.BeginFrame();
-        renderer.UpdateCamera();
-        game.Render(&renderer);
-        renderer.EndFrame();
-    };
+    auto drawFrame = [&] { gl.Present([&](Renderer& r) { game.Render(&r); }); };
     auto step = [&](int i) {
         server.Service();
         server.Send(RawPacket(FrameMarker()));
@@ -165,7 +107,7 @@ TEST(MatchWindow, ScriptedMatchShowsMapUnitsMarkerAndHud)
         step(i);
 
     Frame frame;
-    ASSERT_TRUE(device->ReadFrame(frame.rgba, frame.width, frame.height));
+    ASSERT_TRUE(gl.ReadFrame(frame));
     const auto png = ImageFiles::MakePng(frame.width, frame.height, [&](int x, int y) {
         const Rgb c = frame.At(x, y);
         return ImageFiles::Rgba{static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b), 255};

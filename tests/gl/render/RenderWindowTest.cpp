@@ -1,10 +1,7 @@
 // The OpenGL renderer in a real window: draw one frame, present it, read the pixels back.
-#include "app/GlfwSurface.h"
-#include "app/Window.h"
-#include "render/RenderSurface.h"
 #include "render/Renderer.h"
 #include "render/gl/GlBackend.h"
-#include "render/gl/GlDevice.h"
+#include "support/WindowTest.h"
 #include "unit/render/TestAssets.h"
 #include "unit/render/TestImages.h"
 
@@ -24,35 +21,17 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
+using Testing::Frame;
+using Testing::Rgb;
+
 constexpr int kWidth = 400;
 constexpr int kHeight = 300;
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kRed{255, 0, 0};
 constexpr Rgb kGreen{0, 255, 0};
 constexpr Rgb kBlue{0, 0, 255};
 constexpr Rgb kWhite{255, 255, 255};
-
-std::ostream& operator<<(std::ostream& out, const Rgb& c)
-{
-    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-struct Frame {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint8_t> rgba;
-
-    Rgb At(int x, int y) const
-    {
-        const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-        return {p[0], p[1], p[2]};
-    }
-};
 
 // Bounding box of the pixels that are not black.
 struct Box {
@@ -129,43 +108,9 @@ std::vector<uint8_t> Png(int width, int height, const ImageFiles::PixelAt& pixel
     return ImageFiles::MakePng(width, height, pixel);
 }
 
-class RenderWindow : public testing::Test {
+class RenderWindow : public Testing::WindowTest {
 protected:
-    void SetUp() override
-    {
-        window = std::make_unique<Window>(kWidth, kHeight, WindowMode::Windowed);
-        surface = std::make_unique<GlfwSurface>(window->GetHandle(), false);
-        auto owned = std::make_unique<GlDevice>();
-        device = owned.get();
-        device->CaptureFrames(true);
-        renderer = std::make_unique<Renderer>(std::move(owned));
-        renderer->Initialize(surface.get(), false, window->width, window->height);
-    }
-
-    void TearDown() override
-    {
-        renderer.reset();
-        surface.reset();
-        window.reset();
-    }
-
-    // One whole frame as the client runs it, then the presented pixels.
-    Frame Draw(const std::function<void(Renderer&)>& draw)
-    {
-        window->PollEvents();
-        renderer->BeginFrame();
-        renderer->UpdateCamera();
-        draw(*renderer);
-        EXPECT_TRUE(renderer->EndFrame());
-        Frame frame;
-        EXPECT_TRUE(device->ReadFrame(frame.rgba, frame.width, frame.height));
-        return frame;
-    }
-
-    std::unique_ptr<Window> window;
-    std::unique_ptr<GlfwSurface> surface;
-    GlDevice* device = nullptr;
-    std::unique_ptr<Renderer> renderer;
+    RenderWindow() : WindowTest(kWidth, kHeight) {}
 };
 
 TEST_F(RenderWindow, FillRectCoversExactlyItsRectangleInCallOrder)
@@ -329,32 +274,11 @@ TEST_F(RenderWindow, BitmapsLoadedOnAWorkerAreCompleteWhenItFinishes)
     EXPECT_EQ(frame.At(65, 25), (Rgb{255, 0, 255}));
 }
 
-// A window system that cannot share a context with a loading thread.
-class UnsharedSurface : public RenderSurface {
-public:
-    explicit UnsharedSurface(RenderSurface& inner) : inner(inner) {}
-    void MakeCurrent() override { inner.MakeCurrent(); }
-    void ReleaseCurrent() override { inner.ReleaseCurrent(); }
-    void SwapBuffers() override { inner.SwapBuffers(); }
-    void SetSwapInterval(int interval) override { inner.SetSwapInterval(interval); }
-    void GetFramebufferSize(int& width, int& height) const override { inner.GetFramebufferSize(width, height); }
-    bool SetFullscreen(bool fullscreen) override { return inner.SetFullscreen(fullscreen); }
-    std::unique_ptr<RenderSurface> CreateSharedContext() override { return nullptr; }
-
-private:
-    RenderSurface& inner;
-};
-
 TEST_F(RenderWindow, WithoutALoadingContextBitmapsUploadWhenFirstDrawn)
 {
-    renderer.reset();
-    UnsharedSurface unshared(*surface);
-    auto owned = std::make_unique<GlDevice>();
-    device = owned.get();
-    device->CaptureFrames(true);
-    renderer = std::make_unique<Renderer>(std::move(owned));
+    Testing::UnsharedSurface unshared(*surface);
     CaptureStderr();
-    renderer->Initialize(&unshared, false, kWidth, kHeight);
+    ReplaceRenderer(&unshared);
     EXPECT_EQ(GetCapturedStderr(), "Failed to create the loading context; loaded images upload on first use\n");
 
     std::thread loader([&] {

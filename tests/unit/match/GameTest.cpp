@@ -7,8 +7,8 @@
 #include "states/CLoadingState.h"
 #include "match/Game.h"
 #include "support/EnetTestServer.h"
+#include "support/FakeHandler.h"
 #include "unit/match/MatchSupport.h"
-#include "unit/states/FakeHandler.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The loading screen: its message, the hand-over after the worker, and errors carried to the main thread.
 #include "assets/AssetManager.h"
 #include "states/CLoadingState.h"
-#include "unit/states/FakeHandler.h"
+#include "support/FakeHandler.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "states/CConnectingState.h"
 #include "states/Lobby.h"
 #include "support/EnetTestServer.h"
-#include "unit/states/FakeHandler.h"
+#include "support/FakeHandler.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "states/MainMenu.h"
 #include "states/ServerBrowser.h"
 #include "states/SettingsMenu.h"
-#include "unit/states/FakeHandler.h"
+#include "support/FakeHandler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,13 @@
-// A stand-in for the Client: records what states ask of it; owns a Renderer over a recording device.
+// A stand-in for the Client: records what states ask of it and hands out a Renderer, its own
+// over a recording device or a borrowed one (a window test's), and an AssetManager.
 #pragma once
 #include "app/IClientState.h"
-#include "render/RecordingDevice.h"
 #include "net/ClientNetworkManager.h"
+#include "render/RecordingDevice.h"
 #include "render/Renderer.h"
 #include "support/TestBitmaps.h"
 
+#include <cassert>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,13 +15,21 @@
 namespace Dravo::Testing {
 
 class FakeHandler : public IClientStateHandler {
+    std::unique_ptr<Renderer> own; // null when the renderer is borrowed
+
 public:
-    FakeHandler() : renderer(std::make_unique<RecordingDevice>()) { AddBitmaps(renderer, {"MenuButton", "GenericIcon"}); }
+    // Its own renderer over a RecordingDevice, with the menu button and generic icon cached.
+    FakeHandler() : own(std::make_unique<Renderer>(std::make_unique<RecordingDevice>())), renderer(*own)
+    {
+        AddBitmaps(renderer, {"MenuButton", "GenericIcon"});
+    }
+    // Hands out `borrowed` and `assets`, which must outlive the handler.
+    FakeHandler(Renderer& borrowed, AssetManager* assets) : renderer(borrowed), assets(assets) {}
 
     std::vector<std::string> requests;
     std::unique_ptr<IClientState> requested;         // the last state handed over
     std::unique_ptr<ClientNetworkManager> handedOver; // a connection passed to the next state
-    Renderer renderer;
+    Renderer& renderer;
     AssetManager* assets = nullptr;
 
     void SetState(IClientState* state) override
@@ -49,9 +59,14 @@ public:
     Renderer* GetRenderer() override { return &renderer; }
     AssetManager* GetAssetManager() override { return assets; }
 
-    RecordingDevice& Device() { return *static_cast<RecordingDevice*>(renderer.GetDevice()); }
+    // The recording device of the own renderer (not for a borrowed one).
+    RecordingDevice& Device()
+    {
+        assert(own && "FakeHandler::Device needs the handler's own recording renderer");
+        return *static_cast<RecordingDevice*>(renderer.GetDevice());
+    }
 
-    // The 2D calls of one Render of the state.
+    // The 2D calls of one Render of the state (own renderer only).
     const std::vector<Draw2D>& Draw(IClientState& state)
     {
         Device().draws.clear();
