@@ -1,6 +1,7 @@
 // Lanes, towers and spawn points of map1.
 #include "MapLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Dravo::Server {
@@ -32,6 +33,16 @@ Vec2 PointAlong(const std::vector<Vec2>& line, float distance)
         distance -= length;
     }
     return line.back();
+}
+
+LaneStep NextLanePoint(int team, int lane, Vec2 position, float reach, std::size_t& waypoint)
+{
+    const std::vector<Vec2> line = LaneWaypoints(team, lane);
+    waypoint = std::min(waypoint, line.size() - 1);
+    const bool movedOn = position.DistanceTo(line[waypoint]) < reach && waypoint + 1 < line.size();
+    if (movedOn)
+        ++waypoint;
+    return {line[waypoint], movedOn};
 }
 
 std::vector<TowerSpot> TowerSpots()

@@ -3,6 +3,8 @@
 // corner near (700, -5300), team 1's near (5300, -700).
 #pragma once
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +12,9 @@ namespace Dravo::Server {
 
 struct Vec2 {
     float x = 0, z = 0;
+
+    // Straight-line distance on the ground.
+    float DistanceTo(Vec2 other) const { return std::hypot(x - other.x, z - other.z); }
 };
 
 constexpr float kMapMin = 0, kMapMax = 6000;           // x range; z runs from -6000 to 0
@@ -21,6 +26,15 @@ std::vector<Vec2> LaneWaypoints(int team, int lane);
 
 // The point `distance` units along a polyline (its end when the line is shorter).
 Vec2 PointAlong(const std::vector<Vec2>& line, float distance);
+
+// Walking a lane waypoint by waypoint, as minions and bots do: `waypoint` is the index of the
+// lane point a walker at `position` heads for; it moves on to the next one once the walker
+// is within `reach` of it, and stays at the enemy base at the end.
+struct LaneStep {
+    Vec2 point;   // the lane point to head for now
+    bool movedOn; // `waypoint` advanced in this call
+};
+LaneStep NextLanePoint(int team, int lane, Vec2 position, float reach, std::size_t& waypoint);
 
 // Towers: two per lane per team, 1200 and 2300 units from the own base along the lane.
 struct TowerSpot {

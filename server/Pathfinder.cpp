@@ -8,15 +8,6 @@
 
 namespace Dravo::Server {
 
-namespace {
-
-float Distance(Vec2 a, Vec2 b)
-{
-    return std::hypot(a.x - b.x, a.z - b.z);
-}
-
-} // namespace
-
 Pathfinder::Pathfinder(NavGrid grid) : grid_(std::move(grid)) {}
 
 bool Pathfinder::IsWalkable(Vec2 p) const
@@ -27,7 +18,7 @@ bool Pathfinder::IsWalkable(Vec2 p) const
 
 bool Pathfinder::IsLineClear(Vec2 from, Vec2 to) const
 {
-    const float length = Distance(from, to);
+    const float length = from.DistanceTo(to);
     const int samples = std::max(1, int(std::ceil(length / 20)));
     for (int k = 0; k <= samples; ++k) {
         float u = float(k) / float(samples);
@@ -87,16 +78,16 @@ std::vector<Vec2> Pathfinder::FindPath(Vec2 from, Vec2 to) const
     using Entry = std::pair<float, int>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
     cost[std::size_t(*startCell)] = 0;
-    open.push({Distance(centre(*startCell), goalCentre), *startCell});
+    open.push({centre(*startCell).DistanceTo(goalCentre), *startCell});
     int best = *startCell;
-    float bestLeft = Distance(centre(*startCell), goalCentre);
+    float bestLeft = centre(*startCell).DistanceTo(goalCentre);
     while (!open.empty()) {
         int cell = open.top().second;
         open.pop();
         if (closed[std::size_t(cell)])
             continue;
         closed[std::size_t(cell)] = true;
-        float left = Distance(centre(cell), goalCentre);
+        float left = centre(cell).DistanceTo(goalCentre);
         if (left < bestLeft) {
             bestLeft = left;
             best = cell;
@@ -122,7 +113,7 @@ std::vector<Vec2> Pathfinder::FindPath(Vec2 from, Vec2 to) const
                 if (newCost < cost[std::size_t(next)]) {
                     cost[std::size_t(next)] = newCost;
                     cameFrom[std::size_t(next)] = cell;
-                    open.push({newCost + Distance(centre(next), goalCentre), next});
+                    open.push({newCost + centre(next).DistanceTo(goalCentre), next});
                 }
             }
         }

@@ -1,8 +1,13 @@
-// The match rules: orders, combat, abilities, waves, bots, and the messages of each step.
+// The match rules: orders, combat, abilities, waves, deaths, and the messages of each step.
+//
+// Sections: Tables (unit kinds, abilities) · Setup · Commands · Abilities · Step · Walking ·
+// Combat · Deaths and messages. The bots' play is in Bots.cpp.
 #include "Simulation.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <iterator>
 #include <ostream>
 
 #include "net/Packets.h"
@@ -16,8 +21,23 @@ namespace {
 constexpr float kStepSeconds = 1.0f / kStepsPerSecond;
 constexpr int kRespawnSteps = 5 * kStepsPerSecond;
 constexpr float kFountainRadius = 700;
-constexpr float kMissileSpeed = 1500;
 constexpr int kMinionsPerLane = 3;
+constexpr float kMinionLaneReach = 60; // this close to a lane point a minion heads for the next
+constexpr int kBotThinkSteps = 12;     // a bot looks around five times a second
+
+// ---- Tables ---------------------------------------------------------------------------------
+
+// Unit table, indexed by UnitKind. A missile's damage is that of the strike that fired it.
+constexpr UnitStats kUnitStats[] = {
+    // health (hp), speed (units/s), attack range (units), attack damage (hp),
+    // attack period (steps), sight range (units)
+    {0, 0, 0, 0, 0, 0},           // Marker: never added
+    {2500, 0, 750, 90, 72, 750},  // Tower
+    {600, 340, 300, 45, 54, 800}, // Champion
+    {1, 1500, 0, 0, 0, 0},        // Missile
+    {220, 280, 180, 14, 60, 550}, // Minion
+};
+static_assert(std::size(kUnitStats) == static_cast<std::size_t>(UnitKind::Minion) + 1, "one row per UnitKind");
 
 // Ability table: Q blast at a point, W spark on a unit, E dash toward a point, R blast on a unit.
 constexpr AbilityInfo kAbilities[4] = {
@@ -29,11 +49,6 @@ constexpr AbilityInfo kAbilities[4] = {
 constexpr float kBlastRadius = 250;
 constexpr const char* kHitEffect = "Persons/ChessPerson\\hit.pts";     // a missile lands
 constexpr const char* kDeathEffect = "Persons/ChessPerson\\death.pts"; // a unit dies
-
-float Distance(Vec2 a, Vec2 b)
-{
-    return std::hypot(a.x - b.x, a.z - b.z);
-}
 
 float FacingToward(Vec2 from, Vec2 to, float otherwise)
 {
@@ -54,6 +69,13 @@ template <class P> P StateMessage(const Unit& unit)
     return packet;
 }
 
+// `other` is a unit `self` may attack or target: alive, not a missile, of the other team.
+bool IsEnemy(const Unit& self, const Unit& other)
+{
+    return other.alive && other.health > 0 && other.kind != UnitKind::Missile && other.kind != UnitKind::Marker &&
+           other.team != self.team;
+}
+
 std::uint32_t Health32(std::int32_t value)
 {
     return static_cast<std::uint32_t>(std::max(0, value));
@@ -70,6 +92,12 @@ const char* KindName(UnitKind kind)
     case UnitKind::Minion: return "minion";
     default: return "marker";
     }
+}
+
+const UnitStats& Stats(UnitKind kind)
+{
+    assert(static_cast<std::size_t>(kind) < std::size(kUnitStats));
+    return kUnitStats[static_cast<std::size_t>(kind)];
 }
 
 const AbilityInfo& Ability(int slot)
@@ -97,25 +125,27 @@ Simulation::Simulation(const SimulationSetup& setup, Pathfinder pathfinder, std:
     }
 }
 
+// A unit of `kind` with the stats of its kind.
 Unit& Simulation::NewUnit(UnitKind kind, int team, Vec2 position)
 {
+    const UnitStats& stats = Stats(kind);
     Unit& unit = units_[nextId_];
     unit.id = nextId_++;
     unit.kind = kind;
     unit.team = team;
     unit.position = position;
+    unit.health = unit.maxHealth = stats.health;
+    unit.speed = stats.speed;
+    unit.attackRange = stats.attackRange;
+    unit.attackDamage = stats.attackDamage;
+    unit.attackPeriod = stats.attackPeriod;
+    unit.sightRange = stats.sightRange;
     return unit;
 }
 
 std::uint64_t Simulation::AddMinion(int team, int lane, Vec2 position)
 {
     Unit& u = NewUnit(UnitKind::Minion, team, position);
-    u.health = u.maxHealth = 220;
-    u.speed = 280;
-    u.attackRange = 180;
-    u.attackDamage = 14;
-    u.attackPeriod = 60;
-    u.sightRange = 550;
     u.lane = std::clamp(lane, 0, kLaneCount - 1);
     u.waypoint = 1;
     return u.id;
@@ -123,28 +153,16 @@ std::uint64_t Simulation::AddMinion(int team, int lane, Vec2 position)
 
 std::uint64_t Simulation::AddTower(int team, Vec2 position)
 {
-    Unit& u = NewUnit(UnitKind::Tower, team, position);
-    u.health = u.maxHealth = 2500;
-    u.attackRange = 750;
-    u.attackDamage = 90;
-    u.attackPeriod = 72;
-    u.sightRange = 750;
-    return u.id;
+    return NewUnit(UnitKind::Tower, team, position).id;
 }
 
 std::uint64_t Simulation::AddChampion(int slot, bool bot, Vec2 position)
 {
     Unit& u = NewUnit(UnitKind::Champion, slot % 2, position);
-    u.health = u.maxHealth = 600;
-    u.speed = 340;
-    u.attackRange = 300;
-    u.attackDamage = 45;
-    u.attackPeriod = 54;
-    u.sightRange = 800;
     u.slot = slot;
     u.bot = bot;
     u.lane = (slot / 2) % kLaneCount;
-    u.thinkTimer = int(random_() % 12);
+    u.thinkTimer = int(random_() % kBotThinkSteps); // bots look around at different steps
     return u.id;
 }
 
@@ -152,8 +170,6 @@ std::uint64_t Simulation::AddMissile(std::uint64_t source, std::uint64_t target,
 {
     const Unit* from = FindUnit(source);
     Unit& u = NewUnit(UnitKind::Missile, from ? from->team : 0, from ? from->position : Vec2{});
-    u.health = u.maxHealth = 1;
-    u.speed = kMissileSpeed;
     u.attackDamage = damage;
     u.source = source;
     u.target = target;
@@ -161,6 +177,12 @@ std::uint64_t Simulation::AddMissile(std::uint64_t source, std::uint64_t target,
 }
 
 Unit* Simulation::FindUnit(std::uint64_t id)
+{
+    auto it = units_.find(id);
+    return it == units_.end() ? nullptr : &it->second;
+}
+
+const Unit* Simulation::FindUnit(std::uint64_t id) const
 {
     auto it = units_.find(id);
     return it == units_.end() ? nullptr : &it->second;
@@ -201,12 +223,10 @@ Unit* Simulation::FindChampion(int slot, const char* command)
     return unit;
 }
 
-// A unit `self` may attack or target: alive, not a missile, of the other team.
-bool Simulation::IsEnemyTarget(const Unit& self, std::uint64_t id)
+bool Simulation::IsEnemyTarget(const Unit& self, std::uint64_t id) const
 {
     const Unit* other = FindUnit(id);
-    return other && other->alive && other->health > 0 && other->kind != UnitKind::Missile &&
-           other->kind != UnitKind::Marker && other->team != self.team;
+    return other && IsEnemy(self, *other);
 }
 
 bool Simulation::CommandMove(int slot, float x, float z)
@@ -291,7 +311,7 @@ bool Simulation::CastAbility(Unit& caster, int ability, Vec2 point, Unit* target
         log_ << "cast refused: ability " << ability << " of unit " << caster.id << " is cooling down\n";
         return false;
     }
-    const float distance = Distance(caster.position, point);
+    const float distance = caster.position.DistanceTo(point);
     if (target && distance > info.range) {
         log_ << "cast refused: unit " << target->id << " is out of range\n";
         return false;
@@ -307,7 +327,7 @@ bool Simulation::CastAbility(Unit& caster, int ability, Vec2 point, Unit* target
     effect.path = info.particle;
     if (ability == 0) { // blast on the ground: every enemy within the radius
         for (auto& [id, other] : units_) {
-            if (IsEnemyTarget(caster, id) && Distance(other.position, point) <= kBlastRadius)
+            if (IsEnemy(caster, other) && other.position.DistanceTo(point) <= kBlastRadius)
                 Damage(other, RollDamage(info.damage));
         }
         effect.x = point.x;
@@ -418,8 +438,7 @@ void Simulation::RespawnChampions()
         unit.target = 0;
         unit.goal.reset();
         unit.path.clear();
-        unit.waypoint = 1;
-        unit.retreating = false;
+        bots_.Respawned(id);
         log_ << "champion " << id << " respawned\n";
     }
 }
@@ -432,14 +451,14 @@ void Simulation::ActUnit(Unit& unit)
         for (int& c : unit.cooldown)
             c = std::max(0, c - 1);
         // Healing at the own base: 5 % of the maximum a second.
-        if (Distance(unit.position, kBase[unit.team]) < kFountainRadius && unit.health < unit.maxHealth &&
+        if (unit.position.DistanceTo(kBase[unit.team]) < kFountainRadius && unit.health < unit.maxHealth &&
             step_ % 12 == 0) {
             unit.health = std::min(unit.maxHealth, unit.health + unit.maxHealth / 100);
             unit.statsDirty = true;
         }
         if (unit.bot && --unit.thinkTimer <= 0) {
-            unit.thinkTimer = 12;
-            ThinkBot(unit);
+            unit.thinkTimer = kBotThinkSteps;
+            bots_.Think(*this, unit, random_);
         }
     }
 
@@ -447,9 +466,9 @@ void Simulation::ActUnit(Unit& unit)
     if (unit.kind == UnitKind::Minion || unit.kind == UnitKind::Tower) {
         const Unit* current = FindUnit(unit.target);
         bool keep = IsEnemyTarget(unit, unit.target) &&
-                    Distance(current->position, unit.position) <= unit.sightRange;
+                    current->position.DistanceTo(unit.position) <= unit.sightRange;
         if (!keep) {
-            Unit* enemy = NearestEnemy(unit, unit.sightRange, unit.kind == UnitKind::Tower);
+            const Unit* enemy = NearestEnemy(unit, unit.sightRange, unit.kind == UnitKind::Tower);
             unit.target = enemy ? enemy->id : 0;
         }
     }
@@ -459,7 +478,7 @@ void Simulation::ActUnit(Unit& unit)
     if (unit.target) {
         Unit& victim = *FindUnit(unit.target);
         unit.path.clear();
-        if (Distance(unit.position, victim.position) <= unit.attackRange) {
+        if (unit.position.DistanceTo(victim.position) <= unit.attackRange) {
             unit.facing = FacingToward(unit.position, victim.position, unit.facing);
             if (unit.attackTimer == 0)
                 Strike(unit, victim);
@@ -474,37 +493,37 @@ void Simulation::ActUnit(Unit& unit)
     }
     if (unit.goal) {
         MoveAlong(unit, *unit.goal, 0);
-        if (Distance(unit.position, *unit.goal) < 1)
+        if (unit.position.DistanceTo(*unit.goal) < 1)
             unit.goal.reset();
     }
 }
 
+// ---- Walking --------------------------------------------------------------------------------
+
+// A minion with no enemy in sight walks on toward the enemy base.
 void Simulation::FollowLane(Unit& unit)
 {
-    const std::vector<Vec2> line = LaneWaypoints(unit.team, unit.lane);
-    unit.waypoint = std::min(unit.waypoint, line.size() - 1);
-    if (Distance(unit.position, line[unit.waypoint]) < 60 && unit.waypoint + 1 < line.size()) {
-        ++unit.waypoint;
+    const LaneStep next = NextLanePoint(unit.team, unit.lane, unit.position, kMinionLaneReach, unit.waypoint);
+    if (next.movedOn)
         unit.path.clear();
-    }
-    if (Distance(unit.position, line[unit.waypoint]) >= 60)
-        MoveAlong(unit, line[unit.waypoint], 0);
+    if (unit.position.DistanceTo(next.point) >= kMinionLaneReach)
+        MoveAlong(unit, next.point, 0);
 }
 
 // One step of walking toward `goal` along the pathfinder's waypoints; stops `stopDistance`
 // short of it. The way is planned again whenever the goal has moved away from its end.
 void Simulation::MoveAlong(Unit& unit, Vec2 goal, float stopDistance)
 {
-    if (Distance(unit.position, goal) <= stopDistance)
+    if (unit.position.DistanceTo(goal) <= stopDistance)
         return;
-    if (unit.path.empty() || Distance(unit.path.back(), goal) > 40) {
+    if (unit.path.empty() || unit.path.back().DistanceTo(goal) > 40) {
         unit.path = pathfinder_.FindPath(unit.position, goal);
         unit.pathIndex = 0;
     }
     float budget = unit.speed * kStepSeconds;
     while (budget > 0 && unit.pathIndex < unit.path.size()) {
         Vec2 next = unit.path[unit.pathIndex];
-        float distance = Distance(unit.position, next);
+        float distance = unit.position.DistanceTo(next);
         if (unit.pathIndex + 1 == unit.path.size())
             distance -= stopDistance;
         if (distance <= 0) {
@@ -513,7 +532,7 @@ void Simulation::MoveAlong(Unit& unit, Vec2 goal, float stopDistance)
         }
         unit.facing = FacingToward(unit.position, next, unit.facing);
         float walk = std::min(budget, distance);
-        float total = Distance(unit.position, next);
+        float total = unit.position.DistanceTo(next);
         unit.position.x += (next.x - unit.position.x) * walk / total;
         unit.position.z += (next.z - unit.position.z) * walk / total;
         unit.moved = true;
@@ -524,6 +543,8 @@ void Simulation::MoveAlong(Unit& unit, Vec2 goal, float stopDistance)
     if (unit.pathIndex >= unit.path.size())
         unit.path.clear();
 }
+
+// ---- Combat ---------------------------------------------------------------------------------
 
 void Simulation::Strike(Unit& attacker, Unit& victim)
 {
@@ -552,7 +573,7 @@ void Simulation::ActMissile(Unit& missile)
         missile.health = 0; // lands on nothing
         return;
     }
-    const float distance = Distance(missile.position, target->position);
+    const float distance = missile.position.DistanceTo(target->position);
     const float flight = missile.speed * kStepSeconds;
     missile.facing = FacingToward(missile.position, target->position, missile.facing);
     if (distance <= flight) {
@@ -571,16 +592,16 @@ void Simulation::ActMissile(Unit& missile)
     missile.moved = true;
 }
 
-// Nearest enemy within `range`, ties to the lower id; towers prefer minions to champions.
-Unit* Simulation::NearestEnemy(const Unit& self, float range, bool minionsFirst)
+// Towers ask with `minionsFirst`: they prefer minions to champions.
+const Unit* Simulation::NearestEnemy(const Unit& self, float range, bool minionsFirst) const
 {
-    Unit* best = nullptr;
-    Unit* bestMinion = nullptr;
+    const Unit* best = nullptr;
+    const Unit* bestMinion = nullptr;
     float bestDistance = range, bestMinionDistance = range;
-    for (auto& [id, other] : units_) {
-        if (!IsEnemyTarget(self, id))
+    for (const auto& [id, other] : units_) {
+        if (!IsEnemy(self, other))
             continue;
-        float d = Distance(self.position, other.position);
+        float d = self.position.DistanceTo(other.position);
         if (d <= bestDistance && (!best || d < bestDistance)) {
             best = &other;
             bestDistance = d;
@@ -591,51 +612,6 @@ Unit* Simulation::NearestEnemy(const Unit& self, float range, bool minionsFirst)
         }
     }
     return minionsFirst && bestMinion ? bestMinion : best;
-}
-
-// ---- Bots -----------------------------------------------------------------------------------
-
-// A bot looks around five times a second: it heads home when hurt, fights the nearest enemy
-// in sight with its abilities and attacks, and otherwise walks its lane.
-void Simulation::ThinkBot(Unit& bot)
-{
-    const int slot = bot.slot;
-    if (bot.health * 10 < bot.maxHealth * 3)
-        bot.retreating = true;
-    if (bot.retreating) {
-        if (bot.health * 10 >= bot.maxHealth * 9) {
-            bot.retreating = false;
-            bot.waypoint = 1;
-        } else {
-            if (Distance(bot.position, kBase[bot.team]) > 150)
-                CommandMove(slot, kBase[bot.team].x, kBase[bot.team].z);
-            else
-                CommandStop(slot);
-            return;
-        }
-    }
-
-    Unit* enemy = NearestEnemy(bot, bot.sightRange, false);
-    if (!enemy) {
-        const std::vector<Vec2> line = LaneWaypoints(bot.team, bot.lane);
-        bot.waypoint = std::min(bot.waypoint, line.size() - 1);
-        if (Distance(bot.position, line[bot.waypoint]) < 100 && bot.waypoint + 1 < line.size())
-            ++bot.waypoint;
-        Vec2 next = line[bot.waypoint];
-        if (!bot.goal || Distance(*bot.goal, next) > 1)
-            CommandMove(slot, next.x, next.z);
-        return;
-    }
-    const float distance = Distance(bot.position, enemy->position);
-    const bool champion = enemy->kind == UnitKind::Champion;
-    if (champion && bot.cooldown[1] == 0 && distance <= Ability(1).range)
-        CastAbility(bot, 1, enemy->position, enemy);
-    else if (champion && bot.cooldown[3] == 0 && distance <= Ability(3).range && enemy->health * 2 < enemy->maxHealth)
-        CastAbility(bot, 3, enemy->position, enemy);
-    else if (bot.cooldown[0] == 0 && distance <= Ability(0).range && (champion || random_() % 4 == 0))
-        CastAbility(bot, 0, enemy->position, nullptr);
-    if (bot.target != enemy->id && IsEnemyTarget(bot, enemy->id))
-        CommandAttack(slot, enemy->id);
 }
 
 // ---- Deaths and messages --------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // The match itself, free of any network: champions, towers, minion waves, missiles,
-// abilities, deaths and respawns, and the bots, advanced in whole steps of 1/60 s. Each step
-// yields its messages for the clients (frame marker first) as serialized packets.
-// Deterministic: the same seed and the same commands give the same bytes.
+// abilities, deaths and respawns, advanced in whole steps of 1/60 s; bots (Bots.h) play the
+// slots without a player. Each step yields its messages for the clients (frame marker first)
+// as serialized packets. Deterministic: the same seed and the same commands give the same bytes.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Bots.h"
 #include "MapLayout.h"
 #include "Pathfinder.h"
 
@@ -26,6 +27,17 @@ constexpr std::uint64_t kFirstUnitId = 0x40000000;
 // Prefab kinds of the spawn message.
 enum class UnitKind : std::uint64_t { Marker = 0, Tower = 1, Champion = 2, Missile = 3, Minion = 4 };
 const char* KindName(UnitKind kind);
+
+// What a unit of a kind starts with. Distances in map units (the map is 6000 across).
+struct UnitStats {
+    std::int32_t health; // hit points, also the maximum
+    float speed;         // units per second; 0 for units that stay where they are
+    float attackRange;   // centre to centre
+    int attackDamage;    // hit points per strike, before the 90 % to 110 % roll
+    int attackPeriod;    // steps between strikes (60 a second)
+    float sightRange;    // how far a unit looks for enemies (minions, towers, bots)
+};
+const UnitStats& Stats(UnitKind kind);
 
 // The four abilities: Q (0) and E (2) at a ground point, W (1) and R (3) at a unit.
 struct AbilityInfo {
@@ -63,10 +75,10 @@ struct Unit {
     bool alive = true;
     int respawnTimer = 0; // steps
     std::array<int, 4> cooldown{}; // steps left per ability
-    bool retreating = false; // bots heading home to heal
-    int thinkTimer = 0;
+    int thinkTimer = 0; // steps until the bot playing it looks around again
 
-    // Minions and bots walk a lane.
+    // The lane a champion is sent to, or the one a minion walks; `waypoint` is the minion's
+    // next point on it (LaneWaypoints).
     int lane = 1;
     std::size_t waypoint = 1;
 
@@ -120,28 +132,31 @@ public:
 
     // ---- Queries
     Unit* FindUnit(std::uint64_t id);
+    const Unit* FindUnit(std::uint64_t id) const;
     const std::map<std::uint64_t, Unit>& Units() const { return units_; }
     // The champion of `slot`, or 0 when that slot has none.
     std::uint64_t ChampionOfSlot(int slot) const;
     std::uint64_t StepCount() const { return step_; }
     const Pathfinder& Paths() const { return pathfinder_; }
+    // Whether `self` may attack or target unit `id`: alive, not a missile, of the other team.
+    bool IsEnemyTarget(const Unit& self, std::uint64_t id) const;
+    // The nearest enemy of `self` within `range`, ties to the lower id; with `minionsFirst`
+    // the nearest minion when there is one. Null when none is in range.
+    const Unit* NearestEnemy(const Unit& self, float range, bool minionsFirst) const;
 
 private:
     Unit& NewUnit(UnitKind kind, int team, Vec2 position);
     Unit* FindChampion(int slot, const char* command);
-    bool IsEnemyTarget(const Unit& self, std::uint64_t id);
     bool CastAbility(Unit& caster, int ability, Vec2 point, Unit* target);
     int RollDamage(int base);
 
     void SpawnWave();
     void RespawnChampions();
-    void ThinkBot(Unit& bot);
     void ActUnit(Unit& unit);
     void ActMissile(Unit& missile);
     void MoveAlong(Unit& unit, Vec2 goal, float stopDistance);
     void Strike(Unit& attacker, Unit& victim);
     void Damage(Unit& victim, int amount);
-    Unit* NearestEnemy(const Unit& self, float range, bool minionsFirst);
     void FollowLane(Unit& unit);
     void RemoveDead();
     void EmitUnitStates();
@@ -151,11 +166,12 @@ private:
     SimulationSetup setup_;
     Pathfinder pathfinder_;
     std::ostream& log_;
-    std::mt19937 random_;
+    std::mt19937 random_; // the one stream of the match: damage rolls, bot timers and bot choices
     std::map<std::uint64_t, Unit> units_; // id order is the order of every pass
     std::uint64_t nextId_ = kFirstUnitId;
     std::uint64_t step_ = 0;
     int waveCount_ = 0;
+    Bots bots_;
 
     std::vector<Message> out_;
     std::vector<Message> spawns_, states_, actions_, stats_, despawns_;
