@@ -28,7 +28,7 @@ std::optional<ServerOptions> ParseCommandLine(const std::vector<std::string>& ar
             continue;
         }
         if (name != "--port" && name != "--bind" && name != "--select-ms" && name != "--bots" && name != "--seed" &&
-            name != "--game-dir") {
+            name != "--building-health" && name != "--game-dir") {
             error = "unknown option <" + name + ">";
             return std::nullopt;
         }
@@ -65,6 +65,10 @@ std::optional<ServerOptions> ParseCommandLine(const std::vector<std::string>& ar
             if (!number(0, 0xFFFFFFFFll))
                 return std::nullopt;
             options.seed = static_cast<std::uint32_t>(value);
+        } else if (name == "--building-health") {
+            if (!number(1, 1000))
+                return std::nullopt;
+            options.buildingHealthPercent = static_cast<int>(value);
         }
     }
     return options;

@@ -10,14 +10,15 @@ namespace Dravo::Server {
 
 inline constexpr const char* kUsage =
     "usage: vantrel-server [options]\n"
-    "  --port N         listen on port N (default 23119)\n"
-    "  --bind ADDRESS   listen on this address only (default: every address)\n"
-    "  --select-ms N    character select time in milliseconds (default 10000)\n"
-    "  --skip-select    start the match straight from the lobby\n"
-    "  --bots N         bots for empty champion slots, 0-10 (default 10)\n"
-    "  --seed N         seed of the match (default 1)\n"
-    "  --game-dir DIR   folder holding the archives (default: the working directory)\n"
-    "  --help           this text\n";
+    "  --port N               listen on port N (default 23119)\n"
+    "  --bind ADDRESS         listen on this address only (default: every address)\n"
+    "  --select-ms N          character select time in milliseconds (default 10000)\n"
+    "  --skip-select          start the match straight from the lobby\n"
+    "  --bots N               bots for empty champion slots, 0-10 (default 10)\n"
+    "  --seed N               seed of the match (default 1)\n"
+    "  --building-health N    health of towers and base buildings in percent, 1-1000 (default 100)\n"
+    "  --game-dir DIR         folder holding the archives (default: the working directory)\n"
+    "  --help                 this text\n";
 
 // The options of `args` (program name excluded). nullopt with `error` set for a bad command
 // line, nullopt with `error` empty for --help.

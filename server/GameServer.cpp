@@ -26,6 +26,7 @@ const char* PhaseName(GameServer::Phase phase)
     switch (phase) {
     case GameServer::Phase::Lobby: return "lobby";
     case GameServer::Phase::CharacterSelect: return "character select";
+    case GameServer::Phase::MatchEnd: return "match end";
     default: return "match";
     }
 }
@@ -51,10 +52,12 @@ void GameServer::Poll(std::int64_t nowMs, int waitMs)
         case TransportEvent::Kind::Receive: OnReceive(event.peer, event.bytes); break;
         }
     }
-    if (phase_ != Phase::Match)
+    if (phase_ == Phase::Lobby || phase_ == Phase::CharacterSelect)
         CheckLobbyDone(nowMs);
     if (phase_ == Phase::Match)
         RunSteps(nowMs);
+    if (phase_ == Phase::MatchEnd)
+        LetPlayersGo(nowMs);
     transport_.Flush();
 }
 
@@ -103,15 +106,15 @@ void GameServer::OnDisconnect(std::uint64_t peer)
     if (players_.empty() && phase_ != Phase::Lobby) {
         // Nobody is left to play: the server opens its lobby again for a new match.
         log_ << "everybody left: back to the lobby\n";
-        phase_ = Phase::Lobby;
-        simulation_.reset();
-        commands_.clear();
+        ReturnToLobby();
         return;
     }
     if (phase_ == Phase::Match) {
         simulation_->SetBot(slot, true);
         return;
     }
+    if (phase_ == Phase::MatchEnd)
+        return;
     if (phase_ == Phase::Lobby) {
         LobbyPlayerLeftPacket left;
         left.id = peer;
@@ -159,6 +162,8 @@ void GameServer::OnReceive(std::uint64_t peer, const std::vector<std::uint8_t>& 
                        " bytes, its layout has " + std::to_string(*size));
         return;
     }
+    if (phase_ == Phase::MatchEnd)
+        return; // the match is over: commands still on their way no longer count
     if (phase_ == Phase::Match)
         OnMatchPacket(it->second, type, bytes);
     else
@@ -323,6 +328,7 @@ void GameServer::StartMatch(std::int64_t nowMs)
     SimulationSetup setup;
     setup.seed = options_.seed;
     setup.botCount = options_.bots;
+    setup.buildingHealthPercent = options_.buildingHealthPercent;
     for (const auto& [id, player] : players_)
         setup.humanSlots[std::size_t(player.slot)] = true;
     simulation_ = std::make_unique<Simulation>(setup, pathfinder_, log_);
@@ -368,7 +374,37 @@ void GameServer::RunSteps(std::int64_t nowMs)
         for (const Simulation::Message& message : simulation_->Step())
             Broadcast(message);
         ++stepsRun_;
+        if (simulation_->Winner()) {
+            // The step's messages carried the match end; no more steps. A last, empty frame
+            // closes that step's frame: clients play a frame in full once the next one has come.
+            BroadcastPacket(HeaderOnlyPacket(PacketType::FrameMarker));
+            phase_ = Phase::MatchEnd;
+            lingerEndMs_ = nowMs + options_.matchEndLingerMs;
+            log_ << "match over after " << stepsRun_ << " steps: players leave in " << options_.matchEndLingerMs
+                 << " ms\n";
+            return;
+        }
     }
+}
+
+// After the linger time every player is disconnected (what is queued still reaches them).
+void GameServer::LetPlayersGo(std::int64_t nowMs)
+{
+    if (nowMs < lingerEndMs_)
+        return;
+    for (const auto& [id, player] : players_)
+        transport_.Disconnect(id);
+    log_ << "match over: " << players_.size() << " players let go, back to the lobby\n";
+    players_.clear();
+    ReturnToLobby();
+}
+
+// The lobby opens again, for a new match.
+void GameServer::ReturnToLobby()
+{
+    phase_ = Phase::Lobby;
+    simulation_.reset();
+    commands_.clear();
 }
 
 } // namespace Dravo::Server

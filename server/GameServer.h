@@ -1,5 +1,6 @@
 // The server's session: lobby of ten slots, character select, then the match, over a
-// ServerTransport. Each Poll services the network, applies what players asked for, runs the
+// ServerTransport; once a base building falls the players are kept a while to see the end, then
+// let go, and the lobby opens again. Each Poll services the network, applies what players asked for, runs the
 // whole 1/60 s steps that are due and sends their frames. Everything a client sends is checked
 // (exact size, known type for the phase, values in range, own champion only) before use.
 #pragma once
@@ -20,6 +21,9 @@
 
 namespace Dravo::Server {
 
+// How long the connections stay open after the end of a match, so clients can show it.
+constexpr int kMatchEndLingerMs = 30000;
+
 struct ServerOptions {
     std::string bindAddress;      // "" = every address
     std::uint16_t port = 23119;
@@ -28,11 +32,13 @@ struct ServerOptions {
     int bots = kSlotCount;        // bots for empty champion slots
     std::uint32_t seed = 1;
     std::string gameDir = ".";    // folder holding the archives
+    int buildingHealthPercent = 100;            // health of towers and base buildings, in %
+    int matchEndLingerMs = kMatchEndLingerMs;   // from the end of a match to the lobby
 };
 
 class GameServer {
 public:
-    enum class Phase { Lobby, CharacterSelect, Match };
+    enum class Phase { Lobby, CharacterSelect, Match, MatchEnd };
     static constexpr int kMaxPlayers = kSlotCount;
 
     // `transport` is not owned; `log` receives one line per notable event.
@@ -46,6 +52,8 @@ public:
     Phase CurrentPhase() const { return phase_; }
     std::size_t PlayerCount() const { return players_.size(); }
     const Simulation* Match() const { return simulation_.get(); }
+    // The running match, for tests that change it; null outside a match.
+    Simulation* Match() { return simulation_.get(); }
 
 private:
     struct Player {
@@ -66,6 +74,8 @@ private:
     void CheckLobbyDone(std::int64_t nowMs);
     void StartMatch(std::int64_t nowMs);
     void RunSteps(std::int64_t nowMs);
+    void LetPlayersGo(std::int64_t nowMs);
+    void ReturnToLobby();
     void Broadcast(std::span<const std::uint8_t> bytes);
     void SendTo(std::uint64_t peer, const Networking::BasePacket& packet);
     void BroadcastPacket(const Networking::BasePacket& packet);
@@ -93,6 +103,7 @@ private:
     std::vector<Command> commands_; // applied before the next step
     std::int64_t matchStartMs_ = 0;
     std::uint64_t stepsRun_ = 0;
+    std::int64_t lingerEndMs_ = 0; // when the players of an ended match are let go
     std::vector<TransportEvent> events_;
 };
 

@@ -55,6 +55,11 @@ std::vector<TowerSpot> TowerSpots()
     return spots;
 }
 
+Vec2 BaseBuildingSpot(int team)
+{
+    return PointAlong(LaneWaypoints(team, 1), 600);
+}
+
 Vec2 ChampionSpawn(int slot)
 {
     const Vec2 base = kBase[slot % 2];

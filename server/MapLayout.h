@@ -44,6 +44,10 @@ struct TowerSpot {
 };
 std::vector<TowerSpot> TowerSpots();
 
+// Where the base building of `team` stands: on its plaza, 600 units out from the fountain along
+// the middle lane, so whoever comes down any lane meets it before the fountain.
+Vec2 BaseBuildingSpot(int team);
+
 // Where the champion of lobby slot `slot` (team = slot % 2) appears and respawns.
 Vec2 ChampionSpawn(int slot);
 

@@ -38,6 +38,8 @@ constexpr UnitStats kUnitStats[] = {
     {220, 280, 180, 14, 60, 550}, // Minion
 };
 static_assert(std::size(kUnitStats) == static_cast<std::size_t>(UnitKind::Minion) + 1, "one row per UnitKind");
+// A base building is a tower (kind and prefab) that stands three times as long.
+constexpr UnitStats kBaseBuildingStats = {7500, 0, 750, 90, 72, 750};
 
 // Ability table: Q blast at a point, W spark on a unit, E dash toward a point, R blast on a unit.
 constexpr AbilityInfo kAbilities[4] = {
@@ -69,11 +71,28 @@ template <class P> P StateMessage(const Unit& unit)
     return packet;
 }
 
-// `other` is a unit `self` may attack or target: alive, not a missile, of the other team.
+// `other` is a unit `self` may attack or target: alive, not a missile, not shielded, of the
+// other team.
 bool IsEnemy(const Unit& self, const Unit& other)
 {
     return other.alive && other.health > 0 && other.kind != UnitKind::Missile && other.kind != UnitKind::Marker &&
-           other.team != self.team;
+           !other.shielded && other.team != self.team;
+}
+
+void SetStats(Unit& unit, const UnitStats& stats)
+{
+    unit.health = unit.maxHealth = stats.health;
+    unit.speed = stats.speed;
+    unit.attackRange = stats.attackRange;
+    unit.attackDamage = stats.attackDamage;
+    unit.attackPeriod = stats.attackPeriod;
+    unit.sightRange = stats.sightRange;
+}
+
+// `health` scaled by the setup's building health, at least 1.
+std::int32_t BuildingHealth(std::int32_t health, int percent)
+{
+    return static_cast<std::int32_t>(std::max<std::int64_t>(1, std::int64_t(health) * percent / 100));
 }
 
 std::uint32_t Health32(std::int32_t value)
@@ -112,7 +131,9 @@ Simulation::Simulation(const SimulationSetup& setup, Pathfinder pathfinder, std:
 {
     if (setup_.towers) {
         for (const TowerSpot& spot : TowerSpots())
-            AddTower(spot.team, spot.position);
+            AddTower(spot.team, spot.position, spot.lane);
+        for (int team = 0; team < 2; ++team)
+            AddBaseBuilding(team, BaseBuildingSpot(team));
     }
     int bots = setup_.botCount;
     for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -128,18 +149,12 @@ Simulation::Simulation(const SimulationSetup& setup, Pathfinder pathfinder, std:
 // A unit of `kind` with the stats of its kind.
 Unit& Simulation::NewUnit(UnitKind kind, int team, Vec2 position)
 {
-    const UnitStats& stats = Stats(kind);
     Unit& unit = units_[nextId_];
     unit.id = nextId_++;
     unit.kind = kind;
     unit.team = team;
     unit.position = position;
-    unit.health = unit.maxHealth = stats.health;
-    unit.speed = stats.speed;
-    unit.attackRange = stats.attackRange;
-    unit.attackDamage = stats.attackDamage;
-    unit.attackPeriod = stats.attackPeriod;
-    unit.sightRange = stats.sightRange;
+    SetStats(unit, Stats(kind));
     return unit;
 }
 
@@ -151,9 +166,23 @@ std::uint64_t Simulation::AddMinion(int team, int lane, Vec2 position)
     return u.id;
 }
 
-std::uint64_t Simulation::AddTower(int team, Vec2 position)
+std::uint64_t Simulation::AddTower(int team, Vec2 position, int lane)
 {
-    return NewUnit(UnitKind::Tower, team, position).id;
+    Unit& u = NewUnit(UnitKind::Tower, team, position);
+    u.lane = std::clamp(lane, 0, kLaneCount - 1);
+    u.health = u.maxHealth = BuildingHealth(u.maxHealth, setup_.buildingHealthPercent);
+    UpdateShields();
+    return u.id;
+}
+
+std::uint64_t Simulation::AddBaseBuilding(int team, Vec2 position)
+{
+    Unit& u = NewUnit(UnitKind::Tower, team, position);
+    SetStats(u, kBaseBuildingStats);
+    u.health = u.maxHealth = BuildingHealth(u.maxHealth, setup_.buildingHealthPercent);
+    u.baseBuilding = true;
+    UpdateShields();
+    return u.id;
 }
 
 std::uint64_t Simulation::AddChampion(int slot, bool bot, Vec2 position)
@@ -186,6 +215,14 @@ const Unit* Simulation::FindUnit(std::uint64_t id) const
 {
     auto it = units_.find(id);
     return it == units_.end() ? nullptr : &it->second;
+}
+
+std::uint64_t Simulation::BaseBuildingOf(int team) const
+{
+    for (const auto& [id, unit] : units_)
+        if (unit.baseBuilding && unit.team == team)
+            return id;
+    return 0;
 }
 
 std::uint64_t Simulation::ChampionOfSlot(int slot) const
@@ -400,6 +437,7 @@ const std::vector<Simulation::Message>& Simulation::Step()
             ActUnit(unit);
     }
     RemoveDead();
+    UpdateShields();
     EmitUnitStates();
 
     Emit(out_, HeaderOnlyPacket(PacketType::FrameMarker));
@@ -560,7 +598,7 @@ void Simulation::Strike(Unit& attacker, Unit& victim)
 
 void Simulation::Damage(Unit& victim, int amount)
 {
-    if (amount <= 0 || victim.health <= 0)
+    if (amount <= 0 || victim.health <= 0 || victim.shielded)
         return;
     victim.health = std::max(0, victim.health - amount);
     victim.statsDirty = true;
@@ -638,6 +676,13 @@ void Simulation::RemoveDead()
         }
         if (unit.kind != UnitKind::Missile)
             log_ << "unit " << unit.id << " died: " << KindName(unit.kind) << " of team " << unit.team << '\n';
+        if (unit.baseBuilding && !winner_) {
+            winner_ = 1 - unit.team;
+            log_ << "match ended: team " << *winner_ << " won\n";
+            MatchEndPacket end;
+            end.winningTeam = *winner_;
+            Emit(despawns_, end); // after the building's despawn
+        }
         if (unit.kind == UnitKind::Champion) {
             unit.alive = false;
             unit.respawnTimer = kRespawnSteps;
@@ -646,6 +691,26 @@ void Simulation::RemoveDead()
         } else {
             it = units_.erase(it);
         }
+    }
+}
+
+// A base building is shielded while its team has a lane tower standing in every lane; once a
+// lane has lost all its towers the shield is gone for good (towers are never rebuilt).
+void Simulation::UpdateShields()
+{
+    std::array<std::array<bool, kLaneCount>, 2> guarded{};
+    for (const auto& [id, unit] : units_) {
+        if (unit.kind == UnitKind::Tower && !unit.baseBuilding && unit.health > 0)
+            guarded[std::size_t(unit.team & 1)][std::size_t(unit.lane)] = true;
+    }
+    for (auto& [id, unit] : units_) {
+        if (!unit.baseBuilding)
+            continue;
+        const auto& lanes = guarded[std::size_t(unit.team & 1)];
+        const bool shielded = std::all_of(lanes.begin(), lanes.end(), [](bool g) { return g; });
+        if (unit.shielded && !shielded)
+            log_ << "base building " << id << " of team " << unit.team << " can be attacked now\n";
+        unit.shielded = shielded;
     }
 }
 

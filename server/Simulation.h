@@ -1,6 +1,6 @@
 // The match itself, free of any network: champions, towers, minion waves, missiles,
 // abilities, deaths and respawns, advanced in whole steps of 1/60 s; bots (Bots.h) play the
-// slots without a player. Each step yields its messages for the clients (frame marker first)
+// slots without a player. The match ends when a team's base building falls. Each step yields its messages for the clients (frame marker first)
 // as serialized packets. Deterministic: the same seed and the same commands give the same bytes.
 #pragma once
 #include <array>
@@ -77,13 +77,18 @@ struct Unit {
     std::array<int, 4> cooldown{}; // steps left per ability
     int thinkTimer = 0; // steps until the bot playing it looks around again
 
-    // The lane a champion is sent to, or the one a minion walks; `waypoint` is the minion's
-    // next point on it (LaneWaypoints).
+    // The lane a champion is sent to, the one a minion walks or the one a tower guards;
+    // `waypoint` is the minion's next point on it (LaneWaypoints).
     int lane = 1;
     std::size_t waypoint = 1;
 
     // Missiles
     std::uint64_t source = 0;
+
+    // Base buildings: towers whose fall ends the match. Shielded (no damage, nobody's target)
+    // while the team still has a lane tower standing in every lane.
+    bool baseBuilding = false;
+    bool shielded = false;
 
     // Message bookkeeping
     bool announced = false;   // spawn message sent
@@ -96,7 +101,8 @@ struct SimulationSetup {
     std::uint32_t seed = 1;
     std::array<bool, kSlotCount> humanSlots{}; // slots with a connected player
     int botCount = kSlotCount;                 // bots for empty slots, lowest slots first
-    bool towers = true;
+    bool towers = true;                        // lane towers and base buildings
+    int buildingHealthPercent = 100;           // health of towers and base buildings, in % of the table
     bool minionWaves = true;
     int firstWaveStep = 2 * kStepsPerSecond;
     int waveInterval = 30 * kStepsPerSecond;
@@ -121,12 +127,14 @@ public:
     void SetBot(int slot, bool bot);
 
     // Advances one step and returns its messages: a frame marker, then spawns (with stats and
-    // idle), moves and idles, attack animations, effects, cooldowns, stats, despawns.
+    // idle), moves and idles, attack animations, effects, cooldowns, stats, despawns, and in
+    // the step a base building falls the match end (MatchEndPacket).
     const std::vector<Message>& Step();
 
     // ---- Setup for tests and benchmarks
     std::uint64_t AddMinion(int team, int lane, Vec2 position);
-    std::uint64_t AddTower(int team, Vec2 position);
+    std::uint64_t AddTower(int team, Vec2 position, int lane = 1);
+    std::uint64_t AddBaseBuilding(int team, Vec2 position);
     std::uint64_t AddChampion(int slot, bool bot, Vec2 position);
     std::uint64_t AddMissile(std::uint64_t source, std::uint64_t target, int damage);
 
@@ -137,8 +145,13 @@ public:
     // The champion of `slot`, or 0 when that slot has none.
     std::uint64_t ChampionOfSlot(int slot) const;
     std::uint64_t StepCount() const { return step_; }
+    // The base building of `team`, or 0 when it has none (fallen, or a setup without towers).
+    std::uint64_t BaseBuildingOf(int team) const;
+    // The team that won, from the step its enemy's base building fell; nullopt until then.
+    std::optional<int> Winner() const { return winner_; }
     const Pathfinder& Paths() const { return pathfinder_; }
-    // Whether `self` may attack or target unit `id`: alive, not a missile, of the other team.
+    // Whether `self` may attack or target unit `id`: alive, not a missile, not shielded, of the
+    // other team.
     bool IsEnemyTarget(const Unit& self, std::uint64_t id) const;
     // The nearest enemy of `self` within `range`, ties to the lower id; with `minionsFirst`
     // the nearest minion when there is one. Null when none is in range.
@@ -159,6 +172,7 @@ private:
     void Damage(Unit& victim, int amount);
     void FollowLane(Unit& unit);
     void RemoveDead();
+    void UpdateShields();
     void EmitUnitStates();
 
     template <class P> void Emit(std::vector<Message>& list, const P& packet);
@@ -171,6 +185,7 @@ private:
     std::uint64_t nextId_ = kFirstUnitId;
     std::uint64_t step_ = 0;
     int waveCount_ = 0;
+    std::optional<int> winner_;
     Bots bots_;
 
     std::vector<Message> out_;

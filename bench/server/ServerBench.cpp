@@ -1,5 +1,6 @@
-// One simulation step of a busy match: 10 champions (bots), 100 minions, 12 towers and 30
-// missiles in flight, in microseconds; and the bytes a client receives per second in it.
+// One simulation step of a busy match: 10 champions (bots), 100 minions, 14 towers (two of them
+// base buildings) and 30 missiles in flight, in microseconds; and the bytes a client receives
+// per second in it.
 #include "Simulation.h"
 
 #include <benchmark/benchmark.h>

@@ -18,6 +18,7 @@ enum : uint8_t {
     R = 82,
     S = 83,
     W = 87,
+    Y = 89,
 };
 } // namespace Key
 

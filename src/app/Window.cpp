@@ -24,7 +24,7 @@ static_assert(Reduced(GLFW_KEY_ESCAPE) == Key::Escape && Reduced(GLFW_KEY_RIGHT)
               Reduced(GLFW_KEY_LEFT) == Key::Left && Reduced(GLFW_KEY_DOWN) == Key::Down &&
               Reduced(GLFW_KEY_UP) == Key::Up && Reduced(GLFW_KEY_SPACE) == Key::Space &&
               Reduced(GLFW_KEY_E) == Key::E && Reduced(GLFW_KEY_Q) == Key::Q && Reduced(GLFW_KEY_R) == Key::R &&
-              Reduced(GLFW_KEY_S) == Key::S && Reduced(GLFW_KEY_W) == Key::W);
+              Reduced(GLFW_KEY_S) == Key::S && Reduced(GLFW_KEY_W) == Key::W && Reduced(GLFW_KEY_Y) == Key::Y);
 static_assert(GLFW_MOUSE_BUTTON_LEFT == MouseButton::Left && GLFW_MOUSE_BUTTON_RIGHT == MouseButton::Right &&
               GLFW_MOUSE_BUTTON_MIDDLE == MouseButton::Middle);
 
@@ -170,7 +170,10 @@ void Window::HandleCursorPos(double x, double y)
         glfwSetCursor(window, nullptr);
         customCursorShown = false;
     }
-    onCursorMove(CursorCoordinate(x), CursorCoordinate(y));
+    cursorX = CursorCoordinate(x);
+    cursorY = CursorCoordinate(y);
+    cursorSeen = true;
+    onCursorMove(cursorX, cursorY);
 }
 
 void Window::HandleSize(int width, int height)

@@ -37,6 +37,13 @@ public:
     bool ShouldClose() const;
     void SetSize(WindowMode mode, int32_t width, int32_t height);
     GLFWwindow* GetHandle() const { return window; }
+    // The cursor's last position over the window in whole pixels; false before it first moved.
+    bool CursorPosition(int32_t& x, int32_t& y) const
+    {
+        x = cursorX;
+        y = cursorY;
+        return cursorSeen;
+    }
 
     // Shows the cursor until the cursor next moves, when the default arrow returns; a value
     // outside the enum shows the grey arrow.
@@ -54,6 +61,9 @@ private:
     GLFWwindow* window = nullptr;
     GLFWcursor* cursors[4] = {nullptr, nullptr, nullptr, nullptr}; // white, crosshair, grey, hand
     bool customCursorShown = false;
+    int32_t cursorX = 0;
+    int32_t cursorY = 0;
+    bool cursorSeen = false;
 };
 
 // Truncates a cursor coordinate toward zero, clamped to the 32-bit range.

@@ -79,7 +79,8 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
     InstallWindowHooks();
     currentState.reset(firstState(this, window->width, window->height));
 
-    audio.Init();
+    if (!audio.Init())
+        std::cerr << "No audio device: sound is off" << std::endl;
     systems.push_back(&audio);
 
     lastFrameTime = CurrentTimeMs();
@@ -132,11 +133,17 @@ void Client::InstallWindowHooks()
 
 void Client::ApplyPendingState()
 {
-    if (!switchPending)
-        return;
-    switchPending = false;
-    // Destroys the old state only now that none of its operations is running.
-    currentState = std::move(pendingState);
+    while (switchPending) {
+        switchPending = false;
+        // Destroys the old state only now that none of its operations is running.
+        currentState = std::move(pendingState);
+        // The new state starts where the pointer is, so that a click before the next movement
+        // lands under the pointer, not in the top-left corner.
+        int32_t x = 0;
+        int32_t y = 0;
+        if (currentState && window && window->CursorPosition(x, y))
+            currentState->OnMouseMove(x, y);
+    }
 }
 
 void Client::OnSettingChanged(std::string key)

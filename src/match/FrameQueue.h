@@ -1,6 +1,6 @@
 // The server's frames as they arrive, and their playback one server frame (50/3 ms) behind real
-// time: frames that are due are applied in full, each once and in order; the newest ready one
-// is approached by interpolation.
+// time: every frame is applied in full exactly once and in order; between those, units are moved
+// toward the next frame due, never toward a frame after it.
 #pragma once
 #include "net/Packets.h"
 
@@ -38,11 +38,14 @@ public:
     // the server broke the protocol, and this throws std::out_of_range "invalid vector subscript".
     void Add(QueuedMessage message);
 
-    // Playback at `now` after dt ms. Calls apply(frame, 1) for each frame that has become due and
-    // has not been applied, in order, then apply(frame, alpha) for the frame being approached
-    // (alpha 0..1). FramesApplied() counts the frames applied in full so far; during a call of
-    // apply it does not yet count the frame being applied. Does nothing before the first frame
-    // is one frame old.
+    // Playback at `now` after dt ms. Calls apply(frame, 1) for each frame that has become due, in
+    // order, then apply(frame, alpha) (alpha 0..1) to approach the next frame due when the
+    // interpolation has reached it. A frame is applied in full (alpha 1) exactly once: when it
+    // becomes due, or earlier when the approach gets all the way to it. The approach never skips
+    // the next frame due for a later one, nor goes back to a frame applied in full: either would
+    // apply a frame's moves, attacks and despawns out of order. FramesApplied() counts the frames
+    // that have become due; during a call of apply it is the number of the frame being applied.
+    // Does nothing before the first frame is one frame old.
     template <class Apply> void Play(int64_t now, float dt, Apply&& apply);
 
     uint64_t FramesApplied() const { return framesApplied; }
@@ -51,13 +54,15 @@ public:
 private:
     // Index + 1 of the newest frame that arrived at least one frame before `now`; 0 for none.
     size_t ReadyCount(int64_t now) const;
-    // The frame being approached and how far toward it (0..1) a dt-ms step goes.
+    // The frame the arrival times say playback should be approaching, and how far toward it
+    // (0..1) a dt-ms step goes.
     std::pair<size_t, float> Approach(int64_t now, float dt) const;
     void ReleaseSpentFrames();
 
     std::vector<ServerFrame> frames;
     size_t spentFrames = 0; // frames below this index have released their messages
     uint64_t framesApplied = 0;
+    bool nextAppliedEarly = false; // the approach reached frame framesApplied and applied it in full
 };
 
 template <class Apply> void FrameQueue::Play(int64_t now, float dt, Apply&& apply)
@@ -68,11 +73,17 @@ template <class Apply> void FrameQueue::Play(int64_t now, float dt, Apply&& appl
     if (ready == 0)
         return;
     while (framesApplied + 2 <= ready) {
-        apply(frames[framesApplied], 1.0f);
+        if (!nextAppliedEarly)
+            apply(frames[framesApplied], 1.0f);
+        nextAppliedEarly = false;
         ++framesApplied;
     }
-    const auto [index, alpha] = Approach(now, dt);
-    apply(frames[index], alpha);
+    // Only the next frame due is approached, and only until it has been applied in full.
+    const auto [target, alpha] = Approach(now, dt);
+    if (target >= framesApplied && !nextAppliedEarly) {
+        apply(frames[framesApplied], alpha);
+        nextAppliedEarly = alpha >= 1.0f;
+    }
     ReleaseSpentFrames();
 }
 

@@ -1,6 +1,7 @@
 #include "match/Game.h"
 
 #include "app/CurrentTimeMs.h"
+#include "app/KeyCodes.h"
 #include "assets/AssetManager.h"
 #include "match/DrawScene.h"
 #include "render/Renderer.h"
@@ -83,6 +84,7 @@ void Game::RegisterHandlers()
     Route<UnitStatsPacket, &MatchScene::ApplyStats>();
     Route<CooldownPacket, &MatchScene::ApplyCooldown>();
     Route<UnitAttackPacket, &MatchScene::ApplyAttack>();
+    Route<MatchEndPacket, &MatchScene::ApplyMatchEnd>();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -93,7 +95,8 @@ void Game::Update(float frameTimeMs)
     if (!network->IsConnected())
         return;
     scene.TickCooldowns(frameTimeMs);
-    if (!input.Handle(frameTimeMs, width, height))
+    // Once the server has ended the match, the player watches: no more commands.
+    if (!input.Handle(frameTimeMs, width, height, !scene.WinningTeam()))
         return;
     // Every pending event, so that a frame's messages are all queued before it is played.
     network->DrainEvents();
@@ -124,7 +127,15 @@ void Game::Render(Renderer* target)
 
 void Game::DrawInterface(Renderer* target)
 {
-    hud.Draw(*target, scene, frames.FramesApplied(), input.MouseX(), input.MouseY(), width, height);
+    const HudInputs inputs{frames.FramesApplied(), input.MouseX(), input.MouseY(), input.IsCameraLocked()};
+    hud.Draw(*target, scene, inputs, width, height);
+}
+
+void Game::OnMouseDown(int32_t button)
+{
+    if (scene.WinningTeam() && button == MouseButton::Left && hud.ClickBanner(input.MouseX(), input.MouseY()))
+        return;
+    input.OnMouseDown(button);
 }
 
 } // namespace Dravo

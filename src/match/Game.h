@@ -43,7 +43,8 @@ public:
     void DrawInterface(Renderer* renderer);
     void OnKeyDown(uint8_t code) override { input.OnKeyDown(code); }
     void OnKeyUp(uint8_t code) override { input.OnKeyUp(code); }
-    void OnMouseDown(int32_t button) override { input.OnMouseDown(button); }
+    // Once the match is over, a left click on "Continue" returns to the main menu.
+    void OnMouseDown(int32_t button) override;
     void OnMouseUp(int32_t button) override { input.OnMouseUp(button); }
     void OnMouseMove(int32_t x, int32_t y) override { input.OnMouseMove(x, y); }
 

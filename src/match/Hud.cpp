@@ -24,7 +24,8 @@ std::string TwoDigits(int64_t value)
 } // namespace
 
 // Screen coordinates are truncated toward zero when handed to the 2D operations.
-void DrawOverlay(Renderer& renderer, const GameObject& object, int32_t width, int32_t height)
+void DrawOverlay(Renderer& renderer, const GameObject& object, int32_t width, int32_t height,
+                 std::optional<int32_t> ownTeam)
 {
     const Float3 anchor{object.position[0], object.position[1] + kOverlayHeight, object.position[2]};
     const Point2 screen = ProjectToScreen(renderer.camera, width, height, anchor);
@@ -44,29 +45,41 @@ void DrawOverlay(Renderer& renderer, const GameObject& object, int32_t width, in
     const float fraction = object.maxHealth == 0
                                ? 0.0f
                                : static_cast<float>(object.health) / static_cast<float>(object.maxHealth);
-    const Color3 teamColor = object.team == 1 ? Color3{1.0f, 0.0f, 0.0f} : Color3{0.0f, 1.0f, 0.0f};
+    const bool enemy = ownTeam ? object.team != *ownTeam : object.team == 1;
+    const Color3 teamColor = enemy ? Color3{1.0f, 0.0f, 0.0f} : Color3{0.0f, 1.0f, 0.0f};
     renderer.FillRect(px(sx - 50), px(sy - 10), TruncToPixel(fraction * kBarWidth), barHeight, teamColor);
     renderer.DrawRect(px(sx - 51), px(sy - 11), kBarWidth + 2, barHeight + 2, kBlack);
 }
 
-void Hud::Draw(Renderer& target, const MatchScene& scene, uint64_t framesApplied, int32_t mouseX, int32_t mouseY,
-               int32_t width, int32_t height)
+void Hud::Draw(Renderer& target, const MatchScene& scene, const HudInputs& inputs, int32_t width, int32_t height)
 {
     for (const auto& [key, object] : scene.Objects())
         if (object->targetable)
-            DrawOverlay(target, *object, width, height);
+            DrawOverlay(target, *object, width, height, scene.OwnTeam());
 
     const int32_t cx = width / 2;
     const int32_t h = height;
 
-    const auto seconds = static_cast<int64_t>(static_cast<double>(framesApplied) / 60.0);
+    const auto seconds = static_cast<int64_t>(static_cast<double>(inputs.framesApplied) / 60.0);
     const std::string clockText = TwoDigits(seconds / 60) + ":" + TwoDigits(seconds % 60);
     target.FillRect(cx - 50, 10, 100, 20, kBlack);
     target.DrawText(cx - 50, 10, 100, 20, clockText);
+    if (inputs.cameraLocked)
+        target.DrawText(cx - 75, 32, 150, 20, "Camera locked");
+
+    if (const std::optional<int32_t> winner = scene.WinningTeam()) {
+        DrawBanner(target, scene.OwnTeam() == winner, width, height);
+        return;
+    }
 
     const GameObject* own = scene.OwnUnit();
-    if (!own)
+    if (!own) {
+        if (scene.IsOwnUnitDown()) {
+            target.FillRect(cx - 201, h - 51, 402, 27, kBlack);
+            target.DrawText(cx - 200, h - 50, 400, 25, "Respawning...");
+        }
         return;
+    }
 
     const float health = own->maxHealth == 0
                              ? 0.0f
@@ -78,10 +91,31 @@ void Hud::Draw(Renderer& target, const MatchScene& scene, uint64_t framesApplied
     DrawAbilities(target, scene, *own, width, height);
 
     // The red target cursor while the mouse is over an enemy that can be targeted.
-    const Ray ray = MouseRay(target.camera, width, height, mouseX, mouseY);
+    const Ray ray = MouseRay(target.camera, width, height, inputs.mouseX, inputs.mouseY);
     const auto isEnemy = [&](const GameObject& unit) { return unit.targetable && unit.team != own->team; };
     if (scene.FindUnitOnRay(ray, isEnemy))
         handler.SetCursorType(CursorType::RedCrosshair);
+}
+
+void Hud::DrawBanner(Renderer& target, bool victory, int32_t width, int32_t height)
+{
+    const int32_t cx = width / 2;
+    const int32_t cy = height / 2;
+    target.FillRect(cx - 200, cy - 110, 400, 80, kBlack);
+    target.DrawText(cx - 200, cy - 110, 400, 80, victory ? "Victory" : "Defeat");
+    continueButton.text = "Continue";
+    continueButton.color = {0.4f, 0.4f, 0.4f};
+    continueButton.SetBounds(static_cast<float>(cx - 150), static_cast<float>(cy), 300, 80);
+    continueButton.onClick = [this] { handler.GoToMainMenu(); };
+    continueButton.Render(&target);
+}
+
+bool Hud::ClickBanner(int32_t x, int32_t y)
+{
+    if (!continueButton.onClick || !continueButton.Contains(x, y))
+        return false;
+    continueButton.OnClick(x, y);
+    return true;
 }
 
 // The four ability boxes: icon, cooldown sweep and key letter.

@@ -1,7 +1,10 @@
 // What the match draws over the scene: the overlay above each targetable unit, then the
 // heads-up display (clock, own health bar, ability boxes with cooldowns) and the target cursor.
 #pragma once
+#include "ui/GuiElement.h"
+
 #include <cstdint>
+#include <optional>
 
 namespace Dravo {
 
@@ -12,24 +15,41 @@ class Renderer;
 
 // Draws the overlay of a targetable object: name plate and level box (when it has one), the
 // health bar in its team colour and the bar outline, 450 units above its feet, projected with
-// the renderer's camera onto a W x H frame. maxHealth 0 draws an empty bar.
-void DrawOverlay(Renderer& renderer, const GameObject& object, int32_t width, int32_t height);
+// the renderer's camera onto a W x H frame. maxHealth 0 draws an empty bar. The bar is green
+// for the player's own side and red for the other once `ownTeam` is known; before that, red
+// for team 1 and green for any other.
+void DrawOverlay(Renderer& renderer, const GameObject& object, int32_t width, int32_t height,
+                 std::optional<int32_t> ownTeam = {});
+
+// What the HUD shows besides the scene.
+struct HudInputs {
+    uint64_t framesApplied = 0; // the clock: 60 frames a second
+    int32_t mouseX = 0;         // the cursor
+    int32_t mouseY = 0;
+    bool cameraLocked = false; // shows the "Camera locked" hint
+};
 
 class Hud {
 public:
     // The handler shows the red target cursor while the mouse is over an enemy.
     explicit Hud(IClientStateHandler& handler) : handler(handler) {}
 
-    // Overlays of every targetable unit, then the HUD, on a W x H frame; the clock shows the
-    // match time from the frames applied (60 a second); (mouseX, mouseY) is the cursor.
-    void Draw(Renderer& renderer, const MatchScene& scene, uint64_t framesApplied, int32_t mouseX,
-              int32_t mouseY, int32_t width, int32_t height);
+    // Overlays of every targetable unit, then the HUD, on a W x H frame; once the match is over,
+    // the banner over everything.
+    void Draw(Renderer& renderer, const MatchScene& scene, const HudInputs& inputs, int32_t width, int32_t height);
+    // A click at (x, y) once the match is over: "Continue" returns to the main menu. True when
+    // it hit the button.
+    bool ClickBanner(int32_t x, int32_t y);
 
 private:
+    // The centred "Victory" or "Defeat" with "Continue" below it.
+    void DrawBanner(Renderer& renderer, bool victory, int32_t width, int32_t height);
+
     void DrawAbilities(Renderer& renderer, const MatchScene& scene, const GameObject& own, int32_t width,
                        int32_t height);
 
     IClientStateHandler& handler;
+    GuiButton continueButton;
 };
 
 } // namespace Dravo

@@ -35,7 +35,7 @@ MatchInput::MatchInput(IClientStateHandler& handler, ClientNetworkManager& netwo
 {
 }
 
-bool MatchInput::Handle(float dt, int32_t width, int32_t height)
+bool MatchInput::Handle(float dt, int32_t width, int32_t height, bool orders)
 {
     const int32_t mx = mousePosition[0];
     const int32_t my = mousePosition[1];
@@ -45,6 +45,13 @@ bool MatchInput::Handle(float dt, int32_t width, int32_t height)
     const int edgeY = mouseSeen ? (my >= height - 1) - (my == 0) : 0;
     pan[0] = edgeX + keys[Key::Right] - keys[Key::Left];
     pan[1] = edgeY + keys[Key::Down] - keys[Key::Up];
+    if (cameraLocked)
+        pan[0] = pan[1] = 0;
+
+    if (!orders) {
+        moveCooldown = 0.0;
+        return !LeaveRequested();
+    }
 
     if (mouseButtons[kOrderButton]) {
         moveTarget[0] = mx;
@@ -65,10 +72,14 @@ bool MatchInput::Handle(float dt, int32_t width, int32_t height)
     if (moveCooldown == 0.0 && mouseButtons[kOrderButton] && moveTargetSet)
         OrderAtCursor(hovered, width, height);
 
-    if (keys[Key::Escape]) {
-        handler.GoToMainMenu();
+    return !LeaveRequested();
+}
+
+bool MatchInput::LeaveRequested()
+{
+    if (!keys[Key::Escape])
         return false;
-    }
+    handler.GoToMainMenu();
     return true;
 }
 
@@ -127,20 +138,38 @@ void MatchInput::UpdateCamera(float dt)
             cameraPosition[2] = -1000.0f;
             return;
         }
-        if (const GameObject* own = scene.OwnUnit()) {
-            pan[0] = pan[1] = 0;
-            cameraPosition[0] = own->position[0];
-            cameraPosition[1] = kCameraHeight;
-            cameraPosition[2] = own->position[2] + kCameraBehind;
-        }
+        CentreOnOwnUnit();
+        return;
+    }
+    // The player's champion entered the scene (the match's start, a respawn): look at it.
+    if (scene.OwnAppearances() != ownAppearancesSeen && CentreOnOwnUnit()) {
+        ownAppearancesSeen = scene.OwnAppearances();
+        return;
+    }
+    if (cameraLocked) {
+        CentreOnOwnUnit();
         return;
     }
     cameraPosition[0] += static_cast<float>(pan[0]) * dt / kPanMsPerUnit;
     cameraPosition[2] += static_cast<float>(pan[1]) * dt / kPanMsPerUnit;
 }
 
+bool MatchInput::CentreOnOwnUnit()
+{
+    const GameObject* own = scene.OwnUnit();
+    if (!own)
+        return false;
+    pan[0] = pan[1] = 0;
+    cameraPosition[0] = own->position[0];
+    cameraPosition[1] = kCameraHeight;
+    cameraPosition[2] = own->position[2] + kCameraBehind;
+    return true;
+}
+
 void MatchInput::OnKeyDown(uint8_t code)
 {
+    if (code == Key::Y && !keys[Key::Y])
+        cameraLocked = !cameraLocked;
     if (code < std::size(keys))
         keys[code] = true;
 }

@@ -26,11 +26,15 @@ public:
     MatchInput(IClientStateHandler& handler, ClientNetworkManager& network, MatchScene& scene,
                const Renderer& renderer, const MatchClock& clock);
 
-    // One update's worth of input on a W x H frame: pan, commands and orders. False when the
-    // player left the match (Escape); the match then does nothing more this update.
-    bool Handle(float dt, int32_t width, int32_t height);
-    // Moves the camera: onto the own unit while Space is held, otherwise by the pan.
+    // One update's worth of input on a W x H frame: pan, and with `orders` the commands and
+    // orders (none once the match is over). False when the player left the match (Escape); the
+    // match then does nothing more this update.
+    bool Handle(float dt, int32_t width, int32_t height, bool orders = true);
+    // Moves the camera: onto the own unit while Space is held, while the camera is locked and
+    // when the own unit (re)appears in the scene; otherwise by the pan.
     void UpdateCamera(float dt);
+    // Y toggles the lock: the camera follows the own unit every frame and does not pan.
+    bool IsCameraLocked() const { return cameraLocked; }
 
     void OnKeyDown(uint8_t code);
     void OnKeyUp(uint8_t code);
@@ -45,6 +49,11 @@ public:
 private:
     void Cast(int32_t slot, GameObject* hovered, int32_t width, int32_t height);
     void OrderAtCursor(GameObject* hovered, int32_t width, int32_t height);
+    // The camera above and behind the own unit, as Space places it; false when it is not in
+    // the scene.
+    bool CentreOnOwnUnit();
+    // Escape: asks for the main menu and answers true.
+    bool LeaveRequested();
 
     IClientStateHandler& handler;
     ClientNetworkManager& network;
@@ -61,6 +70,8 @@ private:
     double moveCooldown = 0.0; // ms until the middle button may order again
     int32_t pan[2] = {0, 0};   // each -2..2
     float cameraPosition[3] = {0.0f, 1500.0f, -800.0f};
+    bool cameraLocked = false;
+    uint32_t ownAppearancesSeen = 0; // the camera centres on each new appearance once
 };
 
 } // namespace Dravo

@@ -37,6 +37,15 @@ void MatchScene::SetOwnUnit(uint64_t id)
 {
     ownUnitId = id;
     hasOwnUnit = true;
+    NoteOwnUnitAppeared();
+}
+
+void MatchScene::NoteOwnUnitAppeared()
+{
+    if (const GameObject* own = OwnUnit()) {
+        ownTeam = own->team;
+        ++ownAppearances;
+    }
 }
 
 GameObject* MatchScene::OwnUnit() const
@@ -71,7 +80,8 @@ void MatchScene::ApplyFrame(const ServerFrame& frame, float alpha, uint64_t fram
 void MatchScene::ApplySpawn(const SpawnPacket& spawn, float)
 {
     const float position[3] = {spawn.x, spawn.y, spawn.z};
-    Spawn(objects, spawn.unitId, spawn.kind, spawn.team, position, err);
+    if (Spawn(objects, spawn.unitId, spawn.kind, spawn.team, position, err) && hasOwnUnit && spawn.unitId == ownUnitId)
+        NoteOwnUnitAppeared();
 }
 
 void MatchScene::ApplyMove(const UnitMovePacket& packet, float alpha)
@@ -160,6 +170,14 @@ void MatchScene::ApplyAttack(const UnitAttackPacket& packet, float alpha)
         SwitchAnimation(*unit, "attack1");
     else
         err << "Received attack command for object that does not exist!" << std::endl;
+}
+
+// The server ended the match: the banner shows from the frame that carried the end.
+void MatchScene::ApplyMatchEnd(const MatchEndPacket& packet, float alpha)
+{
+    if (!IsWhole(alpha) || winningTeam)
+        return;
+    winningTeam = packet.winningTeam;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 
 namespace Dravo {
 
@@ -20,9 +21,9 @@ public:
     // Effects load their files from `assets` and make their buffers in `graphics` (not owned).
     MatchScene(AssetManager& assets, IGraphicsContext* graphics, std::ostream& out, std::ostream& err);
 
-    // Applies each message of the frame. alpha < 1 moves units that part of the way toward the
-    // frame's positions and applies nothing else; alpha 1 applies everything. framesApplied
-    // keys the effects the frame starts.
+    // Applies each message of the frame. alpha < 1 spawns units and moves them that part of the
+    // way toward the frame's positions; everything else waits for alpha 1. framesApplied keys
+    // the effects the frame starts.
     void ApplyFrame(const ServerFrame& frame, float alpha, uint64_t framesApplied);
 
     // One operation per message kind the match plays back (see Route in Game.cpp).
@@ -34,12 +35,21 @@ public:
     void ApplyCooldown(const Networking::CooldownPacket& packet, float alpha);
     void ApplyEffect(const Networking::PlayParticlePacket& packet, float alpha);
     void ApplyAttack(const Networking::UnitAttackPacket& packet, float alpha);
+    void ApplyMatchEnd(const Networking::MatchEndPacket& packet, float alpha);
 
     // The server named the player's own unit.
     void SetOwnUnit(uint64_t id);
     bool HasOwnUnit() const { return hasOwnUnit; }
     // The own unit's object; null while it is unknown or not in the scene.
     GameObject* OwnUnit() const;
+    // The own unit's team, once the own unit has been in the scene.
+    std::optional<int32_t> OwnTeam() const { return ownTeam; }
+    // How often the own unit has appeared in the scene (its first spawn and each respawn).
+    uint32_t OwnAppearances() const { return ownAppearances; }
+    // The own unit has been in the scene and has left it (dead, waiting to respawn).
+    bool IsOwnUnitDown() const { return ownAppearances > 0 && !OwnUnit(); }
+    // The winning team once the server has ended the match.
+    std::optional<int32_t> WinningTeam() const { return winningTeam; }
     GameObject* FindObject(uint64_t id) const;
 
     // The first unit in key order whose hit sphere the ray meets and that `accept` takes (every
@@ -62,6 +72,8 @@ public:
 private:
     void ApplyUnitState(const Networking::UnitStatePacket& packet, float alpha, const char* clip, const char* missing);
     void RemovePending();
+    // Notes the own unit's team and appearance when it is in the scene.
+    void NoteOwnUnitAppeared();
 
     AssetManager& assets;
     IGraphicsContext* graphics;
@@ -71,6 +83,9 @@ private:
     SceneMap objects;
     uint64_t ownUnitId = 0;
     bool hasOwnUnit = false;
+    std::optional<int32_t> ownTeam;
+    uint32_t ownAppearances = 0;
+    std::optional<int32_t> winningTeam;
     uint64_t effectKey = 0; // the applied-frame count while a frame is applied
     int32_t cooldownLeft[4] = {-1, -1, -1, -1}; // ms; -1 = none
     int32_t cooldownFull[4] = {-1, -1, -1, -1};

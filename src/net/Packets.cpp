@@ -176,6 +176,16 @@ void PlayParticlePacket::Serialize(std::vector<std::uint8_t>& bytes) const
     writer.Text(kFixedSize, path);
 }
 
+void MatchEndPacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    winningTeam = ByteReader(bytes).I32(16);
+}
+
+void MatchEndPacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    AppendPacket(bytes, type, kSize).I32(16, winningTeam);
+}
+
 // ---- Match, client to server ------------------------------------------------------------
 
 void MoveCommandPacket::Deserialize(std::span<const std::uint8_t> bytes)

@@ -215,6 +215,19 @@ public:
     UnitAttackPacket() : IdPacket(kType) {}
 };
 
+// Type 24, 20 bytes: int32 winning team (0 or 1) at 16. A base building fell and the match is
+// over; the server keeps the connection a while (30 s by default), then closes it.
+class MatchEndPacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::MatchEnd;
+    static constexpr std::uint64_t kSize = 20;
+    MatchEndPacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::int32_t winningTeam = 0;
+};
+
 // ---- Match, client to server ------------------------------------------------------------
 
 // Type 8 from the client, 24 bytes: ground point x at 16 and z at 20.

@@ -37,6 +37,7 @@ constexpr std::array kTypeSizes{
     TypeSize{PacketType::Cooldown, true, false, 36},
     TypeSize{PacketType::PlayParticle, true, false, 28},
     TypeSize{PacketType::UnitAttack, true, false, 24},
+    TypeSize{PacketType::MatchEnd, true, false, 20},
 };
 
 } // namespace

@@ -37,6 +37,7 @@ enum : std::uint32_t {
     Cooldown = 21,          // server, 36
     PlayParticle = 22,      // server, 28 + length of the particle file path
     UnitAttack = 23,        // server, 24: play the attack animation of a unit
+    MatchEnd = 24,          // server, 20: a base building fell; the winning team
 };
 } // namespace PacketType
 

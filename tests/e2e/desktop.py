@@ -118,6 +118,11 @@ class GameWindow:
         xdotool("click", button)
         time.sleep(0.2)
 
+    def click_here(self, button=1):
+        """Presses and releases where the pointer rests, without moving it."""
+        xdotool("click", button)
+        time.sleep(0.2)
+
     def press(self, key):
         xdotool("key", key)
         time.sleep(0.1)

@@ -103,7 +103,8 @@ def road_menus(road):
     window.click(width - 250, height - 110)  # Back
     wait_for(lambda: road.shot(window, "menu-last").lit(width - 384, 220), "the main menu after the browser")
 
-    window.click(width - 250, height - 110)  # Quit
+    # Quit sits where Back was: a click without moving the pointer must reach it.
+    window.click_here()
     check(client.wait_exit() == 0, "the client did not exit with 0")
     out = client.out()
     check("Game loop has been stopped." in out, "no 'Game loop has been stopped.'")
@@ -212,6 +213,31 @@ def road_match(road):
     check("Game loop has been stopped." in client.out(), "no 'Game loop has been stopped.'")
 
 
+def road_match_end(road):
+    """The player idles while the bots play with buildings at 1 % health: the match ends by itself,
+    the banner shows, and Continue returns to the main menu. No unit is ever unknown."""
+    server = road.start_server("--skip-select", "--building-health", "1")
+    client = road.start_client("-connect", "127.0.0.1")
+    window = road.window(client)
+    server.wait_for_line("took slot 0")
+    window.click(250, 660)  # Ready starts the match at once
+    server.wait_for_line("match started")
+    window.move_to(512, 300)  # inside, away from the edges
+    server.wait_for_line("match ended: team", timeout=120)
+    # The banner's black box (312, 274, 400 x 80) with the Continue button (362, 384, 300 x 80)
+    # under it: the box's corners and the button's left stud, 16 pixels in.
+    def banner_shown():
+        shot = road.shot(window, "banner")
+        return shot.pixel(316, 278) == (0, 0, 0) and shot.pixel(708, 350) == (0, 0, 0) and shot.lit(378, 424)
+    wait_for(banner_shown, "the Victory or Defeat banner")
+    window.click(512, 424)  # Continue
+    wait_for(lambda: road.shot(window, "menu").lit(640, 658), "the main menu after Continue")
+    window.click(774, 660)  # Quit
+    check(client.wait_exit() == 0, "the client did not exit with 0")
+    unknown = [l for l in (client.err() + client.out()).splitlines() if "does not exist" in l or "unknown object" in l]
+    check(not unknown, f"{len(unknown)} lines about unknown units, the first: {unknown[:1]}")
+
+
 def road_server_lost(road):
     """The server stops in the middle of the match: the client stays up and shows "Connecting"."""
     server = road.start_server("--skip-select")
@@ -232,7 +258,7 @@ def road_server_lost(road):
 
 
 ROADS = {"menus": road_menus, "no-server": road_no_server, "missing-archive": road_missing_archive,
-         "match": road_match, "server-lost": road_server_lost}
+         "match": road_match, "match-end": road_match_end, "server-lost": road_server_lost}
 
 
 def main():

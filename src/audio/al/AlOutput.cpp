@@ -4,6 +4,10 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <dlfcn.h>
+
+#include <cstdlib>
+
 namespace Dravo {
 namespace {
 
@@ -25,12 +29,34 @@ ALenum BufferFormat(const WaveFormat& format)
     return AL_NONE;
 }
 
+// ALSA's library reports every failed probe of a missing sound card on standard error, and
+// OpenAL Soft (which loads it on demand) adds its own error lines. Without a device the client
+// says so itself, in one line: both are silenced here, before the first device is opened.
+void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceSoundLibraries()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    setenv("ALSOFT_LOGLEVEL", "0", 0); // a level the user set is kept
+    // The library stays loaded: its error handler must stay valid as long as it is.
+    if (void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL)) {
+        using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(ErrorHandler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+            set(&QuietAlsaError);
+    }
+}
+
 } // namespace
 
 // ---- AlOutput ---------------------------------------------------------------------------
 
 std::unique_ptr<AlOutput> AlOutput::Open()
 {
+    SilenceSoundLibraries();
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device)
         return nullptr;

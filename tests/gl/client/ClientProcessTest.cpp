@@ -41,7 +41,10 @@ protected:
         fs::remove_all(dir);
     }
 
-    void Start()
+    // The sound output: the null device, or ALSA asked for a card that does not exist.
+    enum class Sound { Null, Missing };
+
+    void Start(Sound sound = Sound::Null)
     {
         child = ::fork();
         ASSERT_GE(child, 0);
@@ -50,7 +53,13 @@ protected:
                 ::_exit(127);
             std::freopen("stdout.txt", "w", stdout);
             std::freopen("stderr.txt", "w", stderr);
-            ::setenv("ALSOFT_DRIVERS", "null", 1); // no sound card here: no audio library chatter
+            if (sound == Sound::Null) {
+                ::setenv("ALSOFT_DRIVERS", "null", 1);
+            } else {
+                ::setenv("ALSOFT_DRIVERS", "alsa", 1);
+                ::setenv("ALSA_CARD", "VantrelNoSuchCard", 1);
+                ::unsetenv("ALSOFT_LOGLEVEL");
+            }
             ::execl(DRAVO_CLIENT_PATH, DRAVO_CLIENT_PATH, static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -73,24 +82,36 @@ protected:
 
     std::string Out() { return ReadFile(dir / "stdout.txt"); }
     std::string Err() { return ReadFile(dir / "stderr.txt"); }
+
+    // A game folder of its own: the built archives, and a settings file of the test.
+    void MakeGameFolder()
+    {
+        for (const char* entry : {"Persons", "Buildings", "UI", "Maps", "Shaders.pak"})
+            fs::create_symlink(fs::path(DRAVO_GAME_DIR) / entry, dir / entry);
+        std::ofstream(dir / "settings.cfg") << "window_mode=0\nvideo_mode=1024x768\nmaster_volume=0.5\n";
+    }
+
+    // Waits for the window, then closes it as the close button does; the exit status.
+    int CloseWhenShown()
+    {
+        unsigned long window = 0;
+        for (int i = 0; i < 1000 && !window; ++i) {
+            if (Out().find("Starting main game loop") != std::string::npos)
+                window = Desktop::FindWindowByTitle("Vantrel's MOBA Game", child);
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_NE(window, 0u) << Out() << Err();
+        if (!window || !Desktop::SendCloseRequest(window))
+            return -1;
+        return Wait(30s);
+    }
 };
 
 TEST_F(ClientProcess, OpensItsWindowAndEndsCleanlyWhenTheWindowIsClosed)
 {
-    // A game folder of its own: the built archives, and a settings file of the test.
-    for (const char* entry : {"Persons", "Buildings", "UI", "Maps", "Shaders.pak"})
-        fs::create_symlink(fs::path(DRAVO_GAME_DIR) / entry, dir / entry);
-    std::ofstream(dir / "settings.cfg") << "window_mode=0\nvideo_mode=1024x768\nmaster_volume=0.5\n";
+    MakeGameFolder();
     Start();
-    unsigned long window = 0;
-    for (int i = 0; i < 1000 && !window; ++i) {
-        if (Out().find("Starting main game loop") != std::string::npos)
-            window = Desktop::FindWindowByTitle("Vantrel's MOBA Game", child);
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_NE(window, 0u) << Out() << Err();
-    ASSERT_TRUE(Desktop::SendCloseRequest(window));
-    ASSERT_EQ(Wait(30s), 0) << Out() << Err();
+    ASSERT_EQ(CloseWhenShown(), 0) << Out() << Err();
 
     // The lines in their order, display modes between settings and window.
     const std::string out = Out();
@@ -105,6 +126,15 @@ TEST_F(ClientProcess, OpensItsWindowAndEndsCleanlyWhenTheWindowIsClosed)
     }
     EXPECT_EQ(Err(), "");
     EXPECT_EQ(ReadFile(dir / "settings.cfg"), "window_mode=0\nvideo_mode=1024x768\nmaster_volume=0.500000\n");
+}
+
+// Without a sound device the client says so in one line of its own; the sound libraries say nothing.
+TEST_F(ClientProcess, WithoutASoundDeviceOneLineSaysSoundIsOff)
+{
+    MakeGameFolder();
+    Start(Sound::Missing);
+    ASSERT_EQ(CloseWhenShown(), 0) << Out() << Err();
+    EXPECT_EQ(Err(), "No audio device: sound is off\n");
 }
 
 TEST_F(ClientProcess, WithoutSettingsFileReportsTheErrorAndExitsZero)

@@ -185,6 +185,39 @@ TEST_F(ClientLoop, ClickSwitchesAfterTheHookReturnedAndQuitEndsWithoutAnotherFra
     EXPECT_EQ(events.back(), "B.destroyed");
 }
 
+// Two buttons in one place on two screens: the second click, with the pointer not moved since
+// the switch, must land where the pointer is.
+TEST_F(ClientLoop, NewStateStartsWithThePointerWhereItRests)
+{
+    int32_t seenX = -1;
+    int32_t seenY = -1;
+    Run([&](ScriptedState& a) {
+        a.onUpdate = [this](ScriptedState& self) {
+            if (self.frames == 1) {
+                int x = 0;
+                int y = 0;
+                glfwGetWindowPos(client.GetWindow()->GetHandle(), &x, &y);
+                Desktop::Shell("xdotool mousemove --sync " + std::to_string(x + 120) + " " +
+                               std::to_string(y + 70) + " click 1 sleep 0.3 click 1");
+            }
+            if (self.frames > kFrameLimit)
+                self.handler->SetState(nullptr);
+        };
+        a.onMouseDown = [&](ScriptedState& self, int32_t) {
+            auto* b = new ScriptedState(self.handler, self.width, self.height, "B");
+            b->onMouseDown = [&](ScriptedState& s, int32_t) {
+                seenX = s.mouseX;
+                seenY = s.mouseY;
+                s.handler->SetState(nullptr);
+            };
+            self.handler->SetState(b);
+        };
+    });
+    ASSERT_TRUE(Contains("B.MouseDown 0")) << "the second click did not arrive";
+    EXPECT_EQ(seenX, 120);
+    EXPECT_EQ(seenY, 70);
+}
+
 TEST_F(ClientLoop, KeysAndCursorReachTheStateAsCodesAndWholePixels)
 {
     Run([this](ScriptedState& a) {

@@ -361,10 +361,11 @@ const Draw2D* FindDraw(const std::vector<Draw2D>& draws, K kind, float left, flo
 TEST_F(GameTest, HudShowsClockHealthAbilitiesOverlaysAndTheTargetCursor)
 {
     AddBitmaps(handler.renderer, {"football_person/ability_01_icon"});
-    // The match camera (0, 1500, -800) sees the ground point (0, 0, -1666) in the centre.
-    const float enemyZ = -800.0f - 1500.0f / std::sqrt(3.0f);
+    // The camera centres on the own champion at (3000, 0, -3000): from (3000, 1500, -2200) it
+    // sees the ground point (3000, 0, -3066) in the centre.
+    const float enemyZ = -2200.0f - 1500.0f / std::sqrt(3.0f);
     Receive(IdBytes<UnitIdPacket>(1));
-    Frame(1000, {SpawnBytes(1, 2, 0, 3000, 0, -3000), SpawnBytes(2, 4, 1, 0, 0, enemyZ), StatsBytes(1, 30, 120),
+    Frame(1000, {SpawnBytes(1, 2, 0, 3000, 0, -3000), SpawnBytes(2, 4, 1, 3000, 0, enemyZ), StatsBytes(1, 30, 120),
                  CooldownBytes(1, 1, 500, 1000)});
     for (int k = 1; k <= 125; ++k)
         Frame(1000 + 17 * k);
@@ -431,6 +432,121 @@ TEST_F(GameTest, HudShowsClockHealthAbilitiesOverlaysAndTheTargetCursor)
     EXPECT_EQ(d.back().text, "R");
 
     EXPECT_THAT(handler.requests, Contains(std::string("SetCursorType 2")));
+}
+
+// Health bars of one colour and height: green for the player's side, red for the other.
+int CountBars(const std::vector<Draw2D>& draws, Color3 color, float height)
+{
+    return static_cast<int>(std::count_if(draws.begin(), draws.end(), [&](const Draw2D& d) {
+        return d.kind == K::FillRect && d.color == color && d.rect.bottom - d.rect.top == height;
+    }));
+}
+
+bool HasText(const std::vector<Draw2D>& draws, const std::string& text)
+{
+    return std::any_of(draws.begin(), draws.end(), [&](const Draw2D& d) { return d.kind == K::Text && d.text == text; });
+}
+
+TEST_F(GameTest, CameraStartsOnTheOwnChampionLocksWithYAndWaitsWhileItIsDead)
+{
+    constexpr uint8_t kY = 89;
+    const Color3 red{1, 0, 0}, green{0, 1, 0};
+    // The player is on team 1: their champion and minion are their side, team 0's minion is not.
+    Receive(IdBytes<UnitIdPacket>(1));
+    Frame(1000, {SpawnBytes(1, 2, 1, 100, 0, 200), SpawnBytes(2, 4, 1, 300, 0, 0), SpawnBytes(3, 4, 0, 400, 0, 0)});
+    Frame(1017);
+    Frame(1034);
+    now = 1060;
+    game->Update(0);
+    EXPECT_THAT(std::vector<float>(game->CameraPosition(), game->CameraPosition() + 3), ElementsAre(100, 1500, 1000));
+    auto d = handler.Draw(*game);
+    EXPECT_EQ(CountBars(d, green, 15), 1); // own champion, under its name plate
+    EXPECT_EQ(CountBars(d, green, 5), 1);  // own minion
+    EXPECT_EQ(CountBars(d, red, 5), 1);    // the other side's minion
+    EXPECT_FALSE(HasText(d, "Camera locked"));
+
+    // Locked: the screen edge does not pan, the camera stays on the champion.
+    game->OnKeyDown(kY);
+    game->OnMouseMove(1279, 300);
+    game->Update(10);
+    EXPECT_EQ(game->CameraPosition()[0], 100.0f);
+    EXPECT_TRUE(HasText(handler.Draw(*game), "Camera locked"));
+    game->OnKeyUp(kY);
+    game->OnKeyDown(kY); // unlocked again: the edge pans
+    game->OnKeyUp(kY);
+    game->Update(10);
+    EXPECT_EQ(game->CameraPosition()[0], 150.0f);
+
+    // Dead: "Respawning..." where the health bar was; back, the camera looks at the new spawn.
+    Frame(1051, {IdBytes<DespawnPacket>(1)});
+    Frame(1068);
+    now = 1094;
+    game->Update(0);
+    ASSERT_FALSE(game->Scene().contains(1));
+    const Draw2D* respawning = FindDraw(handler.Draw(*game), K::Text, 440, 670, 400, 25);
+    ASSERT_NE(respawning, nullptr);
+    EXPECT_EQ(respawning->text, "Respawning...");
+    Frame(1085, {SpawnBytes(1, 2, 1, 700, 0, 700)});
+    Frame(1102);
+    now = 1128;
+    game->Update(0);
+    EXPECT_THAT(std::vector<float>(game->CameraPosition(), game->CameraPosition() + 3), ElementsAre(700, 1500, 1500));
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(GameTest, MatchEndShowsTheBannerStopsCommandsAndContinueLeaves)
+{
+    const auto matchEnd = [](int32_t winner) {
+        MatchEndPacket end;
+        end.winningTeam = winner;
+        return BytesOf(end);
+    };
+    const struct {
+        int32_t ownTeam;
+        int32_t winner;
+        const char* banner;
+    } cases[] = {{0, 0, "Victory"}, {1, 0, "Defeat"}, {1, 1, "Victory"}};
+    for (const auto& c : cases) {
+        // A fresh match each case.
+        now = 1000;
+        game = std::make_unique<Game>(ConnectedNetwork(), &handler, 1280, 720, Services());
+        handler.requests.clear();
+        server.received.clear();
+        Receive(IdBytes<UnitIdPacket>(1));
+        Frame(1000, {SpawnBytes(1, 2, c.ownTeam, 100, 0, 200)});
+        Frame(1017, {matchEnd(c.winner)});
+        Frame(1034);
+        Frame(1051);
+        now = 1077;
+        game->Update(0);
+        const auto& d = handler.Draw(*game);
+        const Draw2D* banner = FindDraw(d, K::Text, 440, 250, 400, 80);
+        ASSERT_NE(banner, nullptr) << c.banner;
+        EXPECT_EQ(banner->text, c.banner);
+        ASSERT_NE(FindDraw(d, K::Bitmap, 490, 360, 300, 80), nullptr) << "the Continue button";
+        EXPECT_TRUE(HasText(d, "Continue"));
+        EXPECT_EQ(d.back().text, "Continue") << "the banner is drawn over everything";
+
+        // No more commands: a stop, a ground order and a cast are not sent.
+        game->OnKeyDown(kS);
+        game->OnKeyDown(kQ);
+        game->OnMouseMove(640, 500);
+        game->OnMouseDown(2);
+        game->Update(200);
+        game->OnKeyUp(kS);
+        game->OnKeyUp(kQ);
+        game->OnMouseUp(2);
+        server.PumpUntil([] { return false; }, [] {}, std::chrono::seconds(1));
+        EXPECT_TRUE(server.received.empty()) << c.banner;
+
+        // A click beside the button does nothing; on it, the main menu.
+        game->OnMouseMove(100, 100);
+        game->OnMouseDown(0);
+        EXPECT_THAT(handler.requests, ::testing::Not(Contains(std::string("GoToMainMenu"))));
+        game->OnMouseMove(640, 400);
+        game->OnMouseDown(0);
+        EXPECT_THAT(handler.requests, Contains(std::string("GoToMainMenu")));
+    }
 }
 
 TEST_F(GameTest, WithoutAConnectionOnlyConnectingIsShown)

@@ -116,6 +116,8 @@ const PacketCase kCases[] = {
     Case<UnitAttackPacket>("UnitAttack", 23, 24, Sender::Server,
         [](auto& p) { p.id = 0x0102030405060708; },
         "17000000 00000000 1800000000000000  0807060504030201"),
+    Case<MatchEndPacket>("MatchEnd", 24, 20, Sender::Server, [](auto& p) { p.winningTeam = 1; },
+        "18000000 00000000 1400000000000000  01000000"),
 };
 
 class NetPacketLayout : public testing::TestWithParam<PacketCase> {};
@@ -228,6 +230,8 @@ const FaultCase kFaultCases[] = {
     {"MoveCommandFromClient", "08000000 00000000 1800000000000000 0000c03f 000000c0", Sender::Client, ""},
     {"ParticleWithoutFixedPart", "16000000 00000000 1800000000000000 00000000 00000000", Sender::Server,
      "packet of type <22>: 24 bytes, its layout needs 28"},
+    {"MatchEndWithoutTeam", "18000000 00000000 1000000000000000", Sender::Server,
+     "packet of type <24>: 16 bytes, its layout needs 20"},
     {"FrameMarkerHeaderOnly", "0b000000 00000000 1000000000000000", Sender::Server, ""},
     {"FrameMarkerWithTail", "0b000000 00000000 1400000000000000 01020304", Sender::Server, ""},
     {"TypeUnknownToProtocol", "63000000 00000000 1000000000000000", Sender::Server, ""},

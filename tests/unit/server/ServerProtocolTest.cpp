@@ -1,5 +1,6 @@
 // The server over real ENet on 127.0.0.1 with the client's own ClientNetworkManager as the
-// peer: lobby, character select, match start and frames, commands, and hostile input.
+// peer: lobby, character select, match start and frames, commands, hostile input, and the end
+// of a match.
 #include "GameServer.h"
 
 #include <gmock/gmock.h>
@@ -23,7 +24,9 @@ namespace {
 using namespace Dravo::Networking;
 using Testing::Read;
 using Testing::TypeOf;
+using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using Bytes = std::vector<std::uint8_t>;
 
 std::int64_t NowMs()
@@ -343,11 +346,66 @@ TEST_F(ServerProtocol, HostileInputChangesNothingAndTheServerStaysUp)
     EXPECT_EQ(server->PlayerCount(), 1u);
 }
 
+TEST_F(ServerProtocol, AfterTheEndPlayersStayForTheLingerThenTheLobbyOpens)
+{
+    ServerOptions options;
+    options.skipSelect = true;
+    options.matchEndLingerMs = 1500;
+    Start(options);
+    Client& client = Join();
+    client.network.Send(LobbyReadyCmd());
+    ASSERT_TRUE(PumpUntil([&] { return !client.OfType(PacketType::UnitId).empty(); }));
+
+    // Team 1's base building falls: team 0 wins.
+    const std::uint64_t base = server->Match()->BaseBuildingOf(1);
+    ASSERT_NE(base, 0u);
+    server->Match()->FindUnit(base)->health = 0;
+    const std::int64_t fellMs = NowMs();
+    ASSERT_TRUE(PumpUntil([&] { return !client.OfType(PacketType::MatchEnd).empty(); }));
+    EXPECT_EQ(Read<MatchEndPacket>(client.OfType(PacketType::MatchEnd)[0]).winningTeam, 0);
+    EXPECT_EQ(server->CurrentPhase(), GameServer::Phase::MatchEnd);
+    EXPECT_TRUE(client.network.IsConnected());
+    EXPECT_THAT(log.str(), HasSubstr("match ended: team 0 won"));
+
+    // Commands during the linger count for nothing; then the player is let go.
+    client.network.Send(StopCommandPacket());
+    ASSERT_TRUE(PumpUntil([&] { return server->CurrentPhase() == GameServer::Phase::Lobby; }));
+    EXPECT_GE(NowMs() - fellMs, options.matchEndLingerMs);
+    EXPECT_EQ(server->Match(), nullptr);
+    EXPECT_EQ(server->PlayerCount(), 0u);
+    EXPECT_THAT(log.str(), Not(HasSubstr(": stop")));
+    ASSERT_TRUE(PumpUntil([&] { return !client.network.IsConnected(); }));
+
+    // The building's despawn and the end came in one frame, closed by one last, empty frame so
+    // that clients play it in full.
+    std::vector<std::uint32_t> tail;
+    for (const Bytes& b : client.received)
+        tail.push_back(TypeOf(b));
+    ASSERT_FALSE(tail.empty());
+    EXPECT_EQ(tail.back(), PacketType::FrameMarker);
+    tail.pop_back();
+    const std::size_t closing = tail.size();
+    while (!tail.empty() && tail.back() != PacketType::FrameMarker)
+        tail.pop_back();
+    ASSERT_FALSE(tail.empty());
+    std::vector<std::uint32_t> lastFrame;
+    for (std::size_t k = tail.size(); k < closing; ++k)
+        lastFrame.push_back(TypeOf(client.received[k]));
+    EXPECT_THAT(lastFrame, Contains(std::uint32_t(PacketType::Despawn)));
+    ASSERT_FALSE(lastFrame.empty());
+    EXPECT_EQ(lastFrame.back(), PacketType::MatchEnd);
+
+    // A new player finds the lobby open.
+    Join();
+    EXPECT_EQ(server->PlayerCount(), 1u);
+    EXPECT_EQ(server->CurrentPhase(), GameServer::Phase::Lobby);
+}
+
 TEST(ServerCommandLine, ReadsOptionsAndRejectsBadOnes)
 {
     std::string error;
     auto options = ParseCommandLine({"--port", "4000", "--bind", "127.0.0.1", "--select-ms", "500", "--skip-select",
-                                     "--bots", "3", "--seed", "42", "--game-dir", "/tmp/g"},
+                                     "--bots", "3", "--seed", "42", "--building-health", "5", "--game-dir", "/tmp/g"},
                                     error);
     ASSERT_TRUE(options);
     EXPECT_EQ(options->port, 4000);
@@ -357,10 +415,13 @@ TEST(ServerCommandLine, ReadsOptionsAndRejectsBadOnes)
     EXPECT_EQ(options->bots, 3);
     EXPECT_EQ(options->seed, 42u);
     EXPECT_EQ(options->gameDir, "/tmp/g");
+    EXPECT_EQ(options->buildingHealthPercent, 5);
     EXPECT_EQ(ParseCommandLine({}, error)->port, 23119);
+    EXPECT_EQ(ParseCommandLine({}, error)->buildingHealthPercent, 100);
 
     const std::vector<std::vector<std::string>> bad = {
-        {"--port", "70000"}, {"--port"}, {"--bots", "11"}, {"--bots", "-1"}, {"--seed", "x"}, {"--select-ms", "5s"}, {"--fly"}};
+        {"--port", "70000"}, {"--port"}, {"--bots", "11"}, {"--bots", "-1"}, {"--seed", "x"}, {"--select-ms", "5s"}, {"--fly"},
+        {"--building-health", "0"}, {"--building-health", "1001"}};
     for (const auto& args : bad) {
         EXPECT_FALSE(ParseCommandLine(args, error)) << args[0];
         EXPECT_FALSE(error.empty());

@@ -1,5 +1,5 @@
 // The match rules without a network: pathing, combat, deaths, cooldowns, waves, towers,
-// determinism, and the messages of each step.
+// base buildings and the end of the match, determinism, and the messages of each step.
 #include "Simulation.h"
 
 #include <gmock/gmock.h>
@@ -115,7 +115,7 @@ TEST(ServerSimulation, FirstStepSpawnsEverythingAfterTheFrameMarker)
         EXPECT_GE(s.unitId, kFirstUnitId);
         EXPECT_TRUE(IsOnMap(s.x, s.z));
     }
-    EXPECT_EQ(towers, 12);
+    EXPECT_EQ(towers, 14); // two per lane per team, and the two base buildings
     EXPECT_EQ(champions, 5); // the player and four bots
     EXPECT_EQ(sim.FindUnit(sim.ChampionOfSlot(3))->bot, false);
     EXPECT_EQ(sim.ChampionOfSlot(9), 0u);
@@ -362,6 +362,109 @@ TEST(ServerSimulation, SameSeedGivesSameMatchAndBotsPlay)
     // Ten bots fight: abilities are cast and units die.
     EXPECT_THAT(logA, HasSubstr("cast ability"));
     EXPECT_THAT(logA, HasSubstr("died: minion"));
+}
+
+// ---- Base buildings and the end of the match ------------------------------------------------
+
+// Whether team `team` has a lane tower standing in each of the three lanes.
+bool HoldsEveryLane(const Simulation& sim, int team)
+{
+    std::array<bool, kLaneCount> held{};
+    for (const auto& [id, u] : sim.Units())
+        if (u.kind == UnitKind::Tower && !u.baseBuilding && u.team == team)
+            held[std::size_t(u.lane)] = true;
+    return held == std::array<bool, kLaneCount>{true, true, true};
+}
+
+struct ShieldCase {
+    const char* name;
+    std::vector<int> fallenLanes; // one tower of team 1 falls in each lane listed
+    bool shielded;
+};
+
+TEST(ServerBaseBuilding, ShieldedUntilALaneHasLostAllItsTowers)
+{
+    const ShieldCase cases[] = {
+        {"no tower lost", {}, true},
+        {"one tower lost in every lane", {0, 1, 2}, true},
+        {"both towers of the bottom lane lost", {2, 2}, false},
+    };
+    for (const ShieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream log;
+        SimulationSetup setup = EmptySetup(true);
+        setup.towers = true;
+        Simulation sim(setup, Testing::OpenMap(), log);
+        for (int lane : c.fallenLanes) {
+            for (auto& [id, u] : sim.Units()) {
+                if (u.kind == UnitKind::Tower && !u.baseBuilding && u.team == 1 && u.lane == lane && u.health > 0) {
+                    sim.FindUnit(id)->health = 0;
+                    break;
+                }
+            }
+        }
+        sim.Step();
+        const std::uint64_t base = sim.BaseBuildingOf(1);
+        ASSERT_NE(base, 0u);
+        EXPECT_EQ(sim.FindUnit(base)->shielded, c.shielded);
+        EXPECT_EQ(HoldsEveryLane(sim, 1), c.shielded);
+
+        // A sturdy champion right beside it tries everything: attack, W, Q on the ground under
+        // it, and a missile of its own.
+        Unit& champion = *sim.FindUnit(sim.ChampionOfSlot(0));
+        const Vec2 at = sim.FindUnit(base)->position;
+        champion.position = {at.x - 150, at.z};
+        champion.health = champion.maxHealth = 100000;
+        EXPECT_EQ(sim.CommandAttack(0, base), !c.shielded);
+        EXPECT_EQ(sim.CommandCastTarget(0, 1, base), !c.shielded);
+        EXPECT_TRUE(sim.CommandCast(0, 0, at.x, at.z));
+        sim.AddMissile(champion.id, base, 100);
+        for (int k = 0; k < 2 * kStepsPerSecond; ++k)
+            sim.Step();
+        const Unit& building = *sim.FindUnit(base);
+        EXPECT_EQ(building.health == building.maxHealth, c.shielded);
+        EXPECT_EQ(log.str().find("attack refused: unit " + std::to_string(base)) != std::string::npos, c.shielded);
+        EXPECT_EQ(log.str().find("base building " + std::to_string(base) + " of team 1 can be attacked now") !=
+                      std::string::npos,
+                  !c.shielded);
+    }
+}
+
+TEST(ServerBaseBuilding, TenBotsEndTheMatchWithScaledBuildingHealth)
+{
+    std::ostringstream log;
+    SimulationSetup setup;
+    setup.buildingHealthPercent = 10;
+    Simulation sim(setup, Testing::OpenMap(), log);
+    for (const auto& [id, u] : sim.Units()) {
+        if (u.kind == UnitKind::Tower) {
+            EXPECT_EQ(u.maxHealth, u.baseBuilding ? 750 : 250); // 10 % of 7500 and of 2500
+        }
+    }
+
+    std::vector<MatchEndPacket> ends;
+    std::uint64_t endStep = 0;
+    const std::uint64_t limit = 30 * 60 * kStepsPerSecond; // seed 1 ends after about six minutes
+    while (sim.StepCount() < limit && (!endStep || sim.StepCount() < endStep + 5 * kStepsPerSecond)) {
+        for (const MatchEndPacket& end : Collect<MatchEndPacket>(sim.Step())) {
+            ends.push_back(end);
+            endStep = sim.StepCount();
+        }
+        // A base building is untouched while its team still holds every lane.
+        for (int team = 0; team < 2; ++team) {
+            const Unit* building = sim.FindUnit(sim.BaseBuildingOf(team));
+            if (building && HoldsEveryLane(sim, team)) {
+                ASSERT_EQ(building->health, building->maxHealth) << "team " << team << " step " << sim.StepCount();
+            }
+        }
+    }
+    ASSERT_EQ(ends.size(), 1u) << "no end within thirty minutes";
+    const int winner = ends[0].winningTeam;
+    ASSERT_TRUE(winner == 0 || winner == 1);
+    EXPECT_EQ(sim.Winner(), winner);
+    EXPECT_EQ(sim.BaseBuildingOf(1 - winner), 0u); // the loser's building is gone
+    EXPECT_FALSE(HoldsEveryLane(sim, 1 - winner));
+    EXPECT_THAT(log.str(), HasSubstr("match ended: team " + std::to_string(winner) + " won"));
 }
 
 } // namespace
