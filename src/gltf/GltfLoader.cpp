@@ -348,6 +348,9 @@ private:
         mesh.vertices.resize(n);
         auto* base = reinterpret_cast<std::uint8_t*>(mesh.vertices.data());
         auto field = [&](const Source& source, std::size_t offset, std::size_t size) {
+            // Without positions there are no vertices, and no field to point into.
+            if (n == 0)
+                return;
             CopyElements(source, n, base + offset, sizeof(GltfVertex), size);
         };
         field(positions, offsetof(GltfVertex, position), sizeof(GltfVertex::position));

@@ -180,6 +180,11 @@ std::unique_ptr<ParticleEmitter> ParseEmitter(const std::list<std::string>& line
         throw std::runtime_error("Particle emitter <" + name + "> gives no particle_count");
     if (!lifetime)
         throw std::runtime_error("Particle emitter <" + name + "> gives no emitter_lifetime");
+    // The instance buffer is sized from the count: a count no effect needs is refused before
+    // anything is allocated for it.
+    if (*count > ParticleEmitter::kMaxParticles)
+        throw std::runtime_error("Particle emitter <" + name + "> asks for " + std::to_string(*count) +
+                                 " particles; at most " + std::to_string(ParticleEmitter::kMaxParticles));
     emitter->maxParticles = *count;
     emitter->lifetime = *lifetime;
     return emitter;

@@ -26,6 +26,8 @@ public:
     static constexpr double kParticleLifeMs = 300.0;
     static constexpr uint32_t kQuadVertexCount = 6;
     static constexpr uint32_t kInstanceSize = 12; // one particle position, 3 floats
+    // Far above any effect: a particle lives 300 ms and an emitter spawns at most one per update.
+    static constexpr int32_t kMaxParticles = 10000;
 
     // Moves and ages the particles, drops the expired, advances the emitter clock and spawns
     // at most one particle. dt in milliseconds.
@@ -79,7 +81,7 @@ extern const float kParticleQuad[30];
 // asset manager's error for a missing file, std::invalid_argument "invalid stof argument" /
 // "invalid stoi argument" and std::out_of_range "stof argument out of range" / "stoi argument
 // out of range" for bad numbers, and std::runtime_error naming the file when it lacks
-// "particle_count" or "emitter_lifetime".
+// "particle_count" or "emitter_lifetime" or asks for more than kMaxParticles particles.
 std::unique_ptr<ParticleSystem> LoadParticleSystem(const std::string& path, const AssetManager& assets);
 
 // One emitter from its key=value lines; `name` only appears in errors. Throws as above.

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,27 @@ TEST(CorruptInput, LoaderSurvivesVariantsOfAModel)
     testing::internal::GetCapturedStdout();
     EXPECT_GT(loaded, 0u);
     EXPECT_LT(loaded, variants.size());
+}
+
+// Inputs found by fuzzing, kept as they were found: each loads or fails with the loader's
+// error, and leaves nothing for the sanitizers to report.
+TEST(CorruptInput, FoundByFuzzingLoadsOrFailsCleanly)
+{
+    const struct {
+        const char* file;
+        size_t vertices; // of mesh 0, when the model loads
+    } cases[] = {
+        {"gltf-position-missing.glb", 0}, // NORMAL and TEXCOORD_0 but no POSITION
+    };
+    for (const auto& c : cases) {
+        std::ifstream in(std::string(DRAVO_REGRESSION_DIR) + "/" + c.file, std::ios::binary);
+        ASSERT_TRUE(in) << c.file;
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto model = Dravo::LoadGltfModel(c.file, bytes);
+        ASSERT_NE(model, nullptr) << c.file;
+        ASSERT_TRUE(model->meshes.contains(0)) << c.file;
+        EXPECT_EQ(model->meshes.at(0).vertices.size(), c.vertices) << c.file;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <stdexcept>
 
@@ -64,6 +65,25 @@ TEST_F(Particles, BadOrMissingValuesAreRejected)
               "stof argument out of range");
     EXPECT_THAT(message({"emitter_lifetime=1"}), HasSubstr("<test.emitter> gives no particle_count"));
     EXPECT_THAT(message({"particle_count=1"}), HasSubstr("<test.emitter> gives no emitter_lifetime"));
+    EXPECT_EQ(message({"particle_count=10000", "emitter_lifetime=1"}), "no error");
+    EXPECT_EQ(message({"particle_count=10001", "emitter_lifetime=1"}),
+              "Particle emitter <test.emitter> asks for 10001 particles; at most 10000");
+}
+
+// Found by fuzzing: a count of two billion asked for about 24 GB of buffers. Refused by name.
+TEST_F(Particles, EmitterAskingForBillionsOfParticlesIsRefused)
+{
+    std::ifstream in(std::string(DRAVO_REGRESSION_DIR) + "/emitter-huge-count.emt");
+    ASSERT_TRUE(in);
+    std::list<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    try {
+        ParseEmitter(lines, "emitter-huge-count.emt");
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Particle emitter <emitter-huge-count.emt> asks for 2000000000 particles; at most 10000");
+    }
 }
 
 TEST_F(Particles, JitterStepsByHundredthsAcrossTheRange)
