@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -156,59 +157,73 @@ bool ContainsCentre(const NavTriangle& t, float cx, float cz)
     return !(hasNegative && hasPositive);
 }
 
-// A triangle so thin that rounding may call points far outside its bounds "inside" (a
-// collinear one contains its whole line): the fast build tests it against every cell.
-bool IsNearlyDegenerate(const NavTriangle& t)
-{
-    double abx = double(t.corner1.x) - t.corner0.x, abz = double(t.corner1.z) - t.corner0.z;
-    double acx = double(t.corner2.x) - t.corner0.x, acz = double(t.corner2.z) - t.corner0.z;
-    double bcx = double(t.corner2.x) - t.corner1.x, bcz = double(t.corner2.z) - t.corner1.z;
-    double area2 = std::fabs(abx * acz - abz * acx);
-    double longest = std::max({abx * abx + abz * abz, acx * acx + acz * acz, bcx * bcx + bcz * bcz});
-    return area2 <= 1e-3 * longest;
-}
+// The cells a triangle may mark: rows i0..i1, columns j0..j1 (empty when i0 > i1 or j0 > j1).
+struct CellWindow {
+    std::int32_t i0 = 0, i1 = -1, j0 = 0, j1 = -1;
+    bool Holds(std::int32_t i, std::int32_t j) const { return i0 <= i && i <= i1 && j0 <= j && j <= j1; }
+};
 
-void MarkWalkableQuadratic(NavGrid& grid, const std::vector<NavTriangle>& triangles)
-{
-    for (NavNode& node : grid.cells) {
-        const float cx = node.x + 25, cz = node.z - 25;
-        for (const NavTriangle& t : triangles) {
-            if (ContainsCentre(t, cx, cz)) {
-                node.walkable = true;
-                break;
-            }
-        }
-    }
-}
-
-// Each triangle marks the cells whose centres lie within its bounds widened by one cell.
-void MarkWalkableFast(NavGrid& grid, const std::vector<NavTriangle>& triangles)
+// The cells whose centres lie within the triangle's bounds widened by one cell (50 units).
+// Rounding only ever calls a centre near the triangle "inside", except for a thin or collinear
+// triangle, whose float test may accept centres along its whole line: the window bounds both.
+CellWindow WindowOf(const NavGrid& grid, const NavTriangle& t)
 {
     const double margin = 50;
     auto clampIndex = [](double v, std::int32_t count) {
         return static_cast<std::int32_t>(std::clamp(v, -1.0, double(count)));
     };
-    for (const NavTriangle& t : triangles) {
-        std::int32_t j0 = 0, j1 = grid.columns - 1, i0 = 0, i1 = grid.rows - 1;
-        if (!IsNearlyDegenerate(t)) {
-            double x0 = std::min({t.corner0.x, t.corner1.x, t.corner2.x}) - margin;
-            double x1 = std::max({t.corner0.x, t.corner1.x, t.corner2.x}) + margin;
-            double z0 = std::min({t.corner0.z, t.corner1.z, t.corner2.z}) - margin;
-            double z1 = std::max({t.corner0.z, t.corner1.z, t.corner2.z}) + margin;
-            // centre x = minX + 50 j + 25, centre z = maxZ - 50 i - 25
-            j0 = std::max(j0, clampIndex(std::ceil((x0 - grid.minX - 25) / 50), grid.columns));
-            j1 = std::min(j1, clampIndex(std::floor((x1 - grid.minX - 25) / 50), grid.columns));
-            i0 = std::max(i0, clampIndex(std::ceil((grid.maxZ - 25 - z1) / 50), grid.rows));
-            i1 = std::min(i1, clampIndex(std::floor((grid.maxZ - 25 - z0) / 50), grid.rows));
+    double x0 = std::min({t.corner0.x, t.corner1.x, t.corner2.x}) - margin;
+    double x1 = std::max({t.corner0.x, t.corner1.x, t.corner2.x}) + margin;
+    double z0 = std::min({t.corner0.z, t.corner1.z, t.corner2.z}) - margin;
+    double z1 = std::max({t.corner0.z, t.corner1.z, t.corner2.z}) + margin;
+    // centre x = minX + 50 j + 25, centre z = maxZ - 50 i - 25
+    CellWindow w;
+    w.j0 = std::max(0, clampIndex(std::ceil((x0 - grid.minX - 25) / 50), grid.columns));
+    w.j1 = std::min(grid.columns - 1, clampIndex(std::floor((x1 - grid.minX - 25) / 50), grid.columns));
+    w.i0 = std::max(0, clampIndex(std::ceil((grid.maxZ - 25 - z1) / 50), grid.rows));
+    w.i1 = std::min(grid.rows - 1, clampIndex(std::floor((grid.maxZ - 25 - z0) / 50), grid.rows));
+    return w;
+}
+
+void MarkWalkableQuadratic(NavGrid& grid, const std::vector<NavTriangle>& triangles)
+{
+    std::vector<CellWindow> windows;
+    windows.reserve(triangles.size());
+    for (const NavTriangle& t : triangles)
+        windows.push_back(WindowOf(grid, t));
+    for (std::int32_t i = 0; i < grid.rows; ++i) {
+        for (std::int32_t j = 0; j < grid.columns; ++j) {
+            NavNode& node = grid.cells[std::size_t(i) * grid.columns + j];
+            for (std::size_t k = 0; k < triangles.size() && !node.walkable; ++k)
+                node.walkable = windows[k].Holds(i, j) && ContainsCentre(triangles[k], node.x + 25, node.z - 25);
         }
-        for (std::int32_t i = i0; i <= i1; ++i) {
-            for (std::int32_t j = j0; j <= j1; ++j) {
+    }
+}
+
+// Each triangle tests only the cells of its window: the work follows the triangles' bounds,
+// not the grid's size.
+void MarkWalkableFast(NavGrid& grid, const std::vector<NavTriangle>& triangles)
+{
+    for (const NavTriangle& t : triangles) {
+        const CellWindow w = WindowOf(grid, t);
+        for (std::int32_t i = w.i0; i <= w.i1; ++i) {
+            for (std::int32_t j = w.j0; j <= w.j1; ++j) {
                 NavNode& node = grid.cells[std::size_t(i) * grid.columns + j];
                 if (!node.walkable && ContainsCentre(t, node.x + 25, node.z - 25))
                     node.walkable = true;
             }
         }
     }
+}
+
+// A grid size for error text: whole numbers as such, huge or infinite ones as "2e+19" / "inf".
+std::string SizeText(double count)
+{
+    if (count <= 1e15)
+        return std::to_string(static_cast<std::int64_t>(count));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", count);
+    return text;
 }
 
 } // namespace
@@ -293,12 +308,14 @@ NavGrid BuildNavGrid(const NavMesh& mesh, NavBuild build)
         }
     }
     const float width = maxX - minX, depth = minZ - maxZ;
-    // Columns x rows bounded before any conversion or allocation: the file is untrusted.
+    // Columns and rows bounded in double before any conversion or allocation: the file is
+    // untrusted, and a float width may be up to infinity.
     const double columns = std::floor(double(width) / 50), rows = std::floor(double(-depth) / 50);
-    const double limit = double(NavGrid::kMaxGridCells);
-    if (columns * rows > limit || columns > limit || rows > limit)
-        throw std::runtime_error("navigation grid of " + std::to_string(std::int64_t(columns)) + " x " +
-                                 std::to_string(std::int64_t(rows)) + " cells is too large");
+    const double side = double(NavGrid::kMaxGridSide), all = double(NavGrid::kMaxGridCells);
+    if (!(columns <= side && rows <= side && columns * rows <= all))
+        throw std::runtime_error("navigation grid of " + SizeText(columns) + " x " + SizeText(rows) +
+                                 " cells is too large (at most " + std::to_string(NavGrid::kMaxGridSide) +
+                                 " a side and " + std::to_string(NavGrid::kMaxGridCells) + " in all)");
     grid.width = static_cast<std::int32_t>(width);
     grid.depth = static_cast<std::int32_t>(depth);
     grid.columns = std::max(0, grid.width / 50);

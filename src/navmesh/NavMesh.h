@@ -1,6 +1,7 @@
 // The navigation mesh of the map: triangles read from ".nvm" text with their edge
 // neighbours, and the 50-unit grid of walkable cells rasterised from them.
-// Limits: finite coordinates only; a grid of at most kMaxGridCells cells.
+// Limits: finite coordinates only; a grid of at most kMaxGridSide cells a side and
+// kMaxGridCells cells in all.
 #pragma once
 #include <cstdint>
 #include <list>
@@ -22,8 +23,8 @@ struct NavTriangle {
 };
 
 // How adjacency and walkable cells are found. Both give the same result: Fast looks up shared
-// corners in a hash of corner positions and tests each cell only against the triangles whose
-// bounds cover it; Quadratic compares every pair (kept to check the fast one against).
+// corners in a hash of corner positions and visits only the cells of each triangle's window
+// (see BuildNavGrid); Quadratic compares every pair (kept to check the fast one against).
 enum class NavBuild { Fast, Quadratic };
 
 // Next id the triangle counter hands out. The counter is process-wide and never reset, so the
@@ -56,7 +57,10 @@ struct NavNode {
 // Cells of 50 units; row i covers z from maxZ - 50 i down to maxZ - 50 (i + 1), column j
 // covers x from minX + 50 j to minX + 50 (j + 1). Cell (i, j) is cells[i * columns + j].
 struct NavGrid {
-    static constexpr std::int64_t kMaxGridCells = 4'000'000;
+    // What a map can be: 1000 cells (50,000 units) a side and 250,000 cells in all, against
+    // the game's 120 x 120 (6,000 units a side), so that any file builds in milliseconds.
+    static constexpr std::int64_t kMaxGridSide = 1'000;
+    static constexpr std::int64_t kMaxGridCells = 250'000;
 
     std::int32_t width = 0;   // (int)(maxX - minX)
     std::int32_t depth = 0;   // (int)(minZ - maxZ), zero or negative
@@ -73,8 +77,11 @@ struct NavGrid {
     NavPoint CellCentre(std::int32_t index) const;
 };
 
-// Rasterises `mesh` into a grid. An empty mesh gives an empty grid. Throws std::runtime_error
-// "navigation grid of <c> x <r> cells is too large" beyond kMaxGridCells.
+// Rasterises `mesh` into a grid: a cell is walkable when its centre lies in a triangle (edges
+// included) and within that triangle's window, its bounds widened by one cell; the window keeps
+// a thin or collinear triangle, which rounding may call "containing" its whole line, to its
+// own area. An empty mesh gives an empty grid. Throws std::runtime_error "navigation grid of
+// <c> x <r> cells is too large (at most 1000 a side and 250000 in all)" beyond the limits.
 NavGrid BuildNavGrid(const NavMesh& mesh, NavBuild build = NavBuild::Fast);
 
 } // namespace Dravo

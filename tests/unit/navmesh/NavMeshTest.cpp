@@ -1,12 +1,17 @@
-// Navigation mesh: parsing, adjacency, grid, rejections, and the fast build against the
-// quadratic one.
+// Navigation mesh: parsing, adjacency, grid, rejections, fuzzing regressions, and the fast
+// build against the quadratic one.
 #include "navmesh/NavMesh.h"
+
+#include "assets/AssetManager.h"
+#include "assets/PakArchive.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <stdexcept>
 
+#include "unit/assets/PakFixture.h"
 #include "unit/navmesh/GeneratedNavMesh.h"
 
 namespace Dravo {
@@ -91,6 +96,102 @@ TEST(NavMesh, RejectsMalformedLines)
             what = e.what();
         }
         EXPECT_THAT(what, HasSubstr(c.message)) << c.lines.back();
+    }
+}
+
+// The grid's limits, 1000 cells a side and 250,000 in all, just inside and just beyond.
+TEST(NavMesh, GridSizeLimits)
+{
+    struct Case {
+        double width, depth;
+        std::string message; // empty: the grid builds
+    };
+    const Case cases[] = {
+        {50'000, 100, ""},
+        {50'050, 100, "navigation grid of 1001 x 2 cells is too large (at most 1000 a side and 250000 in all)"},
+        {100, 50'050, "navigation grid of 2 x 1001 cells is too large"},
+        {25'000, 25'000, ""},
+        {25'050, 25'000, "navigation grid of 501 x 500 cells is too large"},
+        {1e21, 100, "navigation grid of 2e+19 x 2 cells is too large"},
+        {3e38, 3e38, "navigation grid of 6e+36 x 6e+36 cells is too large"},
+    };
+    for (const Case& c : cases) {
+        char corner[2][64];
+        std::snprintf(corner[0], sizeof corner[0], "v %.9g 0 0", c.width);
+        std::snprintf(corner[1], sizeof corner[1], "v 0 0 %.9g", -c.depth);
+        std::string what;
+        try {
+            NavMesh mesh;
+            mesh.Load({"v 0 0 0", corner[0], corner[1], "f 0 1 2"});
+            NavGrid grid = BuildNavGrid(mesh);
+            EXPECT_EQ(grid.cells.size(), std::size_t(c.width / 50) * std::size_t(c.depth / 50));
+        } catch (const std::runtime_error& e) {
+            what = e.what();
+        }
+        if (c.message.empty())
+            EXPECT_EQ(what, "") << c.width << " x " << c.depth;
+        else
+            EXPECT_THAT(what, HasSubstr(c.message)) << c.width << " x " << c.depth;
+    }
+}
+
+// A collinear triangle "contains" its whole line under the float test; it marks only the cells
+// of its window (its bounds widened by one cell), in both builds.
+TEST(NavMesh, CollinearTriangleMarksOnlyItsWindow)
+{
+    // The diagonal x = -z from (25, -25) to (125, -125); a thin triangle at x = 1000 widens the
+    // grid to 20 x 20 cells whose diagonal centres, (50 + 50 i, -50 - 50 i), lie on that line.
+    const std::list<std::string> lines{"v 25 0 -25", "v 75 0 -75",     "v 125 0 -125", "v 1025 0 -25",
+                                       "v 1025 0 -1025", "v 1000 0 -1025", "f 0 1 2",      "f 3 4 5"};
+    for (NavBuild build : {NavBuild::Fast, NavBuild::Quadratic}) {
+        NavMesh mesh;
+        mesh.Load(lines, build);
+        const NavGrid grid = BuildNavGrid(mesh, build);
+        ASSERT_EQ(grid.columns, 20);
+        ASSERT_EQ(grid.rows, 20);
+        for (int i = 0; i < 18; ++i)
+            EXPECT_EQ(grid.cells[i * 20 + i].walkable, i <= 2) << "diagonal cell " << i;
+    }
+}
+
+// Inputs found by fuzzing, loaded as the game loads its map: an archive entry read as lines,
+// then the mesh and its grid. Each gives this error, or loads when `message` is empty.
+TEST(NavMesh, FuzzingRegressions)
+{
+    struct Case {
+        const char* file;
+        std::string message;
+    };
+    const Case cases[] = {
+        // A vertex at z = -1e21: the size in the error text once overflowed a 64-bit integer.
+        {"navmesh-vertex-1e21.nvm", "navigation grid of 2 x 2e+19 cells is too large"},
+        // One vertex at z = 4e7: a 3 x 800,003 grid, once built (2.4 million cells).
+        {"navmesh-huge-grid.nvm", "navigation grid of 3 x 800003 cells is too large"},
+        // 1,000 degenerate faces over a 1999 x 1999 grid, once each tested against every cell.
+        {"navmesh-degenerate-faces.nvm", "navigation grid of 1999 x 1999 cells is too large"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> text = ReadFileContent(std::string(DRAVO_REGRESSION_DIR) + "/" + c.file);
+        const std::vector<uint8_t> pak = PakFixture::Valid({{"Maps/map1\\map1.nvm", std::string(text.begin(), text.end())}});
+        const std::string pakPath = ::testing::TempDir() + "navmesh-regression.pak";
+        std::ofstream(pakPath, std::ios::binary).write(reinterpret_cast<const char*>(pak.data()), std::streamsize(pak.size()));
+        AssetManager assets;
+        ::testing::internal::CaptureStdout(); // the archive's table listing
+        assets.MountArchive(pakPath);
+        ::testing::internal::GetCapturedStdout();
+
+        std::string what;
+        try {
+            NavMesh mesh;
+            mesh.Load(assets.LoadAssetLines("Maps/map1\\map1.nvm"));
+            BuildNavGrid(mesh);
+        } catch (const std::runtime_error& e) {
+            what = e.what();
+        }
+        if (c.message.empty())
+            EXPECT_EQ(what, "") << c.file;
+        else
+            EXPECT_THAT(what, HasSubstr(c.message)) << c.file;
     }
 }
 
