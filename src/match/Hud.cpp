@@ -51,6 +51,13 @@ void DrawOverlay(Renderer& renderer, const GameObject& object, int32_t width, in
     renderer.DrawRect(px(sx - 51), px(sy - 11), kBarWidth + 2, barHeight + 2, kBlack);
 }
 
+Hud::Hud(IClientStateHandler& handler) : handler(handler)
+{
+    continueButton.text = "Continue";
+    continueButton.color = {0.4f, 0.4f, 0.4f};
+    continueButton.onClick = [this] { this->handler.GoToMainMenu(); };
+}
+
 void Hud::Draw(Renderer& target, const MatchScene& scene, const HudInputs& inputs, int32_t width, int32_t height)
 {
     for (const auto& [key, object] : scene.Objects())
@@ -103,16 +110,15 @@ void Hud::DrawBanner(Renderer& target, bool victory, int32_t width, int32_t heig
     const int32_t cy = height / 2;
     target.FillRect(cx - 200, cy - 110, 400, 80, kBlack);
     target.DrawText(cx - 200, cy - 110, 400, 80, victory ? "Victory" : "Defeat");
-    continueButton.text = "Continue";
-    continueButton.color = {0.4f, 0.4f, 0.4f};
+    // Placed where it is drawn, so that it follows the window's size.
     continueButton.SetBounds(static_cast<float>(cx - 150), static_cast<float>(cy), 300, 80);
-    continueButton.onClick = [this] { handler.GoToMainMenu(); };
     continueButton.Render(&target);
+    bannerShown = true;
 }
 
 bool Hud::ClickBanner(int32_t x, int32_t y)
 {
-    if (!continueButton.onClick || !continueButton.Contains(x, y))
+    if (!bannerShown || !continueButton.Contains(x, y))
         return false;
     continueButton.OnClick(x, y);
     return true;

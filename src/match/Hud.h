@@ -32,7 +32,7 @@ struct HudInputs {
 class Hud {
 public:
     // The handler shows the red target cursor while the mouse is over an enemy.
-    explicit Hud(IClientStateHandler& handler) : handler(handler) {}
+    explicit Hud(IClientStateHandler& handler);
 
     // Overlays of every targetable unit, then the HUD, on a W x H frame; once the match is over,
     // the banner over everything.
@@ -50,6 +50,7 @@ private:
 
     IClientStateHandler& handler;
     GuiButton continueButton;
+    bool bannerShown = false; // the button has been placed and drawn
 };
 
 } // namespace Dravo

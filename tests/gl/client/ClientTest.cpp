@@ -106,6 +106,16 @@ protected:
         return ::testing::internal::GetCapturedStdout();
     }
 
+    // Moves the pointer to (dx, dy) in the window, then runs the further xdotool actions.
+    void PointerAt(int dx, int dy, const std::string& actions)
+    {
+        int x = 0;
+        int y = 0;
+        glfwGetWindowPos(client.GetWindow()->GetHandle(), &x, &y);
+        Desktop::Shell("xdotool mousemove --sync " + std::to_string(x + dx) + " " + std::to_string(y + dy) + " " +
+                       actions);
+    }
+
     static bool Contains(const std::string& event)
     {
         return std::find(events.begin(), events.end(), event) != events.end();
@@ -160,11 +170,7 @@ TEST_F(ClientLoop, ClickSwitchesAfterTheHookReturnedAndQuitEndsWithoutAnotherFra
     Run([this](ScriptedState& a) {
         a.onUpdate = [this](ScriptedState& self) {
             if (self.frames == 1) {
-                int x = 0;
-                int y = 0;
-                glfwGetWindowPos(client.GetWindow()->GetHandle(), &x, &y);
-                Desktop::Shell("xdotool mousemove --sync " + std::to_string(x + 100) + " " +
-                            std::to_string(y + 50) + " click 2 click 1");
+                PointerAt(100, 50, "click 2 click 1");
             }
             if (self.frames > kFrameLimit)
                 self.handler->SetState(nullptr);
@@ -194,11 +200,7 @@ TEST_F(ClientLoop, NewStateStartsWithThePointerWhereItRests)
     Run([&](ScriptedState& a) {
         a.onUpdate = [this](ScriptedState& self) {
             if (self.frames == 1) {
-                int x = 0;
-                int y = 0;
-                glfwGetWindowPos(client.GetWindow()->GetHandle(), &x, &y);
-                Desktop::Shell("xdotool mousemove --sync " + std::to_string(x + 120) + " " +
-                               std::to_string(y + 70) + " click 1 sleep 0.3 click 1");
+                PointerAt(120, 70, "click 1 sleep 0.3 click 1");
             }
             if (self.frames > kFrameLimit)
                 self.handler->SetState(nullptr);
@@ -223,11 +225,7 @@ TEST_F(ClientLoop, KeysAndCursorReachTheStateAsCodesAndWholePixels)
     Run([this](ScriptedState& a) {
         a.onUpdate = [this](ScriptedState& self) {
             if (self.frames == 1) {
-                int x = 0;
-                int y = 0;
-                glfwGetWindowPos(client.GetWindow()->GetHandle(), &x, &y);
-                Desktop::Shell("xdotool mousemove --sync " + std::to_string(x + 30) + " " + std::to_string(y + 40) +
-                            " key a Escape Left F1");
+                PointerAt(30, 40, "key a Escape Left F1");
             }
             if (self.frames > kFrameLimit)
                 self.handler->SetState(nullptr);
