@@ -66,6 +66,11 @@ void EnetTransport::Service(std::vector<TransportEvent>& events, int waitMs)
             // A client that vanished without a word (a closed host sends none) holds a lobby slot
             // until ENet gives up on it: give up after 2-5 s of silence instead of 5-30 s.
             enet_peer_timeout(event.peer, 0, 2000, 5000);
+            // ENet's packet throttle also narrows the window of reliable data in flight, and it
+            // falls whenever round trips vary: with 20 ms of jitter the match stream fell seconds
+            // behind. Everything here is reliable, so the throttle stays at full.
+            enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                         ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
             out.kind = TransportEvent::Kind::Connect;
             out.peer = id;
             events.push_back(std::move(out));

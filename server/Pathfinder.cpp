@@ -8,12 +8,12 @@
 
 namespace Dravo::Server {
 
-Pathfinder::Pathfinder(NavGrid grid) : grid_(std::move(grid)) {}
+Pathfinder::Pathfinder(NavGrid grid) : grid_(std::make_shared<const NavGrid>(std::move(grid))) {}
 
 bool Pathfinder::IsWalkable(Vec2 p) const
 {
-    std::optional<std::int32_t> cell = grid_.FindCell(p.x, p.z);
-    return cell && grid_.cells[std::size_t(*cell)].walkable;
+    std::optional<std::int32_t> cell = grid_->FindCell(p.x, p.z);
+    return cell && grid_->cells[std::size_t(*cell)].walkable;
 }
 
 bool Pathfinder::IsLineClear(Vec2 from, Vec2 to) const
@@ -31,21 +31,21 @@ bool Pathfinder::IsLineClear(Vec2 from, Vec2 to) const
 // Breadth-first over the cells from the one under p (or the nearest inside the grid).
 std::optional<int> Pathfinder::NearestWalkableCell(Vec2 p) const
 {
-    if (grid_.cells.empty())
+    if (grid_->cells.empty())
         return std::nullopt;
-    int column = std::clamp(int(std::floor((p.x - grid_.minX) / 50)), 0, grid_.columns - 1);
-    int row = std::clamp(int(std::floor((grid_.maxZ - p.z) / 50)), 0, grid_.rows - 1);
-    int start = row * grid_.columns + column;
-    std::vector<bool> seen(grid_.cells.size(), false);
+    int column = std::clamp(int(std::floor((p.x - grid_->minX) / 50)), 0, grid_->columns - 1);
+    int row = std::clamp(int(std::floor((grid_->maxZ - p.z) / 50)), 0, grid_->rows - 1);
+    int start = row * grid_->columns + column;
+    std::vector<bool> seen(grid_->cells.size(), false);
     std::queue<int> open;
     open.push(start);
     seen[std::size_t(start)] = true;
     while (!open.empty()) {
         int cell = open.front();
         open.pop();
-        if (grid_.cells[std::size_t(cell)].walkable)
+        if (grid_->cells[std::size_t(cell)].walkable)
             return cell;
-        for (std::int32_t next : grid_.cells[std::size_t(cell)].neighbours) {
+        for (std::int32_t next : grid_->cells[std::size_t(cell)].neighbours) {
             if (!seen[std::size_t(next)]) {
                 seen[std::size_t(next)] = true;
                 open.push(next);
@@ -63,11 +63,12 @@ std::vector<Vec2> Pathfinder::FindPath(Vec2 from, Vec2 to) const
     std::optional<int> goalCell = NearestWalkableCell(to);
     if (!startCell || !goalCell)
         return {};
+    ++searches_;
 
-    const int columns = grid_.columns, rows = grid_.rows;
-    const std::size_t count = grid_.cells.size();
+    const int columns = grid_->columns, rows = grid_->rows;
+    const std::size_t count = grid_->cells.size();
     auto centre = [this](int cell) {
-        NavPoint c = grid_.CellCentre(cell);
+        NavPoint c = grid_->CellCentre(cell);
         return Vec2{c.x, c.z};
     };
     const Vec2 goalCentre = centre(*goalCell);
@@ -101,12 +102,12 @@ std::vector<Vec2> Pathfinder::FindPath(Vec2 from, Vec2 to) const
                 if ((dr == 0 && dc == 0) || r < 0 || c < 0 || r >= rows || c >= columns)
                     continue;
                 int next = r * columns + c;
-                if (!grid_.cells[std::size_t(next)].walkable)
+                if (!grid_->cells[std::size_t(next)].walkable)
                     continue;
                 // A diagonal step needs both side cells, so no corner is cut.
                 if (dr != 0 && dc != 0 &&
-                    (!grid_.cells[std::size_t(row * columns + c)].walkable ||
-                     !grid_.cells[std::size_t(r * columns + column)].walkable))
+                    (!grid_->cells[std::size_t(row * columns + c)].walkable ||
+                     !grid_->cells[std::size_t(r * columns + column)].walkable))
                     continue;
                 float step = (dr != 0 && dc != 0) ? 70.710678f : 50.0f;
                 float newCost = cost[std::size_t(cell)] + step;

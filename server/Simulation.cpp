@@ -100,6 +100,14 @@ std::uint32_t Health32(std::int32_t value)
     return static_cast<std::uint32_t>(std::max(0, value));
 }
 
+// Forgets the unit's way and the goal it was planned for: the next walk plans a new one.
+void DropPath(Unit& unit)
+{
+    unit.path.clear();
+    unit.pathIndex = 0;
+    unit.pathGoal.reset();
+}
+
 } // namespace
 
 const char* KindName(UnitKind kind)
@@ -277,8 +285,7 @@ bool Simulation::CommandMove(int slot, float x, float z)
     }
     unit->target = 0;
     unit->goal = Vec2{x, z};
-    unit->path = pathfinder_.FindPath(unit->position, *unit->goal);
-    unit->pathIndex = 0;
+    PlanPath(*unit, *unit->goal);
     return true;
 }
 
@@ -303,7 +310,7 @@ bool Simulation::CommandStop(int slot)
         return false;
     unit->target = 0;
     unit->goal.reset();
-    unit->path.clear();
+    DropPath(*unit);
     return true;
 }
 
@@ -377,7 +384,7 @@ bool Simulation::CastAbility(Unit& caster, int ability, Vec2 point, Unit* target
         caster.facing = FacingToward(caster.position, point, caster.facing);
         caster.position = point;
         caster.moved = true;
-        caster.path.clear();
+        DropPath(caster);
         caster.goal.reset();
         effect.unitId = static_cast<std::uint32_t>(caster.id);
     } else { // W and R strike the target
@@ -394,9 +401,7 @@ bool Simulation::CastAbility(Unit& caster, int ability, Vec2 point, Unit* target
     cooldown.remainingMs = info.cooldownMs;
     cooldown.fullMs = info.cooldownMs;
     Emit(actions_, cooldown);
-    UnitAttackPacket animation;
-    animation.id = caster.id;
-    Emit(actions_, animation);
+    caster.attackDue = true;
     log_ << "unit " << caster.id << " cast ability " << ability << '\n';
     return true;
 }
@@ -442,7 +447,7 @@ const std::vector<Simulation::Message>& Simulation::Step()
 
     Emit(out_, HeaderOnlyPacket(PacketType::FrameMarker));
     // Messages of commands given since the last step (casts) are part of this step.
-    for (auto* list : {&spawns_, &states_, &actions_, &stats_, &despawns_}) {
+    for (auto* list : {&spawns_, &states_, &attacks_, &actions_, &stats_, &despawns_}) {
         for (Message& m : *list)
             out_.push_back(std::move(m));
         list->clear();
@@ -475,7 +480,7 @@ void Simulation::RespawnChampions()
         unit.position = ChampionSpawn(unit.slot);
         unit.target = 0;
         unit.goal.reset();
-        unit.path.clear();
+        DropPath(unit);
         bots_.Respawned(id);
         log_ << "champion " << id << " respawned\n";
     }
@@ -515,7 +520,6 @@ void Simulation::ActUnit(Unit& unit)
         unit.target = 0;
     if (unit.target) {
         Unit& victim = *FindUnit(unit.target);
-        unit.path.clear();
         if (unit.position.DistanceTo(victim.position) <= unit.attackRange) {
             unit.facing = FacingToward(unit.position, victim.position, unit.facing);
             if (unit.attackTimer == 0)
@@ -543,21 +547,22 @@ void Simulation::FollowLane(Unit& unit)
 {
     const LaneStep next = NextLanePoint(unit.team, unit.lane, unit.position, kMinionLaneReach, unit.waypoint);
     if (next.movedOn)
-        unit.path.clear();
+        DropPath(unit);
     if (unit.position.DistanceTo(next.point) >= kMinionLaneReach)
         MoveAlong(unit, next.point, 0);
 }
 
 // One step of walking toward `goal` along the pathfinder's waypoints; stops `stopDistance`
-// short of it. The way is planned again whenever the goal has moved away from its end.
+// short of it. The way is planned again only when there is none or the goal is not the point
+// it was planned for (a victim that moved): a way that ends away from its goal, which cannot be
+// reached (inside a rock, beyond a wall), stays walked, where planning it again every step
+// searched the grid 60 times a second for as long as the order or the chase lasted.
 void Simulation::MoveAlong(Unit& unit, Vec2 goal, float stopDistance)
 {
     if (unit.position.DistanceTo(goal) <= stopDistance)
         return;
-    if (unit.path.empty() || unit.path.back().DistanceTo(goal) > 40) {
-        unit.path = pathfinder_.FindPath(unit.position, goal);
-        unit.pathIndex = 0;
-    }
+    if (!unit.pathGoal || unit.pathGoal->x != goal.x || unit.pathGoal->z != goal.z)
+        PlanPath(unit, goal);
     float budget = unit.speed * kStepSeconds;
     while (budget > 0 && unit.pathIndex < unit.path.size()) {
         Vec2 next = unit.path[unit.pathIndex];
@@ -582,14 +587,19 @@ void Simulation::MoveAlong(Unit& unit, Vec2 goal, float stopDistance)
         unit.path.clear();
 }
 
+void Simulation::PlanPath(Unit& unit, Vec2 goal)
+{
+    unit.path = pathfinder_.FindPath(unit.position, goal);
+    unit.pathIndex = 0;
+    unit.pathGoal = goal;
+}
+
 // ---- Combat ---------------------------------------------------------------------------------
 
 void Simulation::Strike(Unit& attacker, Unit& victim)
 {
     attacker.attackTimer = attacker.attackPeriod;
-    UnitAttackPacket animation;
-    animation.id = attacker.id;
-    Emit(actions_, animation);
+    attacker.attackDue = true;
     if (attacker.kind == UnitKind::Tower)
         AddMissile(attacker.id, victim.id, RollDamage(attacker.attackDamage));
     else
@@ -717,8 +727,10 @@ void Simulation::UpdateShields()
 void Simulation::EmitUnitStates()
 {
     for (auto& [id, unit] : units_) {
-        if (!unit.alive)
+        if (!unit.alive) {
+            unit.attackDue = false; // a despawned unit shows nothing (a champion waits to respawn)
             continue;
+        }
         if (!unit.announced) {
             unit.announced = true;
             SpawnPacket spawn;
@@ -729,14 +741,28 @@ void Simulation::EmitUnitStates()
             spawn.z = unit.position.z;
             Emit(spawns_, spawn);
             unit.statsDirty = true;
-            if (unit.kind != UnitKind::Missile)
+            unit.shownClip = ShownClip::None;
+            if (unit.kind != UnitKind::Missile) {
                 Emit(spawns_, StateMessage<UnitIdlePacket>(unit)); // starts the idle clip
+                unit.shownClip = ShownClip::Idle;
+            }
             unit.moved = false;
         } else if (unit.moved) {
             Emit(states_, StateMessage<UnitMovePacket>(unit));
+            unit.shownClip = ShownClip::Run;
         } else if (unit.wasMoving) {
             Emit(states_, StateMessage<UnitIdlePacket>(unit));
+            unit.shownClip = ShownClip::Idle;
         }
+        // The attack clip loops until a move or idle replaces it: a unit striking again while it
+        // plays gets no second attack message, which would change nothing on the clients.
+        if (unit.attackDue && unit.shownClip != ShownClip::Attack) {
+            UnitAttackPacket animation;
+            animation.id = id;
+            Emit(attacks_, animation);
+            unit.shownClip = ShownClip::Attack;
+        }
+        unit.attackDue = false;
         if (unit.statsDirty && unit.kind != UnitKind::Missile) {
             unit.statsDirty = false;
             UnitStatsPacket stats;

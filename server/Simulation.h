@@ -49,6 +49,11 @@ struct AbilityInfo {
 };
 const AbilityInfo& Ability(int slot);
 
+// The clip the clients play for a unit, as the messages sent so far set it: a spawn with its
+// idle message starts Idle (a missile has none), a move Run, an idle Idle, an attack Attack.
+// Clients switch clips only on a new name, so a message for the clip already playing is not sent.
+enum class ShownClip { None, Idle, Run, Attack };
+
 struct Unit {
     std::uint64_t id = 0;
     UnitKind kind = UnitKind::Marker;
@@ -68,6 +73,9 @@ struct Unit {
     std::optional<Vec2> goal;
     std::vector<Vec2> path; // waypoints toward goal
     std::size_t pathIndex = 0;
+    // The point the way in `path` was planned for; none while there is no plan. A way walked to
+    // its end stays planned, so that a goal it cannot reach is not planned for again each step.
+    std::optional<Vec2> pathGoal;
 
     // Champions
     int slot = -1;
@@ -90,11 +98,14 @@ struct Unit {
     bool baseBuilding = false;
     bool shielded = false;
 
-    // Message bookkeeping
+    // Message bookkeeping: only what changed for the clients is sent. A unit standing still
+    // gets no move or idle message after the one idle that tells of its stop.
     bool announced = false;   // spawn message sent
     bool moved = false;       // moved in this step
     bool wasMoving = false;   // moved in the previous step
-    bool statsDirty = true;
+    bool statsDirty = true;   // health or maximum changed since the last stats message
+    bool attackDue = false;   // struck or cast since the last step's messages
+    ShownClip shownClip = ShownClip::None;
 };
 
 struct SimulationSetup {
@@ -126,9 +137,11 @@ public:
     // A player left or came back: bots play the slots without a player.
     void SetBot(int slot, bool bot);
 
-    // Advances one step and returns its messages: a frame marker, then spawns (with stats and
-    // idle), moves and idles, attack animations, effects, cooldowns, stats, despawns, and in
-    // the step a base building falls the match end (MatchEndPacket).
+    // Advances one step and returns its messages: a frame marker, then spawns (each but a
+    // missile's with its idle), moves and idles, attack animations, effects, cooldowns, stats,
+    // despawns, and in the step a base building falls the match end (MatchEndPacket). Unit
+    // states go out only when they change: a move for each step a unit walks, one idle when it
+    // stops, an attack when its clip is not the attack already, stats when health changed.
     const std::vector<Message>& Step();
 
     // ---- Setup for tests and benchmarks
@@ -168,6 +181,7 @@ private:
     void ActUnit(Unit& unit);
     void ActMissile(Unit& missile);
     void MoveAlong(Unit& unit, Vec2 goal, float stopDistance);
+    void PlanPath(Unit& unit, Vec2 goal);
     void Strike(Unit& attacker, Unit& victim);
     void Damage(Unit& victim, int amount);
     void FollowLane(Unit& unit);
@@ -189,7 +203,7 @@ private:
     Bots bots_;
 
     std::vector<Message> out_;
-    std::vector<Message> spawns_, states_, actions_, stats_, despawns_;
+    std::vector<Message> spawns_, states_, attacks_, actions_, stats_, despawns_;
 };
 
 } // namespace Dravo::Server

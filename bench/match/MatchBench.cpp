@@ -3,6 +3,9 @@
 // (input, playback, object updates); BM_MatchFrame adds the match's own drawing, the unit
 // overlays and the heads-up display, through the recording renderer. Models are the
 // renderer's to draw and are left out. Microseconds per frame.
+// BM_MatchReceiveFrame: the same frame's 111 messages arriving over a loopback connection and
+// drained by the network manager, whose line per packet goes to a file (as the client's standard
+// output does when redirected) or nowhere: the difference is what those lines cost a frame.
 #include "PakWriter.h"
 #include "assets/AssetManager.h"
 #include "match/ParticleSystem.h"
@@ -134,7 +137,80 @@ void RunMatch(benchmark::State& state, bool draw)
     state.counters["objects"] = static_cast<double>(game.Scene().size());
 }
 
+// Discards whatever is written to it.
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return c; }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// One busy server frame as the client receives it: a marker and 110 moves.
+std::vector<Bytes> BusyFrameMessages()
+{
+    Bytes marker = BytesOf(StopCommandPacket());
+    marker[0] = PacketType::FrameMarker;
+    std::vector<Bytes> messages{marker};
+    for (uint32_t i = 0; i < 110; ++i) {
+        UnitMovePacket move;
+        move.unitId = 1000 + i;
+        move.x = 100.0f + 40.0f * static_cast<float>(i);
+        move.z = -3000.0f;
+        messages.push_back(BytesOf(move));
+    }
+    return messages;
+}
+
+// Times DrainEvents until the frame's messages have all been handled; the server's side is
+// left out.
+void ReceiveFrames(benchmark::State& state, std::ostream& out)
+{
+    Testing::EnetTestServer server;
+    std::size_t handled = 0;
+    PacketHandlerTable handlers;
+    handlers[PacketType::FrameMarker] = [&](Bytes) { ++handled; };
+    handlers[UnitMovePacket::kType] = [&](Bytes) { ++handled; };
+    ClientNetworkManager network(out, out);
+    network.Initialize(&handlers);
+    network.Connect("127.0.0.1", server.port);
+    server.PumpUntil([&] { return network.IsConnected() && !server.clients.empty(); }, [&] { network.DrainEvents(); });
+    const std::vector<Bytes> frame = BusyFrameMessages();
+    for (auto _ : state) {
+        state.PauseTiming();
+        server.Service(); // the client's acknowledgements
+        server.SendBytes(frame);
+        handled = 0;
+        state.ResumeTiming();
+        while (handled < frame.size()) {
+            if (network.DrainEvents() > 0)
+                continue;
+            // Nothing arrived yet: the server may be holding messages until it hears the
+            // client's acknowledgements (ENet's reliable window).
+            state.PauseTiming();
+            server.Service();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["messages"] = static_cast<double>(frame.size());
+}
+
 } // namespace
+
+void BM_MatchReceiveFrame_LinesToFile(benchmark::State& state)
+{
+    const auto path = std::filesystem::temp_directory_path() / "match_bench_lines.txt";
+    {
+        std::ofstream file(path);
+        ReceiveFrames(state, file);
+    }
+    std::filesystem::remove(path);
+}
+
+void BM_MatchReceiveFrame_LinesDiscarded(benchmark::State& state)
+{
+    NullBuffer nothing;
+    std::ostream out(&nothing);
+    ReceiveFrames(state, out);
+}
 
 void BM_MatchUpdate(benchmark::State& state)
 {
@@ -148,4 +224,6 @@ void BM_MatchFrame(benchmark::State& state)
 
 BENCHMARK(BM_MatchUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MatchFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MatchReceiveFrame_LinesToFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MatchReceiveFrame_LinesDiscarded)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -31,7 +31,17 @@ void Settings::SetDefaults(const std::vector<DisplayMode>& modes)
 
 void Settings::Load(std::string path)
 {
-    for (const auto& line : ReadLines(path)) {
+    LoadLines(ReadLines(path));
+}
+
+void Settings::LoadText(std::string_view text)
+{
+    LoadLines(SplitLines(text));
+}
+
+void Settings::LoadLines(const std::vector<std::string>& lines)
+{
+    for (const auto& line : lines) {
         const auto pieces = SplitString(line, '=');
         if (pieces.size() != 2) {
             std::cerr << "Unexpected number of tokens in setting string " << line << std::endl;
@@ -44,7 +54,11 @@ void Settings::Load(std::string path)
         } else if (key == "video_mode") {
             SetString("video_mode", value);
         } else if (key == "master_volume") {
-            SetString("master_volume", DoubleToRoundTripString(StringToDouble(value)));
+            // Kept as the shortest text of the number, which must read back as the audio and Save
+            // read it: the decimal text of a subnormal ("0x1p-1074" is 5e-324) is out of range.
+            const std::string volume = DoubleToRoundTripString(StringToDouble(value));
+            StringToDouble(volume);
+            SetString("master_volume", volume);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Dravo {
@@ -39,6 +40,8 @@ public:
 
     // Reads key=value lines; throws "Could not open file <path>" and the conversion errors.
     void Load(std::string path);
+    // The same from the text of a settings file; throws the conversion errors.
+    void LoadText(std::string_view text);
     // Writes window_mode, video_mode and master_volume ("%f"); throws when it cannot write.
     void Save(std::string path);
 
@@ -50,6 +53,8 @@ public:
     std::vector<std::string> GetVideoModeNames() const;
 
 private:
+    void LoadLines(const std::vector<std::string>& lines);
+
     std::map<std::string, std::string> values;
 };
 

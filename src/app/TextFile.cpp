@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace Dravo {
@@ -11,12 +12,22 @@ std::vector<std::string> ReadLines(const std::string& path)
     std::ifstream file(path, std::ios::binary);
     if (!file)
         throw std::runtime_error("Could not open file " + path);
+    // A read that fails part way (a folder opens, then cannot be read) ends the text there.
+    std::ostringstream text;
+    text << file.rdbuf();
+    return SplitLines(text.str());
+}
+
+std::vector<std::string> SplitLines(std::string_view text)
+{
     std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(file, line)) {
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
+            line.remove_suffix(1);
+        lines.emplace_back(line);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     }
     return lines;
 }

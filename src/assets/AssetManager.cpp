@@ -27,7 +27,11 @@ std::vector<uint8_t> AssetManager::LoadAsset(std::string path) const
 
 std::list<std::string> AssetManager::LoadAssetLines(std::string path) const
 {
-    const std::vector<uint8_t> bytes = LoadAsset(std::move(path));
+    return SplitAssetLines(LoadAsset(std::move(path)));
+}
+
+std::list<std::string> SplitAssetLines(std::span<const uint8_t> bytes)
+{
     std::list<std::string> lines;
     std::string line;
     for (uint8_t byte : bytes) {

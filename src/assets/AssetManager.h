@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,8 @@ public:
 private:
     std::vector<std::unique_ptr<PakArchive>> archives; // mount order = search order
 };
+
+// The non-empty lines of an asset's bytes, as LoadAssetLines gives them.
+std::list<std::string> SplitAssetLines(std::span<const uint8_t> bytes);
 
 } // namespace Dravo

@@ -1,48 +1,37 @@
-// The chunk walk over a WAV file, with every read checked against the file's size.
+// The chunk walk over a WAV file's bytes, with every read checked against their size.
 #include "audio/WaveFile.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <span>
+#include <system_error>
+#include <vector>
 
 #include "common/ByteReader.h"
 
 namespace Dravo {
 namespace {
 
-// Random access to an open file that refuses any read past its end.
+// Random access to the file's bytes that refuses any read past their end.
 class FileReader {
 public:
-    explicit FileReader(const std::string& path) : file(path, std::ios::binary)
-    {
-        if (!file)
-            return;
-        file.seekg(0, std::ios::end);
-        const std::streamoff end = file.tellg();
-        if (end < 0 || !file.seekg(0, std::ios::beg))
-            return;
-        size = static_cast<uint64_t>(end);
-        open = true;
-    }
+    explicit FileReader(std::span<const std::byte> bytes) : bytes(bytes) {}
 
-    bool IsOpen() const { return open; }
-    uint64_t Size() const { return size; }
+    uint64_t Size() const { return bytes.size(); }
 
-    bool ReadAt(uint64_t position, void* into, size_t count)
+    bool ReadAt(uint64_t position, void* into, size_t count) const
     {
-        if (position > size || count > size - position)
+        if (position > bytes.size() || count > bytes.size() - position)
             return false;
-        file.clear();
-        if (!file.seekg(static_cast<std::streamoff>(position)))
-            return false;
-        return static_cast<bool>(file.read(static_cast<char*>(into), static_cast<std::streamsize>(count)));
+        if (count != 0)
+            std::memcpy(into, bytes.data() + position, count);
+        return true;
     }
 
 private:
-    std::ifstream file;
-    uint64_t size = 0;
-    bool open = false;
+    std::span<const std::byte> bytes;
 };
 
 struct Chunk {
@@ -54,7 +43,7 @@ struct Chunk {
 // steps into a "RIFF" chunk (past its form type) and over any other chunk by its stored
 // size, without pad bytes. It ends, not found, after the first chunk when that is not
 // "RIFF", or when a header would lie past the end of the file.
-std::optional<Chunk> FindChunk(FileReader& reader, const char (&id)[5])
+std::optional<Chunk> FindChunk(const FileReader& reader, const char (&id)[5])
 {
     uint64_t position = 0;
     uint32_t riffSize = 0;
@@ -95,9 +84,25 @@ WaveFormat ParseFormat(std::span<const std::byte, kWaveFormatSize> record)
 
 std::optional<WaveSound> ReadWaveFile(const std::string& path)
 {
-    FileReader reader(path);
-    if (!reader.IsOpen())
+    // A folder opens like a file but cannot be read.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
         return std::nullopt;
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file)
+        return std::nullopt;
+    const std::streamoff size = file.tellg();
+    if (size < 0 || !file.seekg(0))
+        return std::nullopt;
+    std::vector<std::byte> bytes(static_cast<size_t>(size));
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), size))
+        return std::nullopt;
+    return ParseWaveFile(bytes);
+}
+
+std::optional<WaveSound> ParseWaveFile(std::span<const std::byte> file)
+{
+    const FileReader reader(file);
 
     const std::optional<Chunk> riff = FindChunk(reader, "RIFF");
     char formType[4];

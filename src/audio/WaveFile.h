@@ -1,8 +1,9 @@
-// Reads a RIFF "WAVE" file from disk: its 18-byte format record and its whole "data" chunk.
+// Reads a RIFF "WAVE" file: its 18-byte format record and its whole "data" chunk.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,8 @@ struct WaveSound {
 // not RIFF "WAVE", lacks "fmt " or "data", or its "data" runs past the end of the file.
 // The format is not judged here: the output decides what it can play.
 std::optional<WaveSound> ReadWaveFile(const std::string& path);
+
+// The same from the bytes of a whole file.
+std::optional<WaveSound> ParseWaveFile(std::span<const std::byte> file);
 
 } // namespace Dravo

@@ -106,6 +106,9 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
         renderer->EndFrame();
         for (DravoSystem* system : systems)
             system->Update();
+        // Lines written without a flush of their own (the archive listings of the loading
+        // thread, for one) leave by the end of the frame they were written in.
+        std::cout.flush();
     }
 
     settings.Save(kSettingsPath);

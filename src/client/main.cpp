@@ -10,6 +10,7 @@ namespace {
 // The fatal-error report: one line on standard error; the run still ends normally.
 void ShowErrorBox(const char* caption, const std::string& text)
 {
+    std::cout.flush(); // the progress lines before it come first when both streams share a file
     std::cerr << caption << ": " << text << std::endl;
 }
 

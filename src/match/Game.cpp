@@ -7,6 +7,7 @@
 #include "render/Renderer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -54,7 +55,24 @@ Game::Game(ClientNetworkManager* network, IClientStateHandler* handler, int32_t 
 
 // Scene objects, frames and messages go with the match; the network manager, destroyed with
 // it, closes the connection at once.
-Game::~Game() = default;
+Game::~Game()
+{
+    ReportPlayback();
+}
+
+// Once only: after the match end no frames follow, and every client frame would count as empty.
+void Game::ReportPlayback()
+{
+    if (playbackReported || frames.PlaybackStart() < 0)
+        return;
+    playbackReported = true;
+    const double seconds = static_cast<double>(clock() - frames.PlaybackStart()) / 1000.0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds);
+    out << "Playback: " << frames.EmptyPlays() << " of " << frames.Plays() << " frames empty in " << text
+        << " s of match, " << frames.FramesApplied() << " server frames played, " << 1 + frames.HoldFrames()
+        << " frames behind" << std::endl;
+}
 
 // ---------------------------------------------------------------------------------------
 // Receiving: every message is queued on the newest frame, with what playback does with it.
@@ -105,6 +123,8 @@ void Game::Update(float frameTimeMs)
         frames.Play(clock(), frameTimeMs, [this](const ServerFrame& frame, float alpha) {
             scene.ApplyFrame(frame, alpha, frames.FramesApplied());
         });
+        if (scene.WinningTeam())
+            ReportPlayback();
     }
     scene.Update(frameTimeMs);
     input.UpdateCamera(frameTimeMs);

@@ -54,6 +54,7 @@ public:
     const float* CameraPosition() const { return input.CameraPosition(); }
     uint64_t FramesApplied() const { return frames.FramesApplied(); }
     size_t FrameCount() const { return frames.Count(); }
+    uint64_t EmptyPlaybackFrames() const { return frames.EmptyPlays(); }
     const int32_t* CooldownLeft() const { return scene.CooldownLeft(); }
     const NavMesh& Navigation() const { return navMesh; }
     const NavGrid& NavigationGrid() const { return navGrid; }
@@ -63,6 +64,10 @@ private:
     // operation that playback applies.
     void RegisterHandlers();
     template <class Packet, void (MatchScene::*Apply)(const Packet&, float)> void Route();
+    // One line on `out`: the client frames playback had nothing to play in, the match time since
+    // playback started, the server frames played and how many frames playback runs behind. Once:
+    // when the match ends or the player leaves it, whichever comes first.
+    void ReportPlayback();
 
     std::unique_ptr<ClientNetworkManager> network;
     MatchClock clock;
@@ -76,6 +81,7 @@ private:
     MatchScene scene;
     MatchInput input;
     Hud hud;
+    bool playbackReported = false;
 };
 
 } // namespace Dravo

@@ -192,7 +192,12 @@ std::unique_ptr<ParticleEmitter> ParseEmitter(const std::list<std::string>& line
 
 std::unique_ptr<ParticleSystem> LoadParticleSystem(const std::string& path, const AssetManager& assets)
 {
-    const std::list<std::string> emitterPaths = assets.LoadAssetLines(path);
+    return LoadParticleSystem(assets.LoadAssetLines(path), assets);
+}
+
+std::unique_ptr<ParticleSystem> LoadParticleSystem(const std::list<std::string>& emitterPaths,
+                                                   const AssetManager& assets)
+{
     auto system = std::make_unique<ParticleSystem>();
     for (const std::string& emitterPath : emitterPaths)
         system->emitters.push_back(ParseEmitter(assets.LoadAssetLines(emitterPath), emitterPath));

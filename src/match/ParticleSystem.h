@@ -83,6 +83,9 @@ extern const float kParticleQuad[30];
 // out of range" for bad numbers, and std::runtime_error naming the file when it lacks
 // "particle_count" or "emitter_lifetime" or asks for more than kMaxParticles particles.
 std::unique_ptr<ParticleSystem> LoadParticleSystem(const std::string& path, const AssetManager& assets);
+// The same from the system file's lines (one emitter file path each).
+std::unique_ptr<ParticleSystem> LoadParticleSystem(const std::list<std::string>& emitterPaths,
+                                                   const AssetManager& assets);
 
 // One emitter from its key=value lines; `name` only appears in errors. Throws as above.
 std::unique_ptr<ParticleEmitter> ParseEmitter(const std::list<std::string>& lines, const std::string& name);

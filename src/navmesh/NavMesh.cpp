@@ -102,6 +102,24 @@ struct PointEqual {
     bool operator()(const NavPoint& a, const NavPoint& b) const { return SamePoint(a, b); }
 };
 
+// Refuses a mesh whose corners at shared positions pair up more than kMaxCornerPairs times
+// (the sum over positions of the corners there, squared), before either build does that work.
+void CheckCornerPairs(const std::vector<NavTriangle>& triangles)
+{
+    std::unordered_map<NavPoint, std::int64_t, PointHash, PointEqual> corners;
+    corners.reserve(triangles.size() * 2);
+    for (const NavTriangle& t : triangles)
+        for (int i = 0; i < 3; ++i)
+            ++corners[Corner(t, i)];
+    std::int64_t pairs = 0;
+    for (const auto& [point, count] : corners)
+        pairs += count * count;
+    if (pairs > NavMesh::kMaxCornerPairs)
+        throw std::runtime_error("navigation mesh pairs " + std::to_string(pairs) +
+                                 " corners at shared positions (at most " + std::to_string(NavMesh::kMaxCornerPairs) +
+                                 "): triangles stacked on one edge or fanned around one point");
+}
+
 // Same result as the quadratic pass: for each triangle, every other triangle with at least
 // two equal corner pairs, in file order. Corners at one position form a group; counting the
 // group members of s's three corners gives the same pair counts.
@@ -264,6 +282,7 @@ void NavMesh::Load(const std::list<std::string>& lines, NavBuild build)
         }
         triangles.push_back(MakeTriangle(vertices[index[0]], vertices[index[1]], vertices[index[2]]));
     }
+    CheckCornerPairs(triangles);
     if (build == NavBuild::Fast)
         ComputeAdjacencyFast(triangles);
     else

@@ -1,8 +1,11 @@
 // The navigation mesh of the map: triangles read from ".nvm" text with their edge
 // neighbours, and the 50-unit grid of walkable cells rasterised from them.
-// Limits: finite coordinates only; a grid of at most kMaxGridSide cells a side and
-// kMaxGridCells cells in all.
+// Limits: finite coordinates only; at most kMaxCornerPairs corner pairs; a grid of at most
+// kMaxGridSide cells a side and kMaxGridCells cells in all.
 #pragma once
+#include <array>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <optional>
@@ -33,12 +36,18 @@ std::int32_t PeekNextTriangleId();
 
 class NavMesh {
 public:
+    // Finding adjacency pairs up the triangle corners at each position: n triangles stacked on
+    // one edge, or fanned around one point, cost n * n. A ground has a few triangles at a
+    // corner (the game's map: 45,628 pairs in all, at most 6 corners at a position).
+    static constexpr std::int64_t kMaxCornerPairs = 4'000'000;
+
     // Replaces the triangles with those of `lines` ("v x y z" and "f a b c"; other first
     // fields are ignored), then computes adjacency. Throws std::invalid_argument "invalid stof
     // argument" / "invalid stoi argument" and std::out_of_range "stof argument out of range" /
     // "stoi argument out of range" for numbers that do not convert, and std::runtime_error
     // naming the line for a short line, a face naming an undefined vertex or a non-finite
-    // coordinate. On a throw the mesh is left empty.
+    // coordinate, or "navigation mesh pairs <n> corners at shared positions (at most 4000000)"
+    // beyond kMaxCornerPairs. On a throw the mesh is left empty.
     void Load(const std::list<std::string>& lines, NavBuild build = NavBuild::Fast);
 
     const std::vector<NavTriangle>& Triangles() const { return triangles_; }
@@ -47,11 +56,37 @@ private:
     std::vector<NavTriangle> triangles_; // file order
 };
 
+// The indices of the cells beside one cell, at most four, held in the cell itself: a grid of
+// 250,000 cells is one allocation, not one a cell. Reads like a vector.
+class NavNeighbours {
+public:
+    using value_type = std::int32_t;
+    using size_type = std::size_t;
+    using const_iterator = const std::int32_t*;
+    using iterator = const_iterator;
+
+    // Appends a neighbour; a cell has at most four.
+    void push_back(std::int32_t index)
+    {
+        assert(count_ < indices_.size());
+        indices_[count_++] = index;
+    }
+    const_iterator begin() const { return indices_.data(); }
+    const_iterator end() const { return indices_.data() + count_; }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    std::int32_t operator[](std::size_t i) const { return indices_[i]; }
+
+private:
+    std::array<std::int32_t, 4> indices_{};
+    std::uint8_t count_ = 0;
+};
+
 struct NavNode {
     float x = 0, z = 0;   // the cell's corner (smallest x, largest z)
     bool walkable = false;
     bool open = true;     // always true; kept for those who walk the grid
-    std::vector<std::int32_t> neighbours; // left, previous row, next row, right (when inside)
+    NavNeighbours neighbours; // left, previous row, next row, right (when inside)
 };
 
 // Cells of 50 units; row i covers z from maxZ - 50 i down to maxZ - 50 (i + 1), column j

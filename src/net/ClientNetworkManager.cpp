@@ -18,6 +18,19 @@ constexpr std::size_t kPeerCount = 1;
 constexpr std::size_t kChannelCount = 2;
 constexpr enet_uint8 kSendChannel = 0;
 
+// Flushes a stream when the scope ends, also when a handler throws: the information lines of one
+// call leave together instead of one write per line (a busy match frame brings a hundred).
+class FlushOnExit {
+public:
+    explicit FlushOnExit(std::ostream& stream) : stream(stream) {}
+    ~FlushOnExit() { stream.flush(); }
+    FlushOnExit(const FlushOnExit&) = delete;
+    FlushOnExit& operator=(const FlushOnExit&) = delete;
+
+private:
+    std::ostream& stream;
+};
+
 } // namespace
 
 struct ClientNetworkManager::Connection {
@@ -72,11 +85,13 @@ void ClientNetworkManager::Connect(const std::string& host, std::uint16_t port)
 
 void ClientNetworkManager::Update()
 {
+    const FlushOnExit flush(out_);
     HandleOneEvent();
 }
 
 std::size_t ClientNetworkManager::DrainEvents()
 {
+    const FlushOnExit flush(out_);
     std::size_t handled = 0;
     while (HandleOneEvent()) {
         ++handled;
@@ -88,19 +103,19 @@ bool ClientNetworkManager::Send(const Networking::BasePacket& packet)
 {
     // ENet refuses packets for a peer that is not connected and leaves them to the caller.
     if (connection_ == nullptr || connection_->peer->state != ENET_PEER_STATE_CONNECTED) {
-        err_ << "packet of type <" << packet.type << "> not sent: not connected" << std::endl;
+        Error() << "packet of type <" << packet.type << "> not sent: not connected" << std::endl;
         return false;
     }
     std::vector<std::uint8_t> bytes;
     packet.Serialize(bytes);
     ENetPacket* enetPacket = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
     if (enetPacket == nullptr) {
-        err_ << "packet of type <" << packet.type << "> not sent: enet_packet_create failed" << std::endl;
+        Error() << "packet of type <" << packet.type << "> not sent: enet_packet_create failed" << std::endl;
         return false;
     }
     if (enet_peer_send(connection_->peer, kSendChannel, enetPacket) != 0) {
         enet_packet_destroy(enetPacket);
-        err_ << "packet of type <" << packet.type << "> not sent: enet_peer_send failed" << std::endl;
+        Error() << "packet of type <" << packet.type << "> not sent: enet_peer_send failed" << std::endl;
         return false;
     }
     return true;
@@ -115,7 +130,7 @@ bool ClientNetworkManager::HandleOneEvent()
     ENetEvent event{};
     int result = enet_host_service(connection_->host, &event, 0);
     if (result < 0) {
-        err_ << "enet_host_service failed" << std::endl;
+        Error() << "enet_host_service failed" << std::endl;
         return false;
     }
     if (result == 0) {
@@ -123,45 +138,65 @@ bool ClientNetworkManager::HandleOneEvent()
     }
     switch (event.type) {
     case ENET_EVENT_TYPE_CONNECT:
-        out_ << "connected to server" << std::endl;
+        out_ << "connected to server\n";
         connected_ = true;
         break;
     case ENET_EVENT_TYPE_DISCONNECT:
-        out_ << "disconnected from server" << std::endl;
+        out_ << "disconnected from server\n";
         connected_ = false;
         break;
     case ENET_EVENT_TYPE_RECEIVE: {
-        out_ << "received a packet" << std::endl;
+        out_ << "received a packet\n";
         std::vector<std::uint8_t> bytes(event.packet->data, event.packet->data + event.packet->dataLength);
         enet_packet_destroy(event.packet);
         Dispatch(std::move(bytes));
         break;
     }
     default:
-        out_ << "unhandled enet event with type <" << static_cast<int>(event.type) << ">" << std::endl;
+        out_ << "unhandled enet event with type <" << static_cast<int>(event.type) << ">\n";
         break;
     }
     return true;
+}
+
+void ClientNetworkManager::ConnectOffline()
+{
+    CloseConnection();
+    connected_ = true;
+}
+
+void ClientNetworkManager::Receive(std::vector<std::uint8_t> bytes)
+{
+    const FlushOnExit flush(out_);
+    Dispatch(std::move(bytes));
 }
 
 // Checks the bytes before any handler sees them, then calls the handler for their type.
 void ClientNetworkManager::Dispatch(std::vector<std::uint8_t> bytes)
 {
     if (auto fault = Networking::FindPacketFault(bytes, Networking::Sender::Server)) {
-        err_ << "dropped malformed " << *fault << std::endl;
+        Error() << "dropped malformed " << *fault << std::endl;
         return;
     }
     std::uint32_t type = ByteReader(bytes).U32(0);
     if (handlers_ == nullptr) {
-        out_ << "dropped packet of type <" << type << ">: no handler table installed" << std::endl;
+        out_ << "dropped packet of type <" << type << ">: no handler table installed\n";
         return;
     }
     auto handler = handlers_->find(type);
     if (handler == handlers_->end()) {
-        out_ << "Unknown packet type" << std::endl;
+        out_ << "Unknown packet type\n";
         return;
     }
     handler->second(std::move(bytes));
+}
+
+// The information lines written so far go out first, so that with both streams in one file
+// the lines keep the order they were written in.
+std::ostream& ClientNetworkManager::Error()
+{
+    out_.flush();
+    return err_;
 }
 
 void ClientNetworkManager::CloseConnection()

@@ -24,7 +24,9 @@ class ClientNetworkManager {
 public:
     static constexpr std::uint16_t kServerPort = 23119;
 
-    // Information lines go to standard output, dropped packets to standard error.
+    // Information lines go to standard output, dropped packets to standard error. The lines an
+    // Update, DrainEvents or Receive call writes reach the stream by the end of that call (one
+    // flush per call, not per line); an error line first flushes the information lines before it.
     ClientNetworkManager();
     // The same with the two streams given (tests read them).
     ClientNetworkManager(std::ostream& out, std::ostream& err);
@@ -50,14 +52,23 @@ public:
     // Queues `packet` reliably on channel 0; it leaves on the next Update. False, with a line
     // on standard error, when there is no established connection to queue it on.
     bool Send(const Networking::BasePacket& packet);
-    // True between the connect event and a disconnect event.
+    // True between the connect event and a disconnect event (or from ConnectOffline).
     bool IsConnected() const { return connected_; }
+
+    // Counts as connected without any connection, until the next Connect: Update and
+    // DrainEvents find no events, Send fails with its line, and packets arrive only through
+    // Receive. For a state fed recorded or generated traffic (the fuzz targets).
+    void ConnectOffline();
+    // Handles `bytes` as a packet received from the server, as Update does a receive event:
+    // the checks, then the handler for its type (or a line saying why it was dropped).
+    void Receive(std::vector<std::uint8_t> bytes);
 
 private:
     struct Connection; // the ENet host and server peer, in the host file
 
     bool HandleOneEvent();
     void Dispatch(std::vector<std::uint8_t> bytes);
+    std::ostream& Error();
     void CloseConnection();
 
     std::ostream& out_;

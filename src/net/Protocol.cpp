@@ -60,19 +60,20 @@ std::optional<std::string> FindPacketFault(std::span<const std::uint8_t> bytes, 
     }
     ByteReader reader(bytes);
     std::uint32_t type = reader.U32(0);
-    std::string name = "packet of type <" + std::to_string(type) + ">";
+    // Every packet received passes here: the text is made only for one that fails.
+    auto name = [type] { return "packet of type <" + std::to_string(type) + ">"; };
     if (bytes.size() < kHeaderSize) {
-        return name + ": " + std::to_string(bytes.size()) + " bytes, shorter than the " +
+        return name() + ": " + std::to_string(bytes.size()) + " bytes, shorter than the " +
                std::to_string(kHeaderSize) + "-byte header";
     }
     std::uint64_t declared = reader.U64(8);
     if (declared != bytes.size()) {
-        return name + ": size field says " + std::to_string(declared) + " bytes but " +
+        return name() + ": size field says " + std::to_string(declared) + " bytes but " +
                std::to_string(bytes.size()) + " arrived";
     }
     std::optional<std::size_t> minimum = FindMinimumSize(type, sender);
     if (minimum && bytes.size() < *minimum) {
-        return name + ": " + std::to_string(bytes.size()) + " bytes, its layout needs " +
+        return name() + ": " + std::to_string(bytes.size()) + " bytes, its layout needs " +
                std::to_string(*minimum);
     }
     return std::nullopt;

@@ -3,6 +3,7 @@
 #include "gltf/GltfModel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -131,10 +132,15 @@ std::unique_ptr<RenderModel> BuildRenderModel(const GltfModel& model, RenderDevi
 
 void SampleAnimation(const RenderAnimation& animation, float timeMs, Pose& pose)
 {
+    // Loops into (0, duration] as subtracting the duration while above it would, in one step:
+    // subtracting a short clip's duration from a long play time stops changing the time at all
+    // once the time is far larger (a clip of a microsecond after ten seconds).
     float t = timeMs / 1000.0f;
-    if (animation.duration > 0.0f)
-        while (t > animation.duration)
-            t -= animation.duration;
+    if (animation.duration > 0.0f && t > animation.duration) {
+        t = std::fmod(t, animation.duration);
+        if (t == 0.0f)
+            t = animation.duration;
+    }
 
     for (const RenderChannel& channel : animation.channels) {
         PoseEntry& entry = pose[channel.node];

@@ -98,7 +98,7 @@ std::unique_ptr<RenderModel> BuildRenderModel(const GltfModel& model, RenderDevi
 // ---------------------------------------------------------------------------------------
 // Animation
 
-// t = timeMs / 1000, looped by subtracting the duration while above it; each channel's
+// t = timeMs / 1000, looped into (0, duration] when above the duration; each channel's
 // value from its keys (first key before it, last key after it, slerp and lerp between).
 void SampleAnimation(const RenderAnimation& animation, float timeMs, Pose& pose);
 // Global matrices of the skin's joints (row-vector convention), parents before children;

@@ -1,10 +1,11 @@
 """End-to-end roads through the game, played with the mouse and keyboard under X.
 
-Usage: play.py ROAD --game-dir DIR --xclose PATH
+Usage: play.py ROAD --game-dir DIR --xclose PATH [--netsim PATH]
 Each road starts what it needs in a fresh game folder and ends everything it started."""
 import argparse
 import math
 import os
+import re
 import sys
 import time
 
@@ -32,11 +33,19 @@ class Road:
         self.programs.append(client)
         return client
 
-    def start_server(self, *options):
-        server = Program(["./vantrel-server", "--bind", "127.0.0.1", *options], self.folder, name="server")
+    def start_server(self, *options, address="127.0.0.1"):
+        server = Program(["./vantrel-server", "--bind", address, *options], self.folder, name="server")
         self.programs.insert(0, server)  # stopped last, after the client
         server.wait_for_line("listening on port")
         return server
+
+    def start_netsim(self, listen, target, *options):
+        """The lossy relay, bounded to a little less than the road's time limit."""
+        relay = Program([self.args.netsim, "--listen", listen, "--server", target, "--seconds", "170",
+                         *map(str, options)], self.folder, name="netsim")
+        self.programs.append(relay)
+        relay.wait_for_line("netsim: relaying")
+        return relay
 
     def window(self, client):
         client.wait_for_line("Starting main game loop")
@@ -153,13 +162,9 @@ def server_lines(server, prefix):
     return [line for line in server.out().splitlines() if line.startswith(prefix)]
 
 
-def road_match(road):
-    """-connect, lobby (take a slot, ready), character select (lock in), the match: moves, casts,
-    stop, camera, Escape back to the main menu, Quit."""
-    server = road.start_server("--select-ms", "1500")
-    client = road.start_client("-connect", "127.0.0.1")
-    window = road.window(client)
-    client.wait_for_line("connected to server")
+def enter_match(road, server, window):
+    """Lobby (take slot 3, ready) and character select (lock in) into the match; returns the
+    player's id in the server's log."""
     server.wait_for_line("took slot 0")
     # 1024 x 768: slots 437 x 65, columns at x 50 and 537, rows every 75 from y 50.
     wait_for(lambda: road.shot(window, "lobby").pixel(100, 80)[0] > 200, "the player's red slot")
@@ -174,15 +179,11 @@ def road_match(road):
     window.click(512, 660)  # Lock In at (362, 618), 300 x 80
     server.wait_for_line("locked in")
     server.wait_for_line("match started")
-    client_id = server_lines(server, "player ")[0].split()[1]
+    return server_lines(server, "player ")[0].split()[1]
 
-    # The clock runs at the top centre.
-    time.sleep(2)
-    window.move_to(512, 300)  # the cursor inside, away from the edges
-    window.hold_key("space", 0.5)  # centre the camera on the champion
-    shot = road.shot(window, "match")
-    check(any(shot.lit(x, 20) for x in range(480, 545, 2)), "no clock")
 
+def moves_and_casts(road, server, window, client_id):
+    """Moves to two ground points, casts Q and E, stops: the server logs each command."""
     # Moves: two ground points 200 pixels apart lie as far apart on the ground as the camera says.
     width, height = window.size()
     for px in (400, 600):
@@ -206,11 +207,74 @@ def road_match(road):
     server.wait_for_line(f"command from player {client_id}: stop")
     road.shot(window, "casts")
 
+
+def leave_and_quit(road, window, client):
+    """Escape back to the main menu, then Quit: the client exits with 0."""
     window.hold_key("Escape", 0.3)
     wait_for(lambda: road.shot(window, "menu").lit(640, 658), "the main menu after Escape")
     window.click(774, 660)  # Quit
     check(client.wait_exit() == 0, "the client did not exit with 0")
     check("Game loop has been stopped." in client.out(), "no 'Game loop has been stopped.'")
+
+
+def road_match(road):
+    """-connect, lobby (take a slot, ready), character select (lock in), the match: moves, casts,
+    stop, camera, Escape back to the main menu, Quit."""
+    server = road.start_server("--select-ms", "1500")
+    client = road.start_client("-connect", "127.0.0.1")
+    window = road.window(client)
+    client.wait_for_line("connected to server")
+    client_id = enter_match(road, server, window)
+
+    # The clock runs at the top centre.
+    time.sleep(2)
+    window.move_to(512, 300)  # the cursor inside, away from the edges
+    window.hold_key("space", 0.5)  # centre the camera on the champion
+    shot = road.shot(window, "match")
+    check(any(shot.lit(x, 20) for x in range(480, 545, 2)), "no clock")
+
+    moves_and_casts(road, server, window, client_id)
+    leave_and_quit(road, window, client)
+
+
+# The lossy roads: (loss, delay ms, jitter ms) each way through netsim.
+LOSSY_LINKS = {"0": (0.0, 0, 0), "2": (0.02, 80, 20), "5": (0.05, 80, 20)}
+LOSSY_MATCH_SECONDS = 45  # in the match after the casts, playback measured throughout
+
+
+def road_match_lossy(road, percent):
+    """The match road through netsim: the client joins 127.0.0.2, which relays to the server on
+    127.0.0.3 with losses and delays each way. Every command reaches the server (the channel is
+    reliable); then the player stays in the match and the client's playback line gives the empty
+    frames per minute, which are reported, not judged."""
+    loss, delay, jitter = LOSSY_LINKS[percent]
+    server = road.start_server("--select-ms", "1500", address="127.0.0.3")
+    relay = road.start_netsim("127.0.0.2:23119", "127.0.0.3:23119", "--loss", loss, "--delay", delay,
+                              "--jitter", jitter, "--duplicate", 0.01 if loss else 0, "--seed", 1)
+    client = road.start_client("-connect", "127.0.0.2")
+    window = road.window(client)
+    client.wait_for_line("connected to server", timeout=60)
+    client_id = enter_match(road, server, window)
+    time.sleep(2)
+    window.move_to(512, 300)
+    window.hold_key("space", 0.5)
+    moves_and_casts(road, server, window, client_id)
+
+    window.move_to(512, 300)
+    time.sleep(LOSSY_MATCH_SECONDS)
+    check(client.process.poll() is None and "disconnected" not in client.out(), "the client lost the server")
+    leave_and_quit(road, window, client)
+
+    line = wait_for(lambda: [l for l in client.out().splitlines() if l.startswith("Playback: ")], "the playback line")[0]
+    empty, frames, seconds, played = (float(v) for v in re.match(
+        r"Playback: (\d+) of (\d+) frames empty in ([\d.]+) s of match, (\d+) server frames played", line).groups())
+    # Frames kept arriving: the server runs 60 frames a second; half of them is plenty of margin.
+    check(seconds >= LOSSY_MATCH_SECONDS and played >= 30 * seconds, "frames stopped arriving: " + line)
+    relay.stop()
+    counts = [l for l in relay.out().splitlines() if l.startswith("netsim: client->server")]
+    print(f"loss {percent} %, delay {delay} +- {jitter} ms: {empty * 60 / seconds:.1f} empty frames a minute, "
+          f"{frames / seconds:.0f} client frames a second ({line})")
+    print(counts[0] if counts else "netsim printed no counts")
 
 
 def road_match_end(road):
@@ -258,7 +322,8 @@ def road_server_lost(road):
 
 
 ROADS = {"menus": road_menus, "no-server": road_no_server, "missing-archive": road_missing_archive,
-         "match": road_match, "match-end": road_match_end, "server-lost": road_server_lost}
+         "match": road_match, "match-end": road_match_end, "server-lost": road_server_lost,
+         **{f"match-loss-{p}": lambda road, p=p: road_match_lossy(road, p) for p in LOSSY_LINKS}}
 
 
 def main():
@@ -266,6 +331,7 @@ def main():
     parser.add_argument("road", choices=sorted(ROADS))
     parser.add_argument("--game-dir", required=True)
     parser.add_argument("--xclose", required=True)
+    parser.add_argument("--netsim", help="the lossy relay, for the match-loss roads")
     args = parser.parse_args()
     road = Road(args)
     ok = False

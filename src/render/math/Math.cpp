@@ -10,10 +10,11 @@ void ScalarSinCos(float angle, float& sine, float& cosine)
     constexpr float kOneOverTwoPi = 0.159154943f;
     constexpr float kHalfPi = 1.570796327f;
 
-    // Reduce into -pi..pi, then fold into -pi/2..pi/2 keeping the sine.
+    // Reduce into -pi..pi, then fold into -pi/2..pi/2 keeping the sine. The whole turns are
+    // rounded in float: an angle from a packet or a file may be huge or not a number, which no
+    // integer holds (the results are then meaningless, but defined).
     float quotient = kOneOverTwoPi * angle;
-    quotient = angle >= 0.0f ? static_cast<float>(static_cast<int>(quotient + 0.5f))
-                             : static_cast<float>(static_cast<int>(quotient - 0.5f));
+    quotient = angle >= 0.0f ? std::trunc(quotient + 0.5f) : std::trunc(quotient - 0.5f);
     float y = angle - kTwoPi * quotient;
     float sign = 1.0f;
     if (y > kHalfPi) {

@@ -28,7 +28,8 @@ struct Float4x4 {
 };
 
 // Reduces the angle (radians) into -pi..pi and evaluates an 11-degree sine and a
-// 10-degree cosine polynomial.
+// 10-degree cosine polynomial. Any float is accepted; beyond about 1e7 radians the reduction
+// has no precision left, and a non-number gives non-numbers.
 void ScalarSinCos(float angle, float& sine, float& cosine);
 
 Float4x4 Multiply(const Float4x4& a, const Float4x4& b);

@@ -96,6 +96,16 @@ TEST_F(SettingsFile, LineCases)
         Settings settings = LoadSettings();
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.errorOutput);
         EXPECT_EQ(settings.GetInt("window_mode"), c.windowMode);
+
+        // The file's text read without the file: the same settings and lines.
+        ::testing::internal::CaptureStdout();
+        Settings fromText;
+        fromText.SetDefaults({});
+        ::testing::internal::GetCapturedStdout();
+        ::testing::internal::CaptureStderr();
+        fromText.LoadText(c.file);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.errorOutput);
+        EXPECT_EQ(fromText.GetInt("window_mode"), c.windowMode);
     }
 }
 
@@ -130,6 +140,22 @@ TEST_F(SettingsFile, ConversionErrorsStopTheLoadWithTheirMessages)
     EXPECT_THROW(settings.Load(path.string()), std::invalid_argument);
     EXPECT_EQ(settings.GetString("video_mode"), "800x600");
     EXPECT_DOUBLE_EQ(settings.GetDouble("master_volume"), 1.0);
+}
+
+// Found by fuzzing: the smallest subnormal volume, exact in hexadecimal, was kept as "5e-324",
+// which then did not read back: the audio's start and Save at exit failed on it. The load stops
+// on it instead; the smallest normal number still loads and reads back.
+TEST_F(SettingsFile, VolumeThatWouldNotReadBackStopsTheLoad)
+{
+    try {
+        Settings settings;
+        settings.Load(std::string(DRAVO_REGRESSION_DIR) + "/settings-subnormal-volume.cfg");
+        ADD_FAILURE() << "no exception";
+    } catch (const std::out_of_range& error) {
+        EXPECT_STREQ(error.what(), "stod argument out of range");
+    }
+    Write("master_volume=0x1p-1022\n");
+    EXPECT_EQ(LoadSettings().GetDouble("master_volume"), 0x1p-1022);
 }
 
 TEST_F(SettingsFile, MissingOrUnwritableFile)
@@ -176,6 +202,19 @@ TEST(Settings, DisplayModeTableKeepsFirstModeOfEachResolutionInByteOrder)
     EXPECT_EQ(settings.GetVideoModeNames(),
               (std::vector<std::string>{"1280x1024", "1280x720", "1920x1080", "800x600"}));
     EXPECT_EQ(settings.displayModes.at("1920x1080").refreshRate, 60);
+}
+
+// Lines as std::getline reads them from a file: a final line feed ends the last line.
+TEST(TextFile, SplitLines)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ(SplitLines(""), V{});
+    EXPECT_EQ(SplitLines("a"), (V{"a"}));
+    EXPECT_EQ(SplitLines("a\n"), (V{"a"}));
+    EXPECT_EQ(SplitLines("a\r\nb"), (V{"a", "b"}));
+    EXPECT_EQ(SplitLines("\n\n"), (V{"", ""}));
+    EXPECT_EQ(SplitLines("a\r\r\n\r"), (V{"a\r", ""})); // one carriage return a line
+    EXPECT_EQ(SplitLines(std::string("a\0b\n", 4)), (V{std::string("a\0b", 3)}));
 }
 
 TEST(TextFile, SplitString)

@@ -549,6 +549,51 @@ TEST_F(GameTest, MatchEndShowsTheBannerStopsCommandsAndContinueLeaves)
     }
 }
 
+// The playback line: once, when the match ends (no frames follow, so later client frames do not
+// count), or when the player leaves before that; nothing when playback never started.
+TEST_F(GameTest, PlaybackLineOnceAtTheMatchEndOrWhenLeaving)
+{
+    MatchEndPacket end;
+    end.winningTeam = 0;
+    const auto lines = [&] {
+        std::vector<std::string> found;
+        std::istringstream text(out.str());
+        for (std::string line; std::getline(text, line);)
+            if (line.rfind("Playback: ", 0) == 0)
+                found.push_back(line);
+        return found;
+    };
+    const struct {
+        const char* name;
+        bool ends;   // the match end comes with the second marker
+        int markers; // sent at 1000 + (k * 50 + 2) / 3 ms as the server does, taken by updates every 10 ms
+        std::vector<std::string> expected;
+    } cases[] = {
+        // Playback starts at 1020. The newest marker comes at 1150 and is reached by
+        // 1150 + 110/3 ms: the updates from 1190 to 1400 have nothing to play.
+        {"leaves mid-match", false, 10, {"Playback: 22 of 39 frames empty in 0.4 s of match, 9 server frames played, 1 frames behind"}},
+        // The end, in frame 1, is reached in full at 1050: the line comes then.
+        {"the match ends", true, 10, {"Playback: 0 of 4 frames empty in 0.0 s of match, 1 server frames played, 1 frames behind"}},
+        {"never played", false, 0, {}},
+    };
+    for (const auto& c : cases) {
+        out.str("");
+        game = std::make_unique<Game>(ConnectedNetwork(), &handler, 1280, 720, Services());
+        int k = 0;
+        for (now = 1000; now <= 1400; now += 10) {
+            for (; k < c.markers && 1000 + (k * 50 + 2) / 3 <= now; ++k) {
+                Receive(FrameMarker());
+                if (c.ends && k == 1)
+                    Receive(BytesOf(end));
+            }
+            game->Update(10);
+        }
+        EXPECT_EQ(lines().size(), c.ends ? 1u : 0u) << c.name;
+        game.reset();
+        EXPECT_EQ(lines(), c.expected) << c.name;
+    }
+}
+
 TEST_F(GameTest, WithoutAConnectionOnlyConnectingIsShown)
 {
     auto* idle = new ClientNetworkManager(netOut, netErr);

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <stdexcept>
 
@@ -167,8 +168,9 @@ TEST(NavMesh, FuzzingRegressions)
         {"navmesh-vertex-1e21.nvm", "navigation grid of 2 x 2e+19 cells is too large"},
         // One vertex at z = 4e7: a 3 x 800,003 grid, once built (2.4 million cells).
         {"navmesh-huge-grid.nvm", "navigation grid of 3 x 800003 cells is too large"},
-        // 1,000 degenerate faces over a 1999 x 1999 grid, once each tested against every cell.
-        {"navmesh-degenerate-faces.nvm", "navigation grid of 1999 x 1999 cells is too large"},
+        // 1,000 degenerate faces over a 1999 x 1999 grid, once each tested against every cell;
+        // stacked on one edge, they also made every face the neighbour of every other.
+        {"navmesh-degenerate-faces.nvm", "navigation mesh pairs 5006003 corners at shared positions (at most 4000000)"},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> text = ReadFileContent(std::string(DRAVO_REGRESSION_DIR) + "/" + c.file);
@@ -211,6 +213,54 @@ TEST(NavMesh, NumbersThatDoNotConvertKeepTheirErrors)
     }
     EXPECT_THROW(mesh.Load({"v 1e60 0 0"}), std::out_of_range);
     EXPECT_TRUE(mesh.Triangles().empty());
+}
+
+// Triangles stacked on one edge make each the neighbour of every other, and a fan around one
+// point pairs each with every other while the neighbours are found: n * n work for n faces. Both
+// builds refuse a mesh past kMaxCornerPairs before doing it.
+TEST(NavMesh, StackedOrFannedTrianglesArePairedUpToTheLimit)
+{
+    auto fan = [](int faces) {
+        std::list<std::string> lines = {"v 0 0 0"};
+        for (int k = 0; k <= faces; ++k)
+            lines.push_back("v " + std::to_string(1000 * std::cos(0.001 * k)) + " 0 " + std::to_string(-1000 * std::sin(0.001 * k)));
+        for (int k = 1; k <= faces; ++k)
+            lines.push_back("f 0 " + std::to_string(k) + " " + std::to_string(k + 1));
+        return lines;
+    };
+    auto stack = [](int faces) {
+        std::list<std::string> lines = {"v 0 0 0", "v 100 0 0", "v 0 0 -100"};
+        lines.insert(lines.end(), faces, "f 0 1 2");
+        return lines;
+    };
+    struct Case {
+        const char* name;
+        std::list<std::string> lines;
+        std::string error; // empty: loads
+    } cases[] = {
+        {"fan of 1000", fan(1000), ""},                 // 1000 * 1000 + 2 * 2 per rim corner
+        {"fan of 2100", fan(2100), "navigation mesh pairs 4418398 corners at shared positions (at most 4000000)"},
+        {"stack of 1100", stack(1100), ""},             // 3 * 1100 * 1100
+        {"stack of 1200", stack(1200), "navigation mesh pairs 4320000 corners"},
+    };
+    for (const Case& c : cases) {
+        for (NavBuild build : {NavBuild::Fast, NavBuild::Quadratic}) {
+            NavMesh mesh;
+            std::string what;
+            try {
+                mesh.Load(c.lines, build);
+            } catch (const std::runtime_error& e) {
+                what = e.what();
+            }
+            if (c.error.empty()) {
+                EXPECT_EQ(what, "") << c.name;
+                EXPECT_FALSE(mesh.Triangles().empty()) << c.name;
+            } else {
+                EXPECT_THAT(what, HasSubstr(c.error)) << c.name;
+                EXPECT_TRUE(mesh.Triangles().empty()) << c.name;
+            }
+        }
+    }
 }
 
 TEST(NavMesh, EmptyMeshGivesEmptyGrid)

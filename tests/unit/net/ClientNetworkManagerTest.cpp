@@ -191,6 +191,91 @@ TEST_F(NetLoopback, MalformedPacketIsDroppedAndTheNextStillArrives)
     EXPECT_TRUE(manager.IsConnected());
 }
 
+// Standard output and error sharing one file, as the end-to-end tests and a redirected client
+// have them: output is held until flushed (a file stream), errors are written at once.
+struct SharedFile {
+    std::string text;
+    int outputFlushes = 0;
+};
+
+class HeldOutput : public std::stringbuf {
+public:
+    explicit HeldOutput(SharedFile& file) : file(file) {}
+
+protected:
+    int sync() override
+    {
+        file.text += str();
+        str("");
+        ++file.outputFlushes;
+        return 0;
+    }
+
+private:
+    SharedFile& file;
+};
+
+class DirectError : public std::streambuf {
+public:
+    explicit DirectError(SharedFile& file) : file(file) {}
+
+protected:
+    int overflow(int c) override
+    {
+        file.text += static_cast<char>(c);
+        return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        file.text.append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+
+private:
+    SharedFile& file;
+};
+
+// A busy frame's lines are not flushed one by one, yet every line is out when the call returns,
+// and an error line still follows the lines written before it.
+TEST_F(NetLoopback, LinesOfOneCallLeaveTogetherByItsEndInTheOrderWritten)
+{
+    SharedFile file;
+    HeldOutput heldOutput(file);
+    DirectError directError(file);
+    std::ostream fileOut(&heldOutput);
+    std::ostream fileErr(&directError);
+    ClientNetworkManager logged(fileOut, fileErr);
+    handlers[Networking::PacketType::Spawn] = [this](Bytes bytes) { spawns.push_back(std::move(bytes)); };
+    logged.Initialize(&handlers);
+    logged.Connect("127.0.0.1", server.port);
+    ASSERT_TRUE(PumpUntil([&] { return logged.IsConnected() && !server.clients.empty(); }, [&] { logged.Update(); }));
+    EXPECT_EQ(file.text, "connected to server\n"); // out by the end of the Update that saw it
+
+    Bytes truncated = Spawn(1);
+    truncated.resize(20);
+    truncated[8] = 20;
+    std::vector<Bytes> frame{Spawn(1), truncated};
+    for (std::uint64_t id = 2; id <= 20; ++id)
+        frame.push_back(Spawn(id));
+    const std::string before = file.text;
+    server.SendBytes(frame);
+    int flushesInDrain = 0;
+    ASSERT_TRUE(PumpUntil([this] { return !spawns.empty(); }, [&] {
+        const int flushes = file.outputFlushes;
+        if (logged.DrainEvents() > 0)
+            flushesInDrain = file.outputFlushes - flushes;
+    }));
+    ASSERT_EQ(spawns.size(), 20u);
+
+    std::string expected = before + "received a packet\nreceived a packet\n" +
+                           "dropped malformed packet of type <7>: 20 bytes, its layout needs 48\n";
+    for (int k = 0; k < 19; ++k)
+        expected += "received a packet\n";
+    EXPECT_EQ(file.text, expected);
+    // One flush at the end and one before the error line, not one per line.
+    EXPECT_LE(flushesInDrain, 2);
+}
+
 TEST_F(NetLoopback, UnresolvableHostStartsNoConnection)
 {
     manager.Initialize(&handlers);
@@ -203,6 +288,35 @@ TEST_F(NetLoopback, UnresolvableHostStartsNoConnection)
     manager.Update();
     EXPECT_FALSE(manager.IsConnected());
     EXPECT_EQ(out.str(), "");
+}
+
+// Offline, as the fuzz targets feed a match: connected without a connection, nothing to
+// service or send to, and Receive runs each packet through the checks a receive event does.
+TEST(NetOffline, CountsAsConnectedAndReceiveChecksBeforeDispatching)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    ClientNetworkManager manager(out, err);
+    PacketHandlerTable handlers;
+    std::vector<Bytes> spawns;
+    handlers[Networking::PacketType::Spawn] = [&](Bytes bytes) { spawns.push_back(std::move(bytes)); };
+    manager.Initialize(&handlers);
+    manager.ConnectOffline();
+    EXPECT_TRUE(manager.IsConnected());
+    EXPECT_EQ(manager.DrainEvents(), 0u);
+    EXPECT_FALSE(manager.Send(Networking::StopCommandPacket{}));
+
+    Bytes truncated = Spawn(1);
+    truncated.resize(20);
+    truncated[8] = 20;
+    manager.Receive(truncated);
+    manager.Receive(Serialized(Networking::CRemainingTimePacket{}));
+    manager.Receive(Spawn(2));
+    EXPECT_EQ(spawns, std::vector<Bytes>{Spawn(2)});
+    EXPECT_EQ(out.str(), "Unknown packet type\n");
+    EXPECT_EQ(err.str(), "packet of type <15> not sent: not connected\n"
+                         "dropped malformed packet of type <7>: 20 bytes, its layout needs 48\n");
+    EXPECT_TRUE(manager.IsConnected());
 }
 
 // ENet gives up on an unanswered connect after its 30 s maximum time-out; the wait allows for that.

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -221,6 +223,122 @@ TEST(FramePlayback, MarkersDrainedTogetherAreApproachedInTurn)
     EXPECT_NEAR(q.calls[1].second, 0.5f, 1e-5f);
 }
 
+// Empty plays: client frames after playback started in which it had no server frame to play.
+// A steady stream never leaves one, whatever the client's frame rate; markers held up on the way
+// (all arrive together when the hold ends) leave one per client frame from the moment the
+// newest frame has been reached until they come.
+TEST(FramePlayback, EmptyPlaysCountClientFramesWithNothingLeftToPlay)
+{
+    struct Case {
+        const char* name;
+        int clientMs;     // client frame time
+        int heldFrom;     // markers sent from this ms ...
+        int heldTo;       // ... to this ms arrive at this ms (equal: none held)
+        uint64_t empty;   // client frames with nothing to play
+    } cases[] = {
+        {"steady, client frames as long as server frames", 16, 0, 0, 0},
+        {"steady, fast client", 7, 0, 0, 0},
+        {"steady, slow client", 33, 0, 0, 0},
+        // The last marker before the hold arrives with the client frame at 990 and is reached at
+        // 990 + 110/3 ms: the client frames at 1030, 1040, ... 1190 stand still.
+        {"200 ms held, client every 10 ms", 10, 1000, 1200, 17},
+    };
+    for (const Case& c : cases) {
+        TaggedQueue q;
+        int64_t now = 0;
+        int step = 0; // markers go out at (step * 50 + 2) / 3 ms, as the server sends them
+        auto due = [&] {
+            const int sent = (step * 50 + 2) / 3;
+            return sent >= c.heldFrom && sent < c.heldTo ? c.heldTo : sent;
+        };
+        EXPECT_EQ(q.queue.PlaybackStart(), -1) << c.name;
+        while (now < 2000) {
+            now += c.clientMs;
+            for (; due() <= now; ++step)
+                q.Arrive(now);
+            q.Play(now, float(c.clientMs));
+        }
+        EXPECT_EQ(q.queue.EmptyPlays(), c.empty) << c.name;
+        EXPECT_GT(q.queue.PlaybackStart(), 0) << c.name;
+        EXPECT_LT(q.queue.PlaybackStart(), 100) << c.name;
+    }
+}
+
+// The hold-back under a link that delays each marker 80 ms plus up to ± jitterMs, in order (the
+// channel is reliable): steady links and a client's own unevenness or stalls hold nothing back,
+// as before; jitter holds back a few frames, which leaves (almost) no client frame without a
+// frame to play; once the jitter has stopped for a while, nothing is held back again. Whatever
+// the hold, each frame is applied in full once and in order, and the approach only moves toward
+// the next frame not yet applied in full.
+TEST(FramePlayback, HoldBackFollowsTheJitterOfMarkers)
+{
+    struct Case {
+        const char* name;
+        int clientMs; // client frame time, plus 0..clientJitterMs
+        int clientJitterMs;
+        int stallEvery; // every n-th client frame takes 100 ms more (0: never)
+        int jitterMs;   // of the link, for the first jitterForMs of the minute
+        int jitterForMs;
+        int holdLow, holdHigh; // HoldFrames() while there is jitter, after its first second
+        uint64_t maxEmpty;     // client frames with nothing to play in the minute
+    } cases[] = {
+        {"steady link", 16, 1, 0, 0, 0, 0, 0, 0},
+        {"steady link, fast client", 7, 1, 0, 0, 0, 0, 0, 0},
+        {"steady link, slow uneven client", 40, 40, 0, 0, 0, 0, 0, 0},
+        {"steady link, client stalls now and then", 16, 2, 40, 0, 0, 0, 0, 0},
+        // 2 ms of spread are ridden out; 40 ms need 3 frames of 50/3 ms, 80 ms need 5. Before
+        // the first late marker nothing is held back.
+        {"jitter of 1 ms", 16, 1, 0, 1, 60000, 0, 0, 0},
+        {"jitter of 20 ms", 16, 1, 0, 20, 60000, 2, 3, 1},
+        {"jitter of 20 ms, fast client", 7, 1, 0, 20, 60000, 2, 3, 1},
+        {"jitter of 40 ms, slow client", 33, 0, 0, 40, 60000, 4, 5, 1},
+        {"jitter of 20 ms for 20 s", 16, 1, 0, 20, 20000, 2, 3, 1},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 random(11);
+        // Markers go out at (step * 50 + 2) / 3 ms, as the server sends them, and arrive in order.
+        std::vector<int64_t> arrivals;
+        for (int step = 0, last = 0; step < 3600; ++step) {
+            const int sent = (step * 50 + 2) / 3;
+            const int jitter = sent < c.jitterForMs ? int(random() % (2 * c.jitterMs + 1)) - c.jitterMs : 0;
+            last = std::max(last, sent + 80 + jitter);
+            arrivals.push_back(last);
+        }
+        TaggedQueue q;
+        int64_t now = 0;
+        int holdLow = 99, holdHigh = 0;
+        size_t next = 0;
+        for (int frame = 1; now < 60000; ++frame) {
+            const int64_t dt = c.clientMs + int64_t(random() % (c.clientJitterMs + 1)) +
+                               (c.stallEvery && frame % c.stallEvery == 0 ? 100 : 0);
+            now += dt;
+            for (; next < arrivals.size() && arrivals[next] <= now; ++next)
+                q.Arrive(now);
+            q.Play(now, float(dt));
+            if (now > 1100 && now < c.jitterForMs) {
+                holdLow = std::min(holdLow, q.queue.HoldFrames());
+                holdHigh = std::max(holdHigh, q.queue.HoldFrames());
+            }
+            if (c.jitterForMs == 0)
+                ASSERT_EQ(q.queue.HoldFrames(), 0) << c.name << " at " << now;
+        }
+        if (c.jitterForMs > 0) {
+            EXPECT_GE(holdLow, c.holdLow) << c.name;
+            EXPECT_LE(holdHigh, c.holdHigh) << c.name;
+        }
+        if (c.jitterForMs < 50000) // the last late marker has left the window
+            EXPECT_EQ(q.queue.HoldFrames(), 0) << c.name;
+        EXPECT_LE(q.queue.EmptyPlays(), c.maxEmpty) << c.name;
+        EXPECT_GT(q.queue.FramesApplied(), 3500u) << c.name;
+
+        uint32_t inFull = 0;
+        for (const auto& [frame, alpha] : q.calls) {
+            ASSERT_EQ(frame, inFull) << c.name << ": frame " << frame << " with " << inFull << " applied in full";
+            inFull += alpha >= 1.0f;
+        }
+    }
+}
+
 // ---- Server and client together -------------------------------------------------------------
 
 // How the client's frames fall: a frame takes `periodMs` ms plus 0..jitterMs, every `stallEvery`-th
@@ -280,7 +398,11 @@ protected:
     }
 
     // Plays `minutes` of the match; returns the client's standard output and error together.
-    std::string Play(const ClientTiming& timing, int minutes)
+    // With `atEnd`, the server then closes the last step's frame with an empty one (as it does
+    // when a match ends), the client plays on until that step is applied in full, and `atEnd`
+    // sees both sides.
+    std::string Play(const ClientTiming& timing, int minutes,
+                     const std::function<void(const Simulation&, const Game&)>& atEnd = {})
     {
         Simulation sim(MatchSetup(timing.seed), GameMapPaths(), serverLog);
         Game game(ConnectedNetwork(), &handler, 1280, 720, {[this] { return now; }, nullptr, &out, &err});
@@ -307,6 +429,17 @@ protected:
             game.Update(float(now - lastUpdate));
             lastUpdate = now;
         }
+        if (atEnd) {
+            Message marker;
+            HeaderOnlyPacket(PacketType::FrameMarker).Serialize(marker);
+            receive(marker);
+            for (int frame = 0; frame < 3; ++frame) {
+                now += 20;
+                game.Update(20.0f);
+            }
+            EXPECT_GE(game.FramesApplied(), uint64_t(steps));
+            atEnd(sim, game);
+        }
         return out.str() + err.str();
     }
 };
@@ -316,6 +449,54 @@ TEST_P(MatchPlayback, ClientNeverHearsOfAUnitItDoesNotHave)
 {
     const std::string text = Play(GetParam(), 3);
     EXPECT_EQ(UnknownObjectLines(text), 0) << text.substr(0, 2000);
+}
+
+const char* ClipName(Server::ShownClip clip)
+{
+    switch (clip) {
+    case Server::ShownClip::Idle: return "idle";
+    case Server::ShownClip::Run: return "run";
+    case Server::ShownClip::Attack: return "attack1";
+    default: return "";
+    }
+}
+
+// After minutes of a match at each timing the client's scene is the server's match: the same
+// units, each where it stands, with its health, playing the clip the server counts on (it sends
+// a move, idle or attack only when that clip is not already playing).
+TEST_P(MatchPlayback, ClientSceneEndsAsTheServersMatch)
+{
+    Play(GetParam(), 3, [](const Simulation& sim, const Game& game) {
+        std::map<uint64_t, const GameObject*> shown; // units: effects have small keys
+        for (const auto& [key, object] : game.Scene())
+            if (key >= Server::kFirstUnitId)
+                shown[key] = object.get();
+        std::vector<std::string> faults;
+        size_t living = 0;
+        for (const auto& [id, unit] : sim.Units()) {
+            const auto found = shown.find(id);
+            const std::string name = "unit " + std::to_string(id) + " (" + Server::KindName(unit.kind) + ")";
+            if (!unit.alive || found == shown.end()) {
+                if (unit.alive != (found != shown.end()))
+                    faults.push_back(name + (unit.alive ? " missing" : " shown while dead"));
+                continue;
+            }
+            ++living;
+            const GameObject& object = *found->second;
+            if (std::abs(object.position[0] - unit.position.x) > 0.01f ||
+                std::abs(object.position[2] - unit.position.z) > 0.01f)
+                faults.push_back(name + " shown away from where it stands");
+            if (unit.kind != Server::UnitKind::Missile &&
+                (object.health != uint32_t(unit.health) || object.maxHealth != uint32_t(unit.maxHealth)))
+                faults.push_back(name + " shown with other health");
+            if (object.animation.name != ClipName(unit.shownClip))
+                faults.push_back(name + " plays <" + object.animation.name + ">, the server counts on <" +
+                                 ClipName(unit.shownClip) + ">");
+        }
+        EXPECT_EQ(shown.size(), living);
+        EXPECT_GT(living, 20u);
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front();
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Timings, MatchPlayback,

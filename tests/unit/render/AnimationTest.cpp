@@ -1,11 +1,16 @@
 // Clip sampling, slerp, joint hierarchy and skinning palette with hand-computed numbers.
+#include "gltf/GltfLoader.h"
 #include "gltf/GltfModel.h"
 #include "render/RenderModel.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace Dravo {
 namespace {
@@ -31,7 +36,7 @@ float SampledX(const RenderAnimation& clip, float timeMs)
     return pose.at(7).translation.x;
 }
 
-TEST(Animation, SamplingLoopsBySubtractionAndInterpolatesBetweenKeys)
+TEST(Animation, SamplingLoopsIntoTheClipAndInterpolatesBetweenKeys)
 {
     // x = 10 x seconds over a 2 s clip.
     const RenderAnimation linear = TranslationClip({Key(0, {0, 0, 0}), Key(2, {20, 0, 0})}, 2.0f);
@@ -46,6 +51,7 @@ TEST(Animation, SamplingLoopsBySubtractionAndInterpolatesBetweenKeys)
         {&linear, 4500, 5.0f},  // 4.5 s loops to 0.5 s
         {&linear, 2000, 20.0f}, // exactly the duration: no wrap
         {&linear, 6000, 20.0f}, // 6 s -> 4 -> 2
+        {&linear, 1e9f, 20.0f}, // a million seconds: half a million loops, in one step
         {&late, 1250, 2.5f},
         {&late, 500, 0.0f},  // before the first key: the first key
         {&late, 1000, 0.0f},
@@ -58,6 +64,13 @@ TEST(Animation, SamplingLoopsBySubtractionAndInterpolatesBetweenKeys)
     RenderAnimation beyond = shortClip;
     beyond.duration = 2.0f;
     EXPECT_FLOAT_EQ(SampledX(beyond, 1500), 3.0f) << "after the last key: the last key";
+
+    // Found by fuzzing: a clip of a microsecond (a model's own key times) after a hundred
+    // seconds. Taking one loop off at a time no longer changed a time that large: the sampling
+    // never ended.
+    const RenderAnimation blink = TranslationClip({Key(0, {0, 0, 0}), Key(1e-6f, {10, 0, 0})}, 1e-6f);
+    const float x = SampledX(blink, 100000);
+    EXPECT_TRUE(x >= 0.0f && x <= 10.0f) << x;
 
     // A zero duration leaves the time as it is; a channel without keys only adds its node.
     RenderAnimation empty;
@@ -197,6 +210,23 @@ TEST(Animation, DurationIsTheLastKeyOverAllChannels)
     EXPECT_FLOAT_EQ(built.duration, 1.2f);
     ASSERT_EQ(built.channels.size(), 2u);
     EXPECT_EQ(built.channels[1].kind, ChannelKind::Scale);
+}
+
+// Found by fuzzing: a model whose clip lasts a microsecond, posed as a unit idling for a minute
+// and more. Sampling it once never returned.
+TEST(Animation, ModelWithAClipOfAMicrosecondIsPosedAfterMinutes)
+{
+    std::ifstream in(std::string(DRAVO_REGRESSION_DIR) + "/gltf-clip-of-a-microsecond.glb", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    testing::internal::CaptureStdout(); // the loader's lines
+    const auto model = LoadGltfModel("gltf-clip-of-a-microsecond.glb", bytes);
+    testing::internal::GetCapturedStdout();
+    const RenderAnimation clip = BuildRenderAnimation(*model, "idle");
+    EXPECT_FLOAT_EQ(clip.duration, 1e-6f);
+    Pose pose;
+    SampleAnimation(clip, 100000, pose);
+    EXPECT_EQ(pose.size(), 2u); // the two joints
 }
 
 } // namespace

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace Dravo {
 namespace {
 
@@ -39,6 +45,20 @@ TEST(RenderImage, DecodesBmpAndPngToRgbaRowsFromTheTop)
                 EXPECT_EQ(p[3], c.hasAlpha ? want.a : 255);
             }
     }
+}
+
+// Found by fuzzing (a model's embedded texture): a PNG whose first image data chunk is empty, as
+// PNG allows. The decoder's copy of those zero bytes stopped the sanitizer builds.
+TEST(RenderImage, PngStartingWithAnEmptyDataChunkDecodes)
+{
+    std::ifstream in(std::string(DRAVO_REGRESSION_DIR) + "/png-empty-first-data-chunk.png", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::optional<Image> image = DecodeImage(bytes);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 1);
+    EXPECT_EQ(image->height, 1);
+    EXPECT_EQ(image->rgba, (std::vector<uint8_t>{255, 0, 0, 255}));
 }
 
 TEST(RenderImage, RejectsWhatItCannotDecodeSafely)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace Dravo {
 namespace {
@@ -109,6 +110,16 @@ TEST(RenderMath, SinCosPolynomialFollowsTheLibraryAcrossTurns)
         ScalarSinCos(angle, s, c);
         ASSERT_NEAR(s, std::sin(angle), 2e-6f) << angle;
         ASSERT_NEAR(c, std::cos(angle), 2e-6f) << angle;
+    }
+    // Angles from packets and files may lie past the whole turns an int holds, or be no number
+    // at all; none is converted to an int (the sanitizer build reports such a conversion).
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float angle : {1.4e21f, -3e38f, inf, -inf, std::nanf("")}) {
+        float s = 0.0f;
+        float c = 0.0f;
+        ScalarSinCos(angle, s, c);
+        if (!std::isfinite(angle))
+            EXPECT_TRUE(std::isnan(s) && std::isnan(c)) << angle;
     }
 }
 

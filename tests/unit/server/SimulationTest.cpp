@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 
 #include "unit/server/ServerFixtures.h"
@@ -94,6 +97,32 @@ TEST(ServerPathing, ChampionWalksToTheOrderedPointThenIdles)
     EXPECT_LT(Distance(sim.FindUnit(id)->position, {1500, -5500}), 1);
 }
 
+// Found by fuzzing: a way that ends away from its goal (the goal is not ground) was planned
+// again every step, and a chase every step even after a victim that stands still: an A* search
+// of the grid 60 times a second for each such unit. A goal or a victim that stays put is
+// planned for once.
+TEST(ServerPathing, GoalOrVictimThatStaysPutIsPlannedForOnce)
+{
+    // A U: the left column holds the champion's spawn, the right one the tower; the gap between
+    // them (x 2000-4000 above z -5000) is not ground.
+    const Pathfinder paths = Testing::MakePathfinder({{0, -6000, 2000, 0}, {4000, -6000, 6000, 0}, {0, -6000, 6000, -5000}});
+    struct Case {
+        const char* name;
+        bool attack; // attack the tower, else walk to a point in the gap
+    } cases[] = {{"goal off the ground", false}, {"victim out of sight", true}};
+    for (const Case& c : cases) {
+        std::ostringstream log;
+        Simulation sim(EmptySetup(true), paths, log);
+        const std::uint64_t tower = sim.AddTower(1, {5000, -1000});
+        sim.Step();
+        ASSERT_TRUE(c.attack ? sim.CommandAttack(0, tower) : sim.CommandMove(0, 3000, -3000)) << c.name;
+        for (int k = 0; k < 3 * kStepsPerSecond; ++k)
+            sim.Step();
+        EXPECT_EQ(sim.Paths().SearchCount(), 1u) << c.name;
+        EXPECT_GT(Distance(sim.FindUnit(sim.ChampionOfSlot(0))->position, {950, -5300}), 500) << c.name << ": it walked";
+    }
+}
+
 // ---- Messages of a step ---------------------------------------------------------------------
 
 TEST(ServerSimulation, FirstStepSpawnsEverythingAfterTheFrameMarker)
@@ -122,6 +151,159 @@ TEST(ServerSimulation, FirstStepSpawnsEverythingAfterTheFrameMarker)
     // Every spawned unit also gets its health; a second step spawns nothing again.
     EXPECT_EQ(Collect<UnitStatsPacket>(out).size(), spawns.size());
     EXPECT_TRUE(Collect<SpawnPacket>(sim.Step()).empty());
+}
+
+// A champion walks while another and a tower of its team stand by, nobody in sight: the walker
+// gets a move in each step it walks and one idle in the step after it stops; the two standing
+// get nothing after their spawn, and nobody gets stats while health stays as it is.
+TEST(ServerSimulation, OnlyAWalkingOrStoppingUnitGetsAStateMessage)
+{
+    std::ostringstream log;
+    Simulation sim(EmptySetup(true), Testing::OpenMap(), log);
+    const std::uint64_t walker = sim.ChampionOfSlot(0);
+    sim.FindUnit(walker)->position = {3000, -1000};
+    sim.AddChampion(2, false, {3000, -2000});
+    sim.AddTower(0, {4000, -2000});
+    sim.Step();
+    ASSERT_TRUE(sim.CommandMove(0, 3000, -1700)); // 700 units at 340 a second: about 124 steps
+
+    int walkingSteps = 0, idles = 0;
+    bool walkedBefore = false;
+    for (int step = 1; step <= 4 * kStepsPerSecond; ++step) {
+        const Vec2 from = sim.FindUnit(walker)->position;
+        const auto& out = sim.Step();
+        const Vec2 at = sim.FindUnit(walker)->position;
+        const bool walked = from.x != at.x || from.z != at.z;
+        ASSERT_EQ(TypeOf(out[0]), PacketType::FrameMarker);
+        const std::vector<Simulation::Message> messages(out.begin() + 1, out.end());
+        if (!walked && !walkedBefore) {
+            EXPECT_TRUE(messages.empty()) << "step " << step << ": " << messages.size() << " messages";
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1u) << "step " << step;
+        const auto state = walked ? static_cast<UnitStatePacket>(Read<UnitMovePacket>(messages[0]))
+                                  : static_cast<UnitStatePacket>(Read<UnitIdlePacket>(messages[0]));
+        EXPECT_EQ(TypeOf(messages[0]), walked ? PacketType::UnitMove : PacketType::UnitIdle) << "step " << step;
+        EXPECT_EQ(state.unitId, std::uint32_t(walker));
+        EXPECT_EQ(state.x, at.x);
+        EXPECT_EQ(state.z, at.z);
+        walkingSteps += walked;
+        idles += !walked;
+        walkedBefore = walked;
+    }
+    EXPECT_GT(walkingSteps, 100);
+    EXPECT_EQ(idles, 1);
+    EXPECT_LT(Distance(sim.FindUnit(walker)->position, {3000, -1700}), 1);
+}
+
+// What the clients know of a unit, rebuilt from the messages alone.
+struct ClientView {
+    Vec2 position;
+    float facing = 0;
+    ShownClip clip = ShownClip::None; // a spawn starts none; its idle message starts Idle
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> health; // health, maximum
+};
+
+// Two minutes of ten bots with minion waves, towers, casts, deaths and respawns: no message
+// repeats what the clients already show of its unit (state, clip, health), and after every step
+// the clients show each living unit where it stands, with its health, and playing its attack
+// clip if it struck or cast, else its run clip exactly when it walked.
+TEST(ServerSimulation, EveryMessageChangesTheClientsViewAndTheViewFollowsTheMatch)
+{
+    std::ostringstream log;
+    SimulationSetup setup;
+    setup.seed = 5;
+    Simulation sim(setup, Testing::OpenMap(), log);
+    std::map<std::uint64_t, ClientView> views;
+    int faults = 0, strikes = 0, attackMessages = 0, deaths = 0;
+    auto fault = [&](int step, const std::string& what) {
+        if (faults++ < 8)
+            ADD_FAILURE() << "step " << step << ": " << what;
+    };
+    auto showState = [&](int step, const UnitStatePacket& p, ShownClip clip) {
+        ClientView& view = views[p.unitId];
+        if (view.position.x == p.x && view.position.z == p.z && view.facing == p.facing && view.clip == clip)
+            fault(step, "state message for unit " + std::to_string(p.unitId) + " repeats what it shows");
+        view.position = {p.x, p.z};
+        view.facing = p.facing;
+        view.clip = clip;
+    };
+
+    for (int step = 1; step <= 2 * 60 * kStepsPerSecond; ++step) {
+        std::set<std::uint64_t> casters;
+        for (const auto& m : sim.Step()) {
+            switch (TypeOf(m)) {
+            case PacketType::Spawn: {
+                const auto spawn = Read<SpawnPacket>(m);
+                views[spawn.unitId] = ClientView{{spawn.x, spawn.z}};
+                break;
+            }
+            case PacketType::Despawn:
+                views.erase(Read<DespawnPacket>(m).id);
+                ++deaths;
+                break;
+            case PacketType::UnitMove: showState(step, Read<UnitMovePacket>(m), ShownClip::Run); break;
+            case PacketType::UnitIdle: showState(step, Read<UnitIdlePacket>(m), ShownClip::Idle); break;
+            case PacketType::UnitAttack: {
+                ClientView& view = views[Read<UnitAttackPacket>(m).id];
+                if (view.clip == ShownClip::Attack)
+                    fault(step, "attack message for a unit already playing its attack clip");
+                view.clip = ShownClip::Attack;
+                ++attackMessages;
+                break;
+            }
+            case PacketType::UnitStats: {
+                const auto stats = Read<UnitStatsPacket>(m);
+                auto& health = views[stats.unitId].health;
+                if (health == std::pair(stats.health, stats.maxHealth))
+                    fault(step, "stats message for unit " + std::to_string(stats.unitId) + " repeats its health");
+                health = std::pair(stats.health, stats.maxHealth);
+                break;
+            }
+            case PacketType::Cooldown: casters.insert(Read<CooldownPacket>(m).unitId); break;
+            default: break;
+            }
+        }
+
+        for (const auto& [id, unit] : sim.Units()) {
+            const auto found = views.find(id);
+            if (!unit.alive) {
+                if (found != views.end())
+                    fault(step, "dead champion " + std::to_string(id) + " still shown");
+                continue;
+            }
+            if (found == views.end()) {
+                fault(step, "unit " + std::to_string(id) + " not shown");
+                continue;
+            }
+            const ClientView& view = found->second;
+            if (view.position.x != unit.position.x || view.position.z != unit.position.z)
+                fault(step, "unit " + std::to_string(id) + " shown away from where it stands");
+            if (unit.kind != UnitKind::Missile &&
+                view.health != std::pair(std::uint32_t(unit.health), std::uint32_t(unit.maxHealth)))
+                fault(step, "unit " + std::to_string(id) + " shown with other health");
+            const bool struck = unit.attackPeriod > 0 && unit.attackTimer == unit.attackPeriod;
+            strikes += struck;
+            if (struck || casters.count(id)) {
+                if (view.clip != ShownClip::Attack)
+                    fault(step, "unit " + std::to_string(id) + " struck or cast without its attack clip");
+            } else if (unit.moved != (view.clip == ShownClip::Run)) {
+                fault(step, "unit " + std::to_string(id) + (unit.moved ? " walked without" : " stands with") +
+                                " its run clip");
+            }
+        }
+        for (const auto& [id, view] : views)
+            if (!sim.FindUnit(id))
+                fault(step, "unit " + std::to_string(id) + " shown after it left the match");
+    }
+    EXPECT_EQ(faults, 0);
+    // The match had what the rules are about; a unit striking again while its attack clip
+    // plays got no message.
+    EXPECT_GT(deaths, 50);
+    EXPECT_THAT(log.str(), HasSubstr("cast ability"));
+    EXPECT_THAT(log.str(), HasSubstr("respawned"));
+    EXPECT_GT(attackMessages, 100);
+    EXPECT_GT(strikes, attackMessages);
 }
 
 // ---- Combat ---------------------------------------------------------------------------------

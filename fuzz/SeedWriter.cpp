@@ -1,0 +1,375 @@
+// fuzz_seeds OUTDIR GENERATED GAMEDIR SETTINGS: writes the seed corpus of every fuzz target,
+// one folder each under OUTDIR, from the content this build generated (GENERATED: contentgen's
+// output, GAMEDIR: the packed archives, SETTINGS: the default settings.cfg) and from small
+// inputs made here with the game's own writers: a skinned model, WAV files, navigation meshes,
+// and packet sequences written with the packet classes (server to client: the first second
+// of a match the server's simulation plays; client to server: every command of a player).
+#include "FuzzInput.h"
+#include "Glb.h"
+#include "Image.h"
+#include "PakWriter.h"
+#include "Simulation.h"
+#include "assets/AssetManager.h"
+#include "common/ByteReader.h"
+#include "navmesh/NavMesh.h"
+#include "net/Packets.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace Dravo;
+using namespace Dravo::Networking;
+using Fuzz::Bytes;
+
+namespace {
+
+// Larger files make slow seeds: the map's model and archive stay out.
+constexpr std::uintmax_t kMaxSeedBytes = 512 * 1024;
+
+Bytes ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("Could not read file <" + path.string() + ">");
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size())))
+        throw std::runtime_error("Could not write file <" + path.string() + ">");
+}
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    WriteFile(path, Bytes(text.begin(), text.end()));
+}
+
+// The files below `from` with the extension, smallest seeds first, in path order.
+std::vector<fs::path> FilesWithExtension(const fs::path& from, const std::string& extension)
+{
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(from))
+        if (entry.is_regular_file() && entry.path().extension() == extension && entry.file_size() <= kMaxSeedBytes)
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Copies each file into `to`, named after its path below `from` ("Persons_Minion.pak").
+void CopyFiles(const fs::path& from, const std::string& extension, const fs::path& to)
+{
+    for (const fs::path& file : FilesWithExtension(from, extension)) {
+        std::string name = fs::relative(file, from).string();
+        std::replace(name.begin(), name.end(), '/', '_');
+        WriteFile(to / name, ReadFile(file));
+    }
+}
+
+template <class Packet> Bytes BytesOf(const Packet& packet)
+{
+    Bytes bytes;
+    packet.Serialize(bytes);
+    return bytes;
+}
+
+// ---- Models -------------------------------------------------------------------------------
+
+// A box on a two-joint skin with one clip of two keys and a 2 x 2 texture: every part of the
+// format the loader reads, in a few kilobytes.
+Bytes SmallSkinnedModel()
+{
+    ContentGen::ModelDesc model;
+    model.name = "seed";
+    model.mesh.AddBox({-10, 0, -10}, {10, 20, 10}, 1, {});
+    ContentGen::Image image(2, 2, {200, 100, 50, 255});
+    model.texturePng = image.EncodePng();
+    model.joints = {{"root", -1, {0, 0, 0}}, {"top", 0, {0, 10, 0}}};
+    ContentGen::Clip clip;
+    clip.name = "idle";
+    clip.times = {0.0f, 0.5f};
+    clip.rotations = {{{}, {}}, {{}, ContentGen::AxisAngle({0, 1, 0}, 45)}};
+    clip.translations = {{{}, {}}, {{0, 10, 0}, {0, 12, 0}}};
+    model.clips = {clip};
+    return ContentGen::WriteGlb(model);
+}
+
+// The JSON chunk of a glTF binary file: its length at 12, the text from 20.
+Bytes JsonChunk(const Bytes& glb)
+{
+    ByteReader reader(glb);
+    const std::string_view text = reader.Text(20, reader.U32(12));
+    return Bytes(text.begin(), text.end());
+}
+
+// ---- WAV files ----------------------------------------------------------------------------
+
+void Put16(Bytes& out, uint32_t v)
+{
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(Bytes& out, uint32_t v)
+{
+    Put16(out, v & 0xffff);
+    Put16(out, v >> 16);
+}
+Bytes Chunk(const char* id, const Bytes& body)
+{
+    Bytes out(id, id + 4);
+    Put32(out, static_cast<uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+Bytes Format(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, uint16_t extra = 0)
+{
+    Bytes out;
+    Put16(out, tag);
+    Put16(out, channels);
+    Put32(out, rate);
+    Put32(out, rate * channels * bits / 8);
+    Put16(out, static_cast<uint16_t>(channels * bits / 8));
+    Put16(out, bits);
+    Put16(out, extra);
+    out.resize(out.size() + extra, 0);
+    return out;
+}
+Bytes Riff(std::initializer_list<Bytes> chunks)
+{
+    Bytes body{'W', 'A', 'V', 'E'};
+    for (const Bytes& chunk : chunks)
+        body.insert(body.end(), chunk.begin(), chunk.end());
+    return Chunk("RIFF", body);
+}
+
+// ---- Packets ------------------------------------------------------------------------------
+
+// The server's own messages of the first second of a match (one player in slot 0, nine bots)
+// on the game's map, each step followed by a client frame, after the player's own unit.
+Bytes MatchOpening(const fs::path& generated)
+{
+    NavMesh mesh;
+    const Bytes nvm = ReadFile(generated / "Maps/map1/map1.nvm");
+    mesh.Load(SplitAssetLines(nvm));
+    std::ostringstream log;
+    Server::SimulationSetup setup;
+    setup.humanSlots[0] = true;
+    setup.botCount = 9;
+    setup.firstWaveStep = 30; // a wave within the second
+    Server::Simulation sim(setup, Server::Pathfinder(BuildNavGrid(mesh)), log);
+
+    Bytes input;
+    UnitIdPacket own;
+    own.id = sim.ChampionOfSlot(0);
+    Fuzz::AppendClientPacket(input, BytesOf(own));
+    for (int step = 0; step < Server::kStepsPerSecond; ++step) {
+        for (const Server::Simulation::Message& message : sim.Step())
+            Fuzz::AppendClientPacket(input, message);
+        Fuzz::AppendClientFrame(input);
+    }
+    return input;
+}
+
+Bytes FrameMarker()
+{
+    return BytesOf(HeaderOnlyPacket(PacketType::FrameMarker));
+}
+
+// Every kind of server message about two units, a frame at a time.
+Bytes EveryServerMessage()
+{
+    std::vector<Bytes> frames[4];
+    SpawnPacket champion;
+    champion.unitId = 0x40000001;
+    champion.kind = 2;
+    champion.x = 1000;
+    champion.z = -1000;
+    SpawnPacket tower = champion;
+    tower.unitId = 0x40000002;
+    tower.kind = 1;
+    tower.team = 1;
+    tower.x = 1500;
+    frames[0] = {BytesOf(champion), BytesOf(tower)};
+
+    UnitMovePacket move;
+    move.unitId = 0x40000001;
+    move.x = 1100;
+    move.z = -1050;
+    move.facing = 90;
+    UnitStatsPacket stats;
+    stats.unitId = 0x40000002;
+    stats.health = 500;
+    stats.maxHealth = 1000;
+    CooldownPacket cooldown;
+    cooldown.unitId = 0x40000001;
+    cooldown.slot = 2;
+    cooldown.remainingMs = 4000;
+    cooldown.fullMs = 5000;
+    PlayParticlePacket attached;
+    attached.unitId = 0x40000002;
+    attached.path = "Persons/ChessPerson\\hit.pts";
+    PlayParticlePacket ground;
+    ground.x = 1200;
+    ground.z = -900;
+    ground.path = "Persons/ChessPerson\\blast.pts";
+    UnitAttackPacket attack;
+    attack.id = 0x40000001;
+    frames[1] = {BytesOf(move), BytesOf(stats), BytesOf(cooldown), BytesOf(attached), BytesOf(ground), BytesOf(attack)};
+
+    UnitIdlePacket idle;
+    idle.unitId = 0x40000001;
+    idle.x = 1100;
+    idle.z = -1050;
+    DespawnPacket despawn;
+    despawn.id = 0x40000002;
+    PlayParticlePacket death = ground;
+    death.path = "Persons/ChessPerson\\death.pts";
+    frames[2] = {BytesOf(idle), BytesOf(despawn), BytesOf(death)};
+
+    MatchEndPacket end;
+    end.winningTeam = 0;
+    frames[3] = {BytesOf(end)};
+
+    Bytes input;
+    UnitIdPacket own;
+    own.id = 0x40000001;
+    Fuzz::AppendClientPacket(input, BytesOf(own));
+    for (const std::vector<Bytes>& frame : frames) {
+        Fuzz::AppendClientPacket(input, FrameMarker());
+        for (const Bytes& message : frame)
+            Fuzz::AppendClientPacket(input, message);
+        Fuzz::AppendClientFrame(input);
+        Fuzz::AppendClientFrame(input);
+    }
+    Fuzz::AppendClientPacket(input, FrameMarker());
+    return input;
+}
+
+// Every command of a player, a step apart, from each of two players.
+Bytes EveryCommand()
+{
+    MoveCommandPacket move;
+    move.x = 1200;
+    move.z = -1200;
+    AttackCommandPacket attack;
+    attack.id = 0x40000001;
+    CastCommandPacket cast;
+    cast.slot = 0;
+    cast.x = 1300;
+    cast.z = -1100;
+    CastTargetCommandPacket castOn;
+    castOn.slot = 1;
+    castOn.targetId = 0x40000002;
+    const std::vector<Bytes> commands = {BytesOf(move), BytesOf(attack), BytesOf(cast), BytesOf(castOn),
+                                         BytesOf(StopCommandPacket())};
+    Bytes input;
+    for (const Bytes& command : commands) {
+        for (std::size_t peer : {0u, 1u})
+            Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, peer, command);
+        Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Step, 0);
+    }
+    return input;
+}
+
+// Lobby packets during the match, a packet one byte long, a burst of orders in one step, a
+// player leaving and a new one joining.
+Bytes UnexpectedTraffic()
+{
+    LobbySlotPacket slot;
+    slot.slot = 3;
+    Bytes longMove = BytesOf(MoveCommandPacket());
+    longMove.push_back(0);
+    longMove[8] = static_cast<uint8_t>(longMove.size());
+    Bytes input;
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 2, BytesOf(slot));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 2, BytesOf(LobbyReadyCmd()));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 3, longMove);
+    for (int i = 0; i < 20; ++i)
+        Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 1, BytesOf(StopCommandPacket()));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Step, 0);
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Disconnect, 3);
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Connect, 0);
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Step, 0);
+    return input;
+}
+
+// ---- The corpora --------------------------------------------------------------------------
+
+void WriteSeeds(const fs::path& out, const fs::path& generated, const fs::path& game, const fs::path& settings)
+{
+    auto folder = [&](const char* target) {
+        const fs::path dir = out / target;
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        return dir;
+    };
+
+    const fs::path pak = folder("pak");
+    CopyFiles(game, ".pak", pak);
+    const std::string note = "v 0 0 0\n";
+    WriteFile(pak / "two-entries.pak", BuildPak({{"a\\b.txt", {'h', 'i'}}, {"Maps/map1\\map1.nvm", {note.begin(), note.end()}}}));
+
+    const Bytes model = SmallSkinnedModel();
+    const fs::path gltf = folder("gltf");
+    CopyFiles(generated, ".glb", gltf);
+    WriteFile(gltf / "small-skinned.glb", model);
+
+    const fs::path json = folder("json");
+    for (const fs::path& file : FilesWithExtension(gltf, ".glb"))
+        WriteFile(json / (file.stem().string() + ".json"), JsonChunk(ReadFile(file)));
+    WriteText(json / "values.json", "[null, true, false, -12, 3.5e-2, \"text\", {\"a\": [], \"b\": {}}]");
+
+    const fs::path navmesh = folder("navmesh");
+    CopyFiles(generated, ".nvm", navmesh);
+    WriteText(navmesh / "square.nvm", "# two triangles\nv 0 0 0\nv 200 0 0\nv 200 0 -200\nv 0 0 -200\nf 0 1 2\nf 0 2 3\n");
+    WriteText(navmesh / "strip.nvm", "v 0 0 0\r\nv 100 1 0\r\nv 0 2 -100\r\nv 100 3 -100\r\nv 0 0 -200\r\nf 0 1 2\r\nf 1 3 2\r\nf 2 3 4\r\n");
+
+    CopyFiles(generated, ".pts", folder("particles"));
+    CopyFiles(generated, ".emt", folder("emitter"));
+
+    WriteFile(folder("settings") / "settings.cfg", ReadFile(settings));
+
+    const fs::path wav = folder("wav");
+    Bytes pcm;
+    for (int i = 0; i < 64; ++i)
+        Put16(pcm, static_cast<uint32_t>(i * 1000));
+    WriteFile(wav / "pcm16-mono.wav", Riff({Chunk("fmt ", Format(1, 1, 8000, 16)), Chunk("data", pcm)}));
+    WriteFile(wav / "float-stereo-list.wav",
+              Riff({Chunk("LIST", {'I', 'N', 'F', 'O'}), Chunk("fmt ", Format(3, 2, 44100, 32)), Chunk("data", Bytes(32, 0))}));
+    WriteFile(wav / "extensible.wav", Riff({Chunk("fmt ", Format(0xFFFE, 2, 48000, 16, 22)), Chunk("data", Bytes(16, 1))}));
+
+    const fs::path client = folder("client_packets");
+    WriteFile(client / "match-opening.bin", MatchOpening(generated));
+    WriteFile(client / "every-message.bin", EveryServerMessage());
+
+    const fs::path server = folder("server_packets");
+    WriteFile(server / "every-command.bin", EveryCommand());
+    WriteFile(server / "unexpected-traffic.bin", UnexpectedTraffic());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: fuzz_seeds OUTDIR GENERATED GAMEDIR SETTINGS\n");
+        return 2;
+    }
+    try {
+        WriteSeeds(argv[1], argv[2], argv[3], argv[4]);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "fuzz_seeds: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
