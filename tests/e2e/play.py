@@ -266,8 +266,9 @@ def road_match_lossy(road, percent):
     leave_and_quit(road, window, client)
 
     line = wait_for(lambda: [l for l in client.out().splitlines() if l.startswith("Playback: ")], "the playback line")[0]
-    empty, frames, seconds, played = (float(v) for v in re.match(
-        r"Playback: (\d+) of (\d+) frames empty in ([\d.]+) s of match, (\d+) server frames played", line).groups())
+    numbers = re.match(r"Playback: (\d+) of (\d+) frames empty in ([\d.]+) s of match, (\d+) server frames played", line)
+    check(numbers, "unexpected playback line: " + line)
+    empty, frames, seconds, played = (float(v) for v in numbers.groups())
     # Frames kept arriving: the server runs 60 frames a second; half of them is plenty of margin.
     check(seconds >= LOSSY_MATCH_SECONDS and played >= 30 * seconds, "frames stopped arriving: " + line)
     relay.stop()
