@@ -220,9 +220,11 @@ void MatchScene::RemovePending()
 
 void MatchScene::TickCooldowns(float dt)
 {
+    // The countdown runs in float, which rounds a time from the server near the int32 maximum
+    // up past it: the result is saturated as screen positions are.
     for (int32_t& left : cooldownLeft)
         if (left > 0)
-            left = static_cast<int32_t>(static_cast<float>(left) - dt);
+            left = TruncToPixel(static_cast<float>(left) - dt);
 }
 
 } // namespace Dravo

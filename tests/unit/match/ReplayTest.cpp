@@ -19,6 +19,9 @@ TEST(PacketReplay, SequencesFoundByFuzzingPlayAndDraw)
         // A unit facing 8e22 degrees: drawing it turned the angle's whole turns into an int,
         // which no int holds (the sanitizer build reported it).
         "client-packets-facing-8e22.bin",
+        // The own unit's cooldown at 2147483646 ms: counting it down in float rounded it past the
+        // int range, and the conversion back overflowed.
+        "client-packets-cooldown-int-max.bin",
     };
     testing::internal::CaptureStdout(); // archive listings and model loads
     Fuzz::ClientReplay replay(DRAVO_GAME_DIR);

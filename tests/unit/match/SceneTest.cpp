@@ -1,6 +1,9 @@
-// Scene objects: prefab spawns, animation switching, the unit overlay and screen picking.
+// Scene objects: prefab spawns, animation switching, the own unit's cooldowns, the unit overlay and
+// screen picking.
 #include "match/GameObject.h"
+#include "assets/AssetManager.h"
 #include "match/Hud.h"
+#include "match/MatchScene.h"
 #include "match/Picking.h"
 #include "render/RecordingDevice.h"
 #include "render/Renderer.h"
@@ -173,6 +176,35 @@ TEST_F(Overlay, NoMaximumHealthGivesAnEmptyBar)
 // ---- Picking ------------------------------------------------------------------------------
 
 // The default camera: (2000, 1500, -800), pitched 60 degrees down, 59 degrees field of view.
+// The own unit's cooldowns count down in float. Found by fuzzing: a remaining time from the
+// server near the int32 maximum rounded up past it, and the countdown's conversion overflowed.
+TEST(Cooldowns, CountDownByTheFrameTimeSaturatedAtTheIntRange)
+{
+    struct Case {
+        int32_t remaining;
+        float dt;
+        int32_t left;
+    } cases[] = {
+        {1000, 16.5f, 983},
+        {5, 16.0f, -11},
+        {2147483646, 16.0f, 2147483647}, // 2147483646 is 2^31 in float
+    };
+    AssetManager assets;
+    std::ostringstream out, err;
+    for (const Case& c : cases) {
+        MatchScene scene(assets, nullptr, out, err);
+        scene.SetOwnUnit(7);
+        Networking::CooldownPacket cooldown;
+        cooldown.unitId = 7;
+        cooldown.slot = 2;
+        cooldown.remainingMs = c.remaining;
+        cooldown.fullMs = c.remaining;
+        scene.ApplyCooldown(cooldown, 1.0f);
+        scene.TickCooldowns(c.dt);
+        EXPECT_EQ(scene.CooldownLeft()[2], c.left) << c.remaining;
+    }
+}
+
 TEST(Picking, MouseRayAndGroundPointMatchHandComputedValues)
 {
     const Camera camera;

@@ -171,6 +171,9 @@ TEST(NavMesh, FuzzingRegressions)
         // 1,000 degenerate faces over a 1999 x 1999 grid, once each tested against every cell;
         // stacked on one edge, they also made every face the neighbour of every other.
         {"navmesh-degenerate-faces.nvm", "navigation mesh pairs 5006003 corners at shared positions (at most 4000000)"},
+        // One triangle under a 30 x 800 grid: its 24,000 cells were 24,000 allocations, which
+        // took a second in the fuzz build (a grid at the limit, five times that).
+        {"navmesh-tall-grid.nvm", ""},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> text = ReadFileContent(std::string(DRAVO_REGRESSION_DIR) + "/" + c.file);
