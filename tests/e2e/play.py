@@ -189,9 +189,15 @@ def moves_and_casts(road, server, window, client_id):
     for px in (400, 600):
         window.move_to(px, 400)
         window.hold(2, 0.4)
-    moves = wait_for(lambda: [l for l in server_lines(server, f"command from player {client_id}: move")]
-                     or None, "move commands")
-    targets = sorted({tuple(float(v) for v in line.split()[-2:]) for line in moves})
+    def move_targets():
+        moves = server_lines(server, f"command from player {client_id}: move")
+        return sorted({tuple(float(v) for v in line.split()[-2:]) for line in moves})
+
+    # On a lossy link the second order may still be on its way when the first is logged.
+    try:
+        targets = wait_for(lambda: len(move_targets()) >= 2 and move_targets(), "moves to two points")
+    except Failure:
+        targets = move_targets()
     check(len(targets) >= 2, "expected moves to two points: " + repr(targets))
     camera = (0.0, 1500.0, 0.0)
     expected = ground_point(600, 400, width, height, camera)[0] - ground_point(400, 400, width, height, camera)[0]

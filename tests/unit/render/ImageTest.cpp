@@ -1,4 +1,5 @@
 // Decoding of BMP and PNG bytes, and what happens to bytes that are not a usable image.
+#include "gltf/GltfLoader.h"
 #include "render/Image.h"
 #include "unit/render/TestImages.h"
 
@@ -59,6 +60,27 @@ TEST(RenderImage, PngStartingWithAnEmptyDataChunkDecodes)
     EXPECT_EQ(image->width, 1);
     EXPECT_EQ(image->height, 1);
     EXPECT_EQ(image->rgba, (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
+// Found by fuzzing: a model whose embedded PNG, a few bytes long, states an image data chunk of
+// 1.1 GB. The decoder allocated the stated size before finding the data missing.
+TEST(RenderImage, PngChunkLongerThanTheFileIsRefusedUnread)
+{
+    std::ifstream in(std::string(DRAVO_REGRESSION_DIR) + "/gltf-texture-claims-a-gigabyte.glb", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    testing::internal::CaptureStdout(); // the loader's lines
+    const auto model = LoadGltfModel("gltf-texture-claims-a-gigabyte.glb", bytes);
+    testing::internal::GetCapturedStdout();
+    const std::vector<uint8_t>& png = model->materials.at(0).image;
+    ASSERT_GT(png.size(), 16u);
+    EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+    EXPECT_FALSE(DecodeImage(png));
+
+    // The same image with its chunks all present decodes; one cut inside a chunk does not.
+    const std::vector<uint8_t> whole = ImageFiles::MakePng(2, 2, Pattern);
+    ASSERT_TRUE(DecodeImage(whole));
+    EXPECT_FALSE(DecodeImage(std::span(whole).first(whole.size() - 20)));
 }
 
 TEST(RenderImage, RejectsWhatItCannotDecodeSafely)
