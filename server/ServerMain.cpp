@@ -43,7 +43,6 @@ Dravo::Server::Pathfinder LoadPathfinder(const std::string& gameDir)
 
 int main(int argc, char** argv)
 {
-    std::cout << std::unitbuf; // tests read the lines while the server runs
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     std::optional<Dravo::Server::ServerOptions> options = Dravo::Server::ParseCommandLine(args, error);
@@ -62,9 +61,14 @@ int main(int argc, char** argv)
         Dravo::Server::GameServer server(*options, transport, std::move(pathfinder), std::cout);
         std::signal(SIGINT, RequestStop);
         std::signal(SIGTERM, RequestStop);
-        std::cout << "listening on port " << transport.Port() << '\n';
-        while (!gStop)
+        std::cout << "listening on port " << transport.Port() << std::endl;
+        // Lines leave once per poll (at most about a millisecond late, for those who read them
+        // while the server runs): a flood of orders logs hundreds of lines a step, and writing
+        // each on its own cost several milliseconds a step.
+        while (!gStop) {
             server.Poll(SteadyMs(), 1);
+            std::cout.flush();
+        }
         std::cout << "server stopped\n";
     } catch (const std::exception& e) {
         std::cerr << "vantrel-server: " << e.what() << '\n';

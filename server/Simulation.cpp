@@ -283,9 +283,11 @@ bool Simulation::CommandMove(int slot, float x, float z)
         log_ << "move refused: point " << x << " " << z << " is off the map\n";
         return false;
     }
+    // Planned in the step, once for the last of the orders a step brings (a player may send
+    // sixteen a step, each one searching the grid).
     unit->target = 0;
     unit->goal = Vec2{x, z};
-    PlanPath(*unit, *unit->goal);
+    DropPath(*unit);
     return true;
 }
 

@@ -1,13 +1,16 @@
 // One simulation step of a busy match: 10 champions (bots), 100 minions, 14 towers (two of them
-// base buildings) and 30 missiles in flight, in microseconds; and the bytes a client receives
-// per second in it.
+// base buildings) and 30 missiles in flight, in microseconds; the bytes a client receives per
+// second in it; and one way planned on the game's map between points anywhere on it, as a
+// player's orders ask, against one pass over every cell of its grid.
 #include "Simulation.h"
 
 #include <benchmark/benchmark.h>
 
 #include <ostream>
+#include <random>
 #include <streambuf>
 
+#include "assets/AssetManager.h"
 #include "navmesh/NavMesh.h"
 
 namespace {
@@ -90,6 +93,61 @@ void BM_ServerClientBytesPerSecond(benchmark::State& state)
     state.counters["packets_per_second"] = messages;
 }
 BENCHMARK(BM_ServerClientBytesPerSecond)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The game's own map, as vantrel-server loads it.
+const Pathfinder& GameMap()
+{
+    static const Pathfinder paths = [] {
+        Dravo::AssetManager assets;
+        assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/Maps/Map1.pak");
+        Dravo::NavMesh mesh;
+        mesh.Load(assets.LoadAssetLines("Maps/map1\\map1.nvm"));
+        return Pathfinder(Dravo::BuildNavGrid(mesh));
+    }();
+    return paths;
+}
+
+// Ways between 256 fixed pairs of points anywhere on the map (some inside rocks), one per
+// iteration: the cost of a player's move order.
+void BM_FindPathOnTheGameMap(benchmark::State& state)
+{
+    const Pathfinder& paths = GameMap();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> along(0, 6000);
+    std::vector<std::pair<Vec2, Vec2>> pairs(256);
+    for (auto& [from, to] : pairs) {
+        do
+            from = {along(random), -along(random)};
+        while (!paths.IsWalkable(from));
+        to = {along(random), -along(random)};
+    }
+    std::size_t k = 0, waypoints = 0;
+    const std::uint64_t searchesBefore = paths.SearchCount();
+    for (auto _ : state) {
+        const auto& [from, to] = pairs[k++ % pairs.size()];
+        const std::vector<Vec2> way = paths.FindPath(from, to);
+        waypoints += way.size();
+        benchmark::DoNotOptimize(way.data());
+    }
+    state.counters["searched"] = double(paths.SearchCount() - searchesBefore) / double(state.iterations());
+    state.counters["waypoints"] = double(waypoints) / double(state.iterations());
+}
+BENCHMARK(BM_FindPathOnTheGameMap)->Unit(benchmark::kMicrosecond);
+
+// The reference: one look at every cell of the same grid, as a search that visits all of them
+// must at least make.
+void BM_EveryCellOfTheGameMapOnce(benchmark::State& state)
+{
+    const Dravo::NavGrid& grid = GameMap().Grid();
+    for (auto _ : state) {
+        std::size_t walkable = 0;
+        for (const Dravo::NavNode& cell : grid.cells)
+            walkable += cell.walkable;
+        benchmark::DoNotOptimize(walkable);
+    }
+    state.counters["cells"] = double(grid.cells.size());
+}
+BENCHMARK(BM_EveryCellOfTheGameMapOnce)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

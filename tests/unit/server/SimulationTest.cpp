@@ -123,6 +123,23 @@ TEST(ServerPathing, GoalOrVictimThatStaysPutIsPlannedForOnce)
     }
 }
 
+// A player may send sixteen orders a step: only the last one's way is searched for.
+TEST(ServerPathing, OnlyTheLastOfAStepsMoveOrdersIsPlanned)
+{
+    const Pathfinder paths = Testing::MakePathfinder({{0, -6000, 2000, 0}, {4000, -6000, 6000, 0}, {0, -6000, 6000, -5000}});
+    std::ostringstream log;
+    Simulation sim(EmptySetup(true), paths, log);
+    sim.Step();
+    for (int k = 0; k < 16; ++k) // each across the gap, so each would need a search
+        ASSERT_TRUE(sim.CommandMove(0, 4500 + 50 * float(k), -1000));
+    sim.Step();
+    EXPECT_EQ(sim.Paths().SearchCount(), 1u);
+    const Unit& champion = *sim.FindUnit(sim.ChampionOfSlot(0));
+    ASSERT_FALSE(champion.path.empty());
+    EXPECT_EQ(champion.path.back().x, 4500 + 50 * 15);
+    EXPECT_EQ(champion.path.back().z, -1000);
+}
+
 // ---- Messages of a step ---------------------------------------------------------------------
 
 TEST(ServerSimulation, FirstStepSpawnsEverythingAfterTheFrameMarker)
