@@ -76,6 +76,17 @@ TEST(ServerPathing, GoesAroundUnwalkableCells)
     EXPECT_EQ(paths.FindPath(from, {300, -900}).size(), 1u);
 }
 
+// Ground cut off from the start: the way ends at the reachable cell nearest to the goal.
+TEST(ServerPathing, GoalOnGroundCutOffEndsAtTheNearestReachableCell)
+{
+    const Pathfinder paths = Testing::MakePathfinder({{0, -1000, 400, 0}, {600, -1000, 1000, 0}});
+    const std::vector<Vec2> way = paths.FindPath({200, -500}, {800, -500});
+    ASSERT_FALSE(way.empty());
+    EXPECT_EQ(way.back().x, 375); // the centre of the last cell before the gap, on the goal's row
+    EXPECT_EQ(way.back().z, -525);
+    EXPECT_EQ(paths.SearchCount(), 1u);
+}
+
 TEST(ServerPathing, ChampionWalksToTheOrderedPointThenIdles)
 {
     std::ostringstream log;
