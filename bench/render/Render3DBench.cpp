@@ -153,6 +153,23 @@ void BM_DrawChampionCpu(benchmark::State& state)
 }
 BENCHMARK(BM_DrawChampionCpu)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
 
+// The reference the frames below are judged against, in the same window and run: clearing and
+// presenting alone.
+void BM_ClearAndPresent(benchmark::State& state)
+{
+    GlWindow* setup = GetSetup();
+    if (!setup) {
+        state.SkipWithError("no display");
+        return;
+    }
+    for (auto _ : state) {
+        setup->window->PollEvents();
+        setup->renderer->BeginFrame();
+        setup->renderer->EndFrame();
+    }
+}
+BENCHMARK(BM_ClearAndPresent)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Whole frames in the window: the map and N champions. fps = frames per second.
 void BM_ChampionFrame(benchmark::State& state)
 {

@@ -82,8 +82,6 @@ void GlDevice::BeginFrame()
         return;
     batch.Clear();
     context.BeginFrame();
-    ++frameIndex;
-    ringOffset = 0;
     hasLastDraw = false;
 }
 

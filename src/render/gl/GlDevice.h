@@ -68,7 +68,7 @@ private:
     // GL calls are possible here: the main thread, or a loading thread with its context.
     bool CanCallGl() const;
 
-    // Constant buffers live in memory and are appended to one ring per frame when bound,
+    // Constant buffers live in memory and are appended to one ring when bound after a change,
     // so no draw waits for the GPU to finish with a buffer it is about to rewrite.
     size_t AppendConstants(std::span<const uint8_t> bytes);
     unsigned int constantRing = 0;

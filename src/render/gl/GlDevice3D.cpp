@@ -395,8 +395,10 @@ void GlDevice::BindShaders(const DeviceShader* vertexShader, const DeviceShader*
     glActiveTexture(GL_TEXTURE0);
 }
 
-// Appends to this frame's part of the ring without waiting: the ring is orphaned when a frame
-// starts using it and when it is full, so no earlier draw still reads what is written.
+// Appends to the ring without waiting, across frames: the ring gets new storage (the old one
+// is orphaned) only when it is full, so no earlier draw still reads what is written, and
+// constants that did not change since they were appended stay where they are. New storage
+// every frame cost a 16 MB allocation and clear per frame on a software rasteriser.
 size_t GlDevice::AppendConstants(std::span<const uint8_t> bytes)
 {
     constexpr size_t kRingSize = size_t{16} << 20;
@@ -421,7 +423,7 @@ size_t GlDevice::AppendConstants(std::span<const uint8_t> bytes)
         std::memcpy(target, bytes.data(), bytes.size());
         glUnmapBuffer(GL_UNIFORM_BUFFER);
     }
-    // Never 0 again within the frame, so only a new frame or a full ring orphans.
+    // Never 0 again, so only a full ring orphans.
     ringOffset = std::max<size_t>((offset + bytes.size() + ringAlignment - 1) / ringAlignment * ringAlignment, 1);
     return offset;
 }
