@@ -6,8 +6,10 @@
 #include "gltf/GltfLoader.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <stdexcept>
+#include <string_view>
 #include <variant>
 
 using namespace Dravo;
@@ -39,15 +41,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!renderer->AddModel("map1", *model))
         return 0;
     renderer->BeginFrame();
-    renderer->DrawMap();
-    ModelInstance unit{"map1", {100.0f, 0.0f, -100.0f}, {0.0f, 90.0f, 0.0f}, "", 0.0f};
-    renderer->DrawModel(unit);
-    for (const auto& [name, clip] : model->animations) {
-        unit.animation = name;
-        for (float timeMs : {0.0f, 250.0f, 1e9f}) {
-            unit.animationTime = timeMs;
-            renderer->DrawModel(unit);
+    try {
+        renderer->DrawMap();
+        ModelInstance unit{"map1", {100.0f, 0.0f, -100.0f}, {0.0f, 90.0f, 0.0f}, "", 0.0f};
+        renderer->DrawModel(unit);
+        for (const auto& [name, clip] : model->animations) {
+            unit.animation = name;
+            for (float timeMs : {0.0f, 250.0f, 1e9f}) {
+                unit.animationTime = timeMs;
+                renderer->DrawModel(unit);
+            }
         }
+    } catch (const std::out_of_range& e) {
+        // A node naming a mesh, or a mesh a material, that the model lacks leaves the draw with
+        // this error, for the program's top level to report; any other is a fault.
+        if (std::string_view(e.what()) != "invalid map<K, T> key")
+            std::abort();
     }
     renderer->EndFrame();
     return 0;
