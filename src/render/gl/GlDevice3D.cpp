@@ -225,7 +225,10 @@ namespace {
 void MakeSampler(const GlSampler& sampler)
 {
     glGenSamplers(1, &sampler.id);
-    glSamplerParameteri(sampler.id, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    // Textures have one level, so a mip filter would read level 0 as plain bilinear filtering
+    // does; asking for it anyway costs a level-of-detail computation per pixel on a software
+    // rasteriser.
+    glSamplerParameteri(sampler.id, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glSamplerParameteri(sampler.id, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glSamplerParameteri(sampler.id, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glSamplerParameteri(sampler.id, GL_TEXTURE_WRAP_T, GL_REPEAT);

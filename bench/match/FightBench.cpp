@@ -1,0 +1,166 @@
+// A busy match in a real 1024 x 768 window, frame by frame, as a player on the weakest machine
+// sees it: the server's simulation (fixed seed, ten bots) runs in this process one step per
+// client frame, its messages go straight to the match's handlers, and the camera stays on a
+// bot's champion, which walks its lane into the fights. The match's clock runs at 60 frames a
+// second whatever the frames cost; each frame's wall time (update, scene, interface, present)
+// is measured. Reported: frame time median, 95th and 99th percentiles and worst, in ms, and
+// frames slower than 60 a second, over two minutes of match after the first 40 s (lanes meet);
+// BM_ClearAndPresent is the reference in the same run and window. Needs a display.
+#include "Simulation.h"
+#include "assets/AssetManager.h"
+#include "match/Game.h"
+#include "navmesh/NavMesh.h"
+#include "net/Packets.h"
+#include "render/Renderer.h"
+#include "states/CLoadingState.h"
+#include "support/EnetTestServer.h"
+#include "support/FakeHandler.h"
+#include "support/GlWindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using namespace Dravo;
+using namespace Dravo::Networking;
+using Dravo::Testing::GlWindow;
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr int kWarmUpSeconds = 40;   // bots walk out; the first waves meet
+constexpr int kMeasuredSeconds = 120; // frames timed
+
+// One window with the game's renderables for the whole run; null without a display.
+struct Setup {
+    std::unique_ptr<GlWindow> window;
+    AssetManager assets;
+};
+
+Setup* GetSetup()
+{
+    static std::unique_ptr<Setup> setup = []() -> std::unique_ptr<Setup> {
+        auto made = std::make_unique<Setup>();
+        try {
+            made->window = std::make_unique<GlWindow>(kWidth, kHeight, Testing::FrameCapture::Off);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return nullptr;
+        }
+        std::ostringstream quiet; // archive tables and loader progress
+        std::streambuf* saved = std::cout.rdbuf(quiet.rdbuf());
+        for (const char* archive : CLoadingState::kArchives)
+            made->assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
+        made->window->renderer->LoadRenderables(&made->assets);
+        std::cout.rdbuf(saved);
+        return made;
+    }();
+    return setup.get();
+}
+
+Server::Pathfinder GameMapPaths(AssetManager& assets)
+{
+    NavMesh mesh;
+    mesh.Load(assets.LoadAssetLines("Maps/map1\\map1.nvm"));
+    return Server::Pathfinder(BuildNavGrid(mesh));
+}
+
+void BM_ClearAndPresent(benchmark::State& state)
+{
+    Setup* setup = GetSetup();
+    if (!setup) {
+        state.SkipWithError("no display");
+        return;
+    }
+    for (auto _ : state)
+        setup->window->Present([](Renderer&) {});
+}
+BENCHMARK(BM_ClearAndPresent)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double Percentile(const std::vector<double>& sorted, double q)
+{
+    return sorted[std::min(sorted.size() - 1, static_cast<size_t>(q * static_cast<double>(sorted.size())))];
+}
+
+void BM_FightFrames(benchmark::State& state)
+{
+    Setup* setup = GetSetup();
+    if (!setup) {
+        state.SkipWithError("no display");
+        return;
+    }
+    GlWindow& gl = *setup->window;
+    std::vector<double> frameMs;
+    size_t shownAtEnd = 0;
+    for (auto _ : state) {
+        std::ostringstream serverLog, netLog, out, err;
+        Server::SimulationSetup match;
+        match.seed = 5;
+        match.botCount = 10;
+        Server::Simulation sim(match, GameMapPaths(setup->assets), serverLog);
+
+        // The match plays only while connected: a loopback host that stays silent.
+        Testing::EnetTestServer link;
+        auto* network = new ClientNetworkManager(netLog, netLog);
+        network->Initialize(nullptr);
+        network->Connect("127.0.0.1", link.port);
+        link.PumpUntil([&] { return network->IsConnected() && !link.clients.empty(); }, [&] { network->Update(); });
+
+        Testing::FakeHandler handler(*gl.renderer, &setup->assets);
+        int64_t now = 0;
+        GameServices services;
+        services.clock = [&] { return now; };
+        services.out = &out;
+        services.err = &err;
+        Game game(network, &handler, kWidth, kHeight, services);
+        auto receive = [&](const std::vector<uint8_t>& m) { game.Handlers().at(m[0])(m); };
+
+        UnitIdPacket own; // the camera's champion: a bot's
+        own.id = sim.ChampionOfSlot(1);
+        std::vector<uint8_t> ownBytes;
+        own.Serialize(ownBytes);
+        receive(ownBytes);
+        game.OnMouseMove(kWidth / 2, kHeight / 2);
+        game.OnKeyDown(32); // the camera follows the champion
+
+        frameMs.clear();
+        const int warmUp = kWarmUpSeconds * Server::kStepsPerSecond;
+        const int frames = warmUp + kMeasuredSeconds * Server::kStepsPerSecond;
+        for (int frame = 1; frame <= frames; ++frame) {
+            link.Service(); // keeps the connection alive: the match stops when it drops
+            const auto start = std::chrono::steady_clock::now();
+            for (const auto& m : sim.Step())
+                receive(m);
+            now = (int64_t(frame) * 50) / 3;
+            game.Update(50.0f / 3.0f);
+            if (frame > warmUp || frame % 30 == 0) // the warm-up draws now and then
+                gl.Present([&](Renderer& r) { game.Render(&r); });
+            if (frame > warmUp)
+                frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        shownAtEnd = game.Scene().size();
+        if (!network->IsConnected())
+            state.SkipWithError("the loopback connection dropped");
+    }
+    std::sort(frameMs.begin(), frameMs.end());
+    state.counters["median_ms"] = Percentile(frameMs, 0.5);
+    state.counters["p95_ms"] = Percentile(frameMs, 0.95);
+    state.counters["p99_ms"] = Percentile(frameMs, 0.99);
+    state.counters["worst_ms"] = frameMs.back();
+    state.counters["frames_over_16.7ms"] =
+        double(frameMs.end() - std::upper_bound(frameMs.begin(), frameMs.end(), 1000.0 / 60.0));
+    state.counters["frames"] = double(frameMs.size());
+    state.counters["objects_at_end"] = double(shownAtEnd);
+}
+BENCHMARK(BM_FightFrames)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,165 @@
+// The main menu and a busy match frame as the player sees them, against pictures taken before
+// the renderer was made faster: a frame may differ from its reference only within a small
+// tolerance (rounding of the rasteriser), so any speed-up that changes what is drawn fails here.
+// DRAVO_WRITE_SCREENSHOTS=1 writes the references instead (after a change meant to be seen);
+// a failing run leaves the frame it drew beside the test as <name>-actual.png.
+#include "assets/AssetManager.h"
+#include "match/DrawScene.h"
+#include "match/GameObject.h"
+#include "match/ParticleSystem.h"
+#include "render/Image.h"
+#include "render/Renderer.h"
+#include "states/CLoadingState.h"
+#include "states/MainMenu.h"
+#include "support/FakeHandler.h"
+#include "support/GlWindow.h"
+#include "unit/render/TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace Dravo {
+namespace {
+
+using namespace Testing;
+
+constexpr int32_t kWidth = 1024;
+constexpr int32_t kHeight = 768;
+
+// How far a frame may stray from its reference: a pixel differs when a channel is more than
+// kPixelTolerance off, and at most kDifferentShare of the pixels may differ.
+constexpr int kPixelTolerance = 24;
+constexpr double kDifferentShare = 0.002;
+
+std::vector<uint8_t> PngOf(const Frame& frame)
+{
+    return ImageFiles::MakePng(frame.width, frame.height, [&](int x, int y) {
+        const Rgb c = frame.At(x, y);
+        return ImageFiles::Rgba{uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), 255};
+    });
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Compares the window's last frame with references/<name>.png.
+void ExpectLooksAsReference(const GlWindow& gl, const std::string& name)
+{
+    Frame frame;
+    ASSERT_TRUE(gl.ReadFrame(frame));
+    const std::string path = std::string(DRAVO_SCREENSHOT_DIR) + "/" + name + ".png";
+    if (std::getenv("DRAVO_WRITE_SCREENSHOTS")) {
+        WriteFile(path, PngOf(frame));
+        GTEST_SKIP() << "wrote " << path;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << "no reference " << path;
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::optional<Image> reference = DecodeImage(bytes);
+    ASSERT_TRUE(reference);
+    ASSERT_EQ(reference->width, frame.width);
+    ASSERT_EQ(reference->height, frame.height);
+
+    int64_t different = 0, worst = 0;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const Rgb c = frame.At(x, y);
+            const uint8_t* r = &reference->rgba[(size_t(y) * size_t(frame.width) + size_t(x)) * 4];
+            const int off = std::max({std::abs(c.r - r[0]), std::abs(c.g - r[1]), std::abs(c.b - r[2])});
+            different += off > kPixelTolerance;
+            worst = std::max<int64_t>(worst, off);
+        }
+    }
+    const double share = double(different) / (double(frame.width) * frame.height);
+    if (share > kDifferentShare)
+        WriteFile(name + "-actual.png", PngOf(frame));
+    EXPECT_LE(share, kDifferentShare) << name << ": " << different << " pixels differ (the worst by " << worst
+                                      << "); the frame drawn is in " << name << "-actual.png";
+}
+
+class Screenshots : public ::testing::Test {
+protected:
+    GlWindow gl{kWidth, kHeight};
+    AssetManager assets;
+
+    void SetUp() override
+    {
+        ::testing::internal::CaptureStdout(); // archive tables and loader progress
+        for (const char* archive : CLoadingState::kArchives)
+            assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
+        gl.renderer->LoadRenderables(&assets);
+        ::testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(Screenshots, MainMenu)
+{
+    FakeHandler handler(*gl.renderer, &assets);
+    MainMenu menu(&handler, kWidth, kHeight);
+    menu.OnMouseMove(300, 200);
+    menu.Update(16);
+    ASSERT_TRUE(gl.Present([&](Renderer& r) { menu.Render(&r); }));
+    ExpectLooksAsReference(gl, "main-menu");
+}
+
+// The map from the default camera with a fight on it: champions in each clip at their own
+// times, minions, towers, an effect in the air and text over it all.
+TEST_F(Screenshots, MatchFrame)
+{
+    SceneMap scene;
+    std::ostringstream err;
+    uint64_t id = 1000;
+    auto add = [&](uint64_t kind, int team, float x, float z, float facing, const char* clip, float timeMs) {
+        const float at[3] = {x, 0, z};
+        ASSERT_TRUE(Spawn(scene, id, kind, team, at, err));
+        GameObject& unit = *scene.at(id++);
+        unit.rotation[1] = facing;
+        unit.animation.name = clip;
+        unit.animation.time = timeMs;
+    };
+    const char* clips[] = {"idle", "run", "attack1"};
+    for (int k = 0; k < 10; ++k)
+        add(2, k % 2, 1250.0f + 120.0f * float(k % 5), -1500.0f - 160.0f * float(k / 5), float(k * 47 % 360), clips[k % 3],
+            float(k * 137));
+    for (int k = 0; k < 12; ++k)
+        add(4, k % 2, 1200.0f + 90.0f * float(k % 6), -1850.0f - 90.0f * float(k / 6), float(k * 90), "run", float(k * 61));
+    add(1, 0, 1000, -1300, 0, "", 0);
+    add(1, 1, 2000, -1900, 0, "", 0);
+
+    auto system = std::make_unique<ParticleSystem>();
+    auto emitter = std::make_unique<ParticleEmitter>();
+    emitter->maxParticles = 30;
+    emitter->textureName = "Persons/ChessPerson\\particle.png";
+    emitter->position[0] = 1500.0f;
+    emitter->position[1] = 120.0f;
+    emitter->position[2] = -1650.0f;
+    for (float& scale : emitter->scale)
+        scale = 25.0f;
+    for (int p = 0; p < 30; ++p) {
+        Particle particle;
+        particle.position[0] = float(p % 5) * 12.0f;
+        particle.position[1] = float(p / 5) * 12.0f;
+        particle.position[2] = float((p * 7) % 5) * 12.0f;
+        emitter->particles.push_back(particle);
+    }
+    system->emitters.push_back(std::move(emitter));
+    system->CreateBuffers(gl.renderer->GetGraphicsContext());
+    scene[1] = std::move(system);
+
+    ASSERT_TRUE(gl.Present([&](Renderer& r) {
+        DrawScene(r, scene);
+        r.FillRect(412, 700, 200, 30, {0.1f, 0.1f, 0.1f});
+        r.DrawText(412, 700, 200, 30, "Respawning...");
+    }));
+    EXPECT_EQ(err.str(), "");
+    ExpectLooksAsReference(gl, "match-frame");
+}
+
+} // namespace
+} // namespace Dravo
