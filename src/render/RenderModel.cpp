@@ -124,6 +124,13 @@ std::unique_ptr<RenderModel> BuildRenderModel(const GltfModel& model, RenderDevi
         result->textures.emplace(index, material.image.empty() ? nullptr : loadTexture(material.image));
     for (const auto& [name, animation] : model.animations)
         result->animations.emplace(name, BuildRenderAnimation(model, name));
+    for (const auto& [index, mesh] : model.meshes) {
+        for (const GltfVertex& v : mesh.vertices) {
+            const float squared = v.position[0] * v.position[0] + v.position[1] * v.position[1] + v.position[2] * v.position[2];
+            if (std::isfinite(squared))
+                result->reach = std::max(result->reach, std::sqrt(squared));
+        }
+    }
     return result;
 }
 

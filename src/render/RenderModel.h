@@ -68,6 +68,7 @@ struct RenderModel {
     std::map<int32_t, std::unique_ptr<DeviceTexture>> textures; // by material; may be null
     std::map<int32_t, RenderSkin> skins;
     std::map<std::string, RenderAnimation> animations;
+    float reach = 0.0f; // the farthest vertex from the model's origin, unposed
 };
 
 // A node's sampled local transform. A node enters a pose with the zero quaternion, which

@@ -144,6 +144,8 @@ private:
 
     void BuildProjection();
     bool BindModelShaders();
+    // Whether anything within `reach` of `centre` may fall inside the view's sides.
+    bool MayBeSeen(const Float3& centre, float reach) const;
     void DrawMesh(const RenderModel& model, int32_t meshIndex);
 
     std::unique_ptr<ParticleShaderSet> particleSet;

@@ -284,8 +284,31 @@ void Renderer::DrawMap()
     if (found == models.end())
         return;
     device->BeginObject("map1");
-    for (const auto& [index, node] : found->second->nodes)
-        DrawMesh(*found->second, node.mesh);
+    // Last node first: the ground comes first in the file and covers the whole view, so drawn
+    // last its pixels under rocks and trees fail the depth test before they are shaded.
+    const auto& nodes = found->second->nodes;
+    for (auto node = nodes.rbegin(); node != nodes.rend(); ++node)
+        DrawMesh(*found->second, node->second.mesh);
+}
+
+// The four side planes of the view from view x projection (row vectors: clip = p M), each
+// as column w plus or minus column x or y. A sphere wholly behind one of them cannot show, so
+// its model is neither posed nor drawn; non-numbers (a 0 x 0 window) never cull.
+bool Renderer::MayBeSeen(const Float3& centre, float reach) const
+{
+    const Float4x4 m = Multiply(Transpose(view), Transpose(projection));
+    for (const int axis : {0, 1}) {
+        for (const float sign : {1.0f, -1.0f}) {
+            float plane[4];
+            for (int row = 0; row < 4; ++row)
+                plane[row] = m.m[row][3] + sign * m.m[row][axis];
+            const float length = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+            const float distance = plane[0] * centre.x + plane[1] * centre.y + plane[2] * centre.z + plane[3];
+            if (distance < -reach * length)
+                return false;
+        }
+    }
+    return true;
 }
 
 void Renderer::DrawModel(const ModelInstance& object)
@@ -297,10 +320,13 @@ void Renderer::DrawModel(const ModelInstance& object)
         std::cerr << "Unable to render object, renderable <" << object.renderable << "> not loaded" << std::endl;
         return;
     }
+    const RenderModel& model = *found->second;
+    // Twice the unposed reach leaves room for any clip's swing.
+    if (!MayBeSeen(object.position, 2.0f * model.reach))
+        return;
     if (!BindModelShaders())
         return;
     ModelShaderSet& set = *modelSet;
-    const RenderModel& model = *found->second;
     device->BeginObject(object.renderable);
 
     Float4x4 world = RotationDegrees(object.rotation);

@@ -56,6 +56,13 @@ protected:
         device = owned.get();
         renderer = std::make_unique<Renderer>(std::move(owned));
         renderer->Initialize(nullptr, false, 1280, 720);
+        // High above the origin looking straight down, so that the tests' models near it are
+        // in view (the renderer leaves out what the camera cannot see).
+        renderer->camera.position[0] = 0;
+        renderer->camera.position[1] = 5000;
+        renderer->camera.position[2] = 0;
+        renderer->camera.rotation[0] = -90;
+        renderer->UpdateCamera();
         CaptureStdout();
         renderer->CreateParticleShaders(kShader, kShader);
         renderer->CreateModelShaders(kShader, kShader);

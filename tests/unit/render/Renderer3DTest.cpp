@@ -183,5 +183,31 @@ TEST_F(Renderer3D, NodesWithoutAMeshDrawMeshZeroAgain)
     EXPECT_TRUE(device->draws3D[0].palette.empty()) << "no clip: the palette is not bound";
 }
 
+// What the camera cannot see is neither posed nor drawn; what may reach into the view is. The
+// fixture's camera looks straight down on the origin from 5000 units: the view ends about 5030
+// units to either side along x.
+TEST_F(Renderer3D, ModelsOutsideTheViewAreLeftOut)
+{
+    GltfModel wide = SmallModel(); // a vertex 300 units out: it may swing 600 units around
+    // (the sides of the view slope, so 600 units from one lie further out along the ground)
+    wide.meshes[0].vertices[1].position = {300, 0, 0};
+    ASSERT_TRUE(renderer->AddModel("point", SmallModel()));
+    ASSERT_TRUE(renderer->AddModel("wide", wide));
+    struct Case {
+        const char* model;
+        float x, z;
+        bool drawn;
+    } cases[] = {
+        {"point", 0, 0, true},        {"point", 4900, 0, true},   {"point", 5200, 0, false},
+        {"point", -5200, 0, false},   {"point", 0, -3000, false}, {"point", 0, 100000, false},
+        {"wide", 5200, 0, true},      {"wide", 6000, 0, false},
+    };
+    for (const Case& c : cases) {
+        const size_t before = device->draws3D.size();
+        renderer->DrawModel({c.model, {c.x, 0, c.z}, {}, "wave", 500});
+        EXPECT_EQ(device->draws3D.size() > before, c.drawn) << c.model << " at " << c.x << ", " << c.z;
+    }
+}
+
 } // namespace
 } // namespace Dravo
