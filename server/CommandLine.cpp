@@ -28,7 +28,7 @@ std::optional<ServerOptions> ParseCommandLine(const std::vector<std::string>& ar
             continue;
         }
         if (name != "--port" && name != "--bind" && name != "--select-ms" && name != "--bots" && name != "--seed" &&
-            name != "--building-health" && name != "--game-dir") {
+            name != "--building-health" && name != "--game-dir" && name != "--name" && name != "--lan-port") {
             error = "unknown option <" + name + ">";
             return std::nullopt;
         }
@@ -49,6 +49,12 @@ std::optional<ServerOptions> ParseCommandLine(const std::vector<std::string>& ar
             options.bindAddress = text;
         } else if (name == "--game-dir") {
             options.gameDir = text;
+        } else if (name == "--name") {
+            options.name = text;
+        } else if (name == "--lan-port") {
+            if (!number(0, 65535))
+                return std::nullopt;
+            options.lanPort = static_cast<std::uint16_t>(value);
         } else if (name == "--port") {
             if (!number(0, 65535))
                 return std::nullopt;

@@ -18,6 +18,8 @@ inline constexpr const char* kUsage =
     "  --seed N               seed of the match (default 1)\n"
     "  --building-health N    health of towers and base buildings in percent, 1-1000 (default 100)\n"
     "  --game-dir DIR         folder holding the archives (default: the working directory)\n"
+    "  --name NAME            the name LAN searches show (default: the host name)\n"
+    "  --lan-port N           answer LAN searches on UDP port N, 0: do not answer (default 23120)\n"
     "  --help                 this text\n";
 
 // The options of `args` (program name excluded). nullopt with `error` set for a bad command

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <random>
 
 #include "common/ByteReader.h"
 #include "net/Packets.h"
@@ -18,6 +19,9 @@ namespace {
 constexpr std::uint64_t kMaxCatchUpSteps = 30;
 // Commands one player may give for a single step; a client sends a held cast once per frame.
 constexpr std::size_t kMaxCommandsPerStep = 16;
+// Discovery datagrams read per AnswerDiscovery: a flood cannot hold up the match's steps (the
+// socket drops what does not fit its buffer).
+constexpr int kMaxDiscoveryDatagramsPerPoll = 32;
 
 } // namespace
 
@@ -35,6 +39,10 @@ GameServer::GameServer(const ServerOptions& options, ServerTransport& transport,
                        std::ostream& log)
     : options_(options), transport_(transport), pathfinder_(std::move(pathfinder)), log_(log)
 {
+    lanInfo_.serverId = std::random_device{}();
+    lanInfo_.gamePort = options_.port;
+    lanInfo_.maxPlayers = kMaxPlayers;
+    lanInfo_.name = Networking::SanitizeLanName(options_.name);
 }
 
 GameServer::~GameServer() = default;
@@ -59,6 +67,32 @@ void GameServer::Poll(std::int64_t nowMs, int waitMs)
     if (phase_ == Phase::MatchEnd)
         LetPlayersGo(nowMs);
     transport_.Flush();
+}
+
+void GameServer::AnswerDiscovery(DiscoveryTransport& discovery, std::int64_t nowMs)
+{
+    if (nowMs / 1000 != discoverySecond_) {
+        discoverySecond_ = nowMs / 1000;
+        discoveryAnswers_ = 0;
+    }
+    for (int k = 0; k < kMaxDiscoveryDatagramsPerPoll; ++k) {
+        DiscoveryPeer from;
+        const std::optional<std::size_t> size = discovery.Receive(discoveryBuffer_, from);
+        if (!size)
+            return;
+        if (*size > Networking::kLanRecordSize || from.port == 0 || discoveryAnswers_ >= kMaxDiscoveryAnswersPerSecond)
+            continue;
+        const std::optional<std::uint32_t> nonce =
+            Networking::DecodeLanQuery(std::span<const std::uint8_t>(discoveryBuffer_.data(), *size));
+        if (!nonce)
+            continue;
+        lanInfo_.nonce = *nonce;
+        lanInfo_.players = static_cast<std::uint8_t>(players_.size());
+        lanInfo_.state = phase_ == Phase::Lobby ? Networking::LanGameState::Lobby : Networking::LanGameState::Match;
+        const Networking::LanRecord reply = Networking::EncodeLanReply(lanInfo_);
+        discovery.Send(from, reply);
+        ++discoveryAnswers_;
+    }
 }
 
 // ---- Connections ----------------------------------------------------------------------------

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "DiscoveryTransport.h"
 #include "Pathfinder.h"
+#include "net/LanDiscovery.h"
 #include "net/Packets.h"
 #include "ServerTransport.h"
 #include "Simulation.h"
@@ -34,6 +36,8 @@ struct ServerOptions {
     std::string gameDir = ".";    // folder holding the archives
     int buildingHealthPercent = 100;            // health of towers and base buildings, in %
     int matchEndLingerMs = kMatchEndLingerMs;   // from the end of a match to the lobby
+    std::string name;             // told to LAN searches (the program puts the host name here)
+    std::uint16_t lanPort = Networking::kLanDiscoveryPort; // LAN discovery; 0 = none
 };
 
 class GameServer {
@@ -48,6 +52,12 @@ public:
     // One pass of the loop at `nowMs` (a steady clock in milliseconds): network events (waiting
     // up to `waitMs` for the first), then the phase's timers and the match steps that are due.
     void Poll(std::int64_t nowMs, int waitMs = 0);
+
+    // Answers the LAN discovery queries that have arrived on `discovery` (at most
+    // kMaxDiscoveryAnswersPerSecond a second) with the server's name, players and phase.
+    // Anything that is not a query is dropped without a word and without allocating.
+    void AnswerDiscovery(DiscoveryTransport& discovery, std::int64_t nowMs);
+    static constexpr int kMaxDiscoveryAnswersPerSecond = 100;
 
     Phase CurrentPhase() const { return phase_; }
     std::size_t PlayerCount() const { return players_.size(); }
@@ -105,6 +115,13 @@ private:
     std::uint64_t stepsRun_ = 0;
     std::int64_t lingerEndMs_ = 0; // when the players of an ended match are let go
     std::vector<TransportEvent> events_;
+
+    // LAN discovery: the reply's fixed part, a buffer one byte longer than a query (a longer
+    // datagram shows as too long), and the answers given in the current second.
+    Networking::LanServerInfo lanInfo_;
+    std::array<std::uint8_t, Networking::kLanRecordSize + 1> discoveryBuffer_{};
+    std::int64_t discoverySecond_ = 0;
+    int discoveryAnswers_ = 0;
 };
 
 const char* PhaseName(GameServer::Phase phase);

@@ -13,7 +13,8 @@ from desktop import Failure, GameWindow, Program, Screenshot, game_folder, remov
 
 CLIENT = "./vantrel-moba"
 DEFAULT_SETTINGS = "window_mode=1\nvideo_mode=1024x768\nmaster_volume=1.000000\n"
-CLIENT_ENV = {"ALSOFT_DRIVERS": "null", "LIBGL_ALWAYS_SOFTWARE": "1"}
+# A LAN search from the server browser asks only loopback, never the network's broadcast address.
+CLIENT_ENV = {"ALSOFT_DRIVERS": "null", "LIBGL_ALWAYS_SOFTWARE": "1", "VANTREL_LAN_QUERY": "127.0.0.1"}
 
 
 def check(condition, message):
@@ -328,7 +329,44 @@ def road_server_lost(road):
     check(client.wait_exit() == 0, "the client did not exit with 0")
 
 
-ROADS = {"menus": road_menus, "no-server": road_no_server, "missing-archive": road_missing_archive,
+def road_lan(road):
+    """A server on 127.0.0.1 is found from the server browser ("Lan servers" ticked, Refresh; the
+    client asks only 127.0.0.1) and a click on its row reaches its lobby."""
+    server = road.start_server("--name", "LAN road server")
+    check("answering LAN searches on port 23120" in server.out(),
+          "the server does not answer LAN searches: " + server.out())
+    client = road.start_client()
+    window = road.window(client)
+    wait_for(lambda: road.shot(window, "menu").lit(640, 658), "the main menu")
+    window.click(774, 90)  # Server Browser
+    wait_for(lambda: not road.shot(window, "browser").lit(640, 220), "the server browser")
+    # The X display may be shared with other test runs, which can take a click away: each step
+    # is clicked again (at most twice more) until the screen shows it.
+    def click_until(x, y, shown, what):
+        for _ in range(3):
+            window.click(x, y)
+            try:
+                return wait_for(shown, what, timeout=3)
+            except Failure:
+                pass
+        raise Failure("timed out waiting for " + what)
+    click_until(380, 60, lambda: road.shot(window, "lan-ticked").lit(380, 60), "the ticked checkbox")
+    # Refresh; the first row (370, 90, 560 x 30) has a grey frame, whose left edge shows once the
+    # server has answered.
+    def row_shown():
+        shot = road.shot(window, "lan-row")
+        return any(shot.lit(x, 105) for x in (369, 370, 371))
+    click_until(200, 90, row_shown, "the server's row")
+    check(server_lines(server, "player ") == [], "a player joined before the row was clicked")
+    # The row; a second click would land on the connecting screen or the player's own slot.
+    click_until(500, 105, lambda: "took slot 0" in server.out(), "the player taking slot 0")
+    client.wait_for_line("connected to server")
+    wait_for(lambda: road.shot(window, "lobby").pixel(100, 80)[0] > 200, "the player's red slot in the lobby")
+    window.close()
+    check(client.wait_exit() == 0, "the client did not exit with 0")
+
+
+ROADS = {"menus": road_menus, "lan": road_lan, "no-server": road_no_server, "missing-archive": road_missing_archive,
          "match": road_match, "match-end": road_match_end, "server-lost": road_server_lost,
          **{f"match-loss-{p}": lambda road, p=p: road_match_lossy(road, p) for p in LOSSY_LINKS}}
 

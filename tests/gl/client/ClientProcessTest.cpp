@@ -53,6 +53,7 @@ protected:
                 ::_exit(127);
             std::freopen("stdout.txt", "w", stdout);
             std::freopen("stderr.txt", "w", stderr);
+            ::setenv("VANTREL_LAN_QUERY", "127.0.0.1", 1); // a LAN search never leaves loopback
             if (sound == Sound::Null) {
                 ::setenv("ALSOFT_DRIVERS", "null", 1);
             } else {

@@ -405,7 +405,8 @@ TEST(ServerCommandLine, ReadsOptionsAndRejectsBadOnes)
 {
     std::string error;
     auto options = ParseCommandLine({"--port", "4000", "--bind", "127.0.0.1", "--select-ms", "500", "--skip-select",
-                                     "--bots", "3", "--seed", "42", "--building-health", "5", "--game-dir", "/tmp/g"},
+                                     "--bots", "3", "--seed", "42", "--building-health", "5", "--game-dir", "/tmp/g",
+                                     "--name", "Den", "--lan-port", "0"},
                                     error);
     ASSERT_TRUE(options);
     EXPECT_EQ(options->port, 4000);
@@ -416,12 +417,15 @@ TEST(ServerCommandLine, ReadsOptionsAndRejectsBadOnes)
     EXPECT_EQ(options->seed, 42u);
     EXPECT_EQ(options->gameDir, "/tmp/g");
     EXPECT_EQ(options->buildingHealthPercent, 5);
+    EXPECT_EQ(options->name, "Den");
+    EXPECT_EQ(options->lanPort, 0);
     EXPECT_EQ(ParseCommandLine({}, error)->port, 23119);
+    EXPECT_EQ(ParseCommandLine({}, error)->lanPort, 23120);
     EXPECT_EQ(ParseCommandLine({}, error)->buildingHealthPercent, 100);
 
     const std::vector<std::vector<std::string>> bad = {
         {"--port", "70000"}, {"--port"}, {"--bots", "11"}, {"--bots", "-1"}, {"--seed", "x"}, {"--select-ms", "5s"}, {"--fly"},
-        {"--building-health", "0"}, {"--building-health", "1001"}};
+        {"--building-health", "0"}, {"--building-health", "1001"}, {"--lan-port", "65536"}, {"--name"}};
     for (const auto& args : bad) {
         EXPECT_FALSE(ParseCommandLine(args, error)) << args[0];
         EXPECT_FALSE(error.empty());

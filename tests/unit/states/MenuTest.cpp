@@ -1,10 +1,16 @@
 // Main menu, server browser and settings menu: layout, clicks and what each screen asks for.
+#include "states/CConnectingState.h"
 #include "states/MainMenu.h"
 #include "states/ServerBrowser.h"
 #include "states/SettingsMenu.h"
 #include "support/FakeHandler.h"
+#include "support/LanResponder.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 namespace Dravo {
 namespace {
@@ -101,6 +107,59 @@ TEST(ServerBrowser, RefreshCheckboxAndBack)
 
     ClickAt(browser, 700, 650);
     EXPECT_EQ(handler.requests, std::vector<std::string>{"GoToMainMenu"});
+}
+
+// Ticked, Refresh queries the addresses of VANTREL_LAN_QUERY (here a responder on loopback),
+// the answer shows as a row, and a click on the row connects to that server.
+TEST(ServerBrowser, LanServersAreListedAndAClickConnects)
+{
+    Testing::LanResponder responder;
+    ::setenv("VANTREL_LAN_QUERY", responder.Target().c_str(), 1);
+    FakeHandler handler;
+    ServerBrowser browser(&handler, 1024, 768);
+
+    ClickAt(browser, 200, 90); // Refresh without the tick: nothing is sent, nothing listed
+    EXPECT_FALSE(responder.WaitForQuery(100));
+    EXPECT_EQ(Texts(handler.Draw(browser)), (std::vector<std::string>{"Lan servers", "Cancel", "Back"}));
+
+    ClickAt(browser, 380, 60);
+    ClickAt(browser, 200, 90);
+    const std::optional<std::uint32_t> nonce = responder.WaitForQuery(1000);
+    ASSERT_TRUE(nonce);
+    EXPECT_EQ(Texts(handler.Draw(browser))[1], "Searching...");
+    Networking::LanServerInfo info;
+    info.nonce = *nonce;
+    info.gamePort = responder.port; // nothing listens there for the game: connecting only starts
+    info.players = 3;
+    info.state = Networking::LanGameState::Match;
+    info.name = "Den";
+    responder.Send(Networking::EncodeLanReply(info));
+    ASSERT_TRUE(browser.lanSearch);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (browser.lanSearch->Servers().empty() && std::chrono::steady_clock::now() < end) {
+        browser.Update(16);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::vector<std::string> texts = Texts(handler.Draw(browser));
+    ASSERT_EQ(texts.size(), 7u);
+    EXPECT_EQ(texts[1], "Den");
+    EXPECT_EQ(texts[2], "3/10");
+    EXPECT_EQ(texts[3], "match");
+    EXPECT_NE(texts[4].find(" ms"), std::string::npos);
+
+    // Below the only row: nothing. On it: the connecting screen for the server's address.
+    ClickAt(browser, 500, ServerBrowser::kRowTop + ServerBrowser::kRowHeight + 5);
+    EXPECT_TRUE(handler.requests.empty());
+    ClickAt(browser, 500, ServerBrowser::kRowTop + 5);
+    EXPECT_EQ(handler.requests, std::vector<std::string>{"SetState"});
+    EXPECT_NE(dynamic_cast<CConnectingState*>(handler.requested.get()), nullptr);
+
+    // Unticked, the list goes.
+    ClickAt(browser, 380, 60);
+    browser.Update(16);
+    EXPECT_EQ(Texts(handler.Draw(browser)).size(), 3u);
+    EXPECT_FALSE(browser.FindRow(500, ServerBrowser::kRowTop + 5));
+    ::unsetenv("VANTREL_LAN_QUERY");
 }
 
 class SettingsMenuTest : public ::testing::Test {
