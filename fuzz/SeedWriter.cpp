@@ -12,6 +12,7 @@
 #include "assets/AssetManager.h"
 #include "common/ByteReader.h"
 #include "navmesh/NavMesh.h"
+#include "net/LanDiscovery.h"
 #include "net/Packets.h"
 
 #include <algorithm>
@@ -355,6 +356,18 @@ void WriteSeeds(const fs::path& out, const fs::path& generated, const fs::path& 
     const fs::path server = folder("server_packets");
     WriteFile(server / "every-command.bin", EveryCommand());
     WriteFile(server / "unexpected-traffic.bin", UnexpectedTraffic());
+
+    const fs::path lan = folder("lan");
+    const Networking::LanRecord query = Networking::EncodeLanQuery(0x12345678);
+    WriteFile(lan / "query.bin", Bytes(query.begin(), query.end()));
+    Networking::LanServerInfo info;
+    info.nonce = 0x12345678;
+    info.serverId = 77;
+    info.players = 3;
+    info.state = Networking::LanGameState::Match;
+    info.name = "lan party";
+    const Networking::LanRecord reply = Networking::EncodeLanReply(info);
+    WriteFile(lan / "reply.bin", Bytes(reply.begin(), reply.end()));
 }
 
 } // namespace
