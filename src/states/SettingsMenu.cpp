@@ -2,6 +2,11 @@
 
 #include "app/KeyCodes.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 namespace Dravo {
 
 namespace {
@@ -22,12 +27,29 @@ std::string WindowModeLabel(WindowMode mode)
     return "";
 }
 
+std::vector<int> VolumeSteps()
+{
+    std::vector<int> steps;
+    for (int percent = 0; percent <= 100; percent += 10)
+        steps.push_back(percent);
+    return steps;
+}
+
+// The step nearest a stored volume (0 to 1; anything else is clamped, a non-number is full).
+int NearestVolumeStep(double volume)
+{
+    if (!std::isfinite(volume))
+        return 100;
+    return static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 10.0)) * 10;
+}
+
 } // namespace
 
 SettingsMenu::SettingsMenu(IClientStateHandler* handler, int32_t width, int32_t height, Settings* settings)
     : IClientState(handler, width, height), settings(settings),
       windowModeSelector({WindowMode::Windowed, WindowMode::Borderless, WindowMode::Fullscreen},
-                         static_cast<WindowMode>(settings->GetInt("window_mode")))
+                         static_cast<WindowMode>(settings->GetInt("window_mode"))),
+      volumeSelector(VolumeSteps(), NearestVolumeStep(settings->GetDouble("master_volume")))
 {
     root.SetBounds(0, 0, static_cast<float>(width), static_cast<float>(height));
 
@@ -43,7 +65,14 @@ SettingsMenu::SettingsMenu(IClientStateHandler* handler, int32_t width, int32_t 
     };
     windowModeSelector.textColor = kWhite;
 
-    root.children = {&backButton, &windowModeSelector};
+    volumeSelector.SetBounds(140, 90, 200, 30);
+    volumeSelector.label = [](int percent) { return std::to_string(percent) + " %"; };
+    volumeSelector.onChange = [this](int, int percent) {
+        this->settings->SetString("master_volume", std::to_string(percent / 100.0));
+    };
+    volumeSelector.textColor = kWhite;
+
+    root.children = {&backButton, &windowModeSelector, &volumeSelector};
 }
 
 void SettingsMenu::Update(float) {}
@@ -51,6 +80,7 @@ void SettingsMenu::Update(float) {}
 void SettingsMenu::Render(Renderer* renderer)
 {
     renderer->DrawText(30, 60, 100, 30, "Windowmode:");
+    renderer->DrawText(30, 90, 100, 30, "Volume:");
     renderer->DrawText(30, 30, 100, 30, "Resolution:");
     renderer->DrawText(130, 30, 100, 30, settings->GetString("video_mode"));
     if (listOpen) {

@@ -1,4 +1,4 @@
-// The settings menu: resolution drop-down list, window-mode selector and Back.
+// The settings menu: resolution drop-down list, window-mode and volume selectors, and Back.
 // Changes go straight into the Client's Settings, which applies them at once.
 #pragma once
 #include "app/IClientState.h"
@@ -22,6 +22,9 @@ public:
     GuiElement root;
     GuiButton backButton;
     GuiSelector<WindowMode> windowModeSelector;
+    // 0 to 100 % in steps of 10; a stored volume between steps shows the nearest one and stays
+    // stored until a step is taken. A step sets master_volume at once (heard immediately).
+    GuiSelector<int> volumeSelector;
     bool listOpen = false;
 };
 

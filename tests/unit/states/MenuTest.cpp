@@ -181,7 +181,7 @@ TEST_F(SettingsMenuTest, ListOpensShowsModesInOrderAndChoosesTheUpperRowOnABorde
 {
     SettingsMenu menu(&handler, 1024, 768, &settings);
     EXPECT_EQ(Texts(handler.Draw(menu)),
-              (std::vector<std::string>{"Windowmode:", "Resolution:", "1024x768", "Back", "Borderless"}));
+              (std::vector<std::string>{"Windowmode:", "Volume:", "Resolution:", "1024x768", "Back", "Borderless", "100 %"}));
 
     ClickAt(menu, 180, 45);
     EXPECT_TRUE(menu.listOpen);
@@ -191,8 +191,8 @@ TEST_F(SettingsMenuTest, ListOpensShowsModesInOrderAndChoosesTheUpperRowOnABorde
         if (d.kind == Kind::FillRect)
             rowTops.push_back(d.rect.top);
     EXPECT_EQ(rowTops, (std::vector<float>{60, 90, 120}));
-    EXPECT_EQ(Texts(draws), (std::vector<std::string>{"Windowmode:", "Resolution:", "1024x768", "1280x720",
-                                                      "1920x1080", "800x600", "Back", "Borderless"}));
+    EXPECT_EQ(Texts(draws), (std::vector<std::string>{"Windowmode:", "Volume:", "Resolution:", "1024x768", "1280x720",
+                                                      "1920x1080", "800x600", "Back", "Borderless", "100 %"}));
 
     ClickAt(menu, 180, 90);
     EXPECT_FALSE(menu.listOpen);
@@ -223,7 +223,32 @@ TEST_F(SettingsMenuTest, UnknownWindowModeShowsNoLabelAndIgnoresClicks)
     ClickAt(menu, 300, 75);
     EXPECT_TRUE(changes.empty());
     const auto texts = Texts(handler.Draw(menu));
-    EXPECT_EQ(texts.back(), "");
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[texts.size() - 2], ""); // the window mode's label; the volume's is last
+}
+
+// The volume row steps by 10 % and sets master_volume at once; a stored volume between steps
+// shows the nearest step and is kept until a step is taken.
+TEST_F(SettingsMenuTest, VolumeStepsSetTheMasterVolumeAtOnce)
+{
+    struct Case {
+        const char* stored;
+        const char* shown;
+        int clickX;          // left or right half of the selector
+        const char* changed; // master_volume after the click
+    } cases[] = {
+        {"1", "100 %", 150, "0.900000"}, {"0.37", "40 %", 300, "0.500000"}, {"0.04", "0 %", 150, "1.000000"},
+        {"0", "0 %", 300, "0.100000"},   {"7", "100 %", 300, "0.000000"},
+    };
+    for (const Case& c : cases) {
+        settings.SetString("master_volume", c.stored);
+        changes.clear();
+        SettingsMenu menu(&handler, 1024, 768, &settings);
+        EXPECT_EQ(Texts(handler.Draw(menu)).back(), c.shown) << c.stored;
+        EXPECT_TRUE(changes.empty()) << c.stored << ": shown, not stored";
+        ClickAt(menu, c.clickX, 105);
+        EXPECT_EQ(changes, std::vector<std::string>{std::string("master_volume=") + c.changed}) << c.stored;
+    }
 }
 
 TEST_F(SettingsMenuTest, ResizeMovesBack)
