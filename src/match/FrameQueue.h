@@ -59,6 +59,8 @@ public:
 
     uint64_t FramesApplied() const { return framesApplied; }
     size_t Count() const { return frames.size(); }
+    // Frames received and not yet applied in full: the ones playback still has ahead of it.
+    size_t Waiting() const { return frames.size() - static_cast<size_t>(framesApplied) - (nextAppliedEarly ? 1 : 0); }
     // Calls of Play since playback started in which it had no server frame to play: nothing
     // became due, nothing was moved toward (alpha > 0), and no frame had arrived past the one
     // playback is on. The units stand still in such a client frame: the stutter late or lost

@@ -36,6 +36,12 @@ IGraphicsContext* GraphicsOf(const GameServices& services, IClientStateHandler* 
 
 } // namespace
 
+MatchChoices& RunMatchChoices()
+{
+    static MatchChoices choices;
+    return choices;
+}
+
 Game::Game(ClientNetworkManager* network, IClientStateHandler* handler, int32_t width, int32_t height,
            GameServices services)
     : IClientState(handler, width, height),
@@ -43,6 +49,7 @@ Game::Game(ClientNetworkManager* network, IClientStateHandler* handler, int32_t 
       clock(services.clock ? std::move(services.clock) : MatchClock(CurrentTimeMs)),
       out(services.out ? *services.out : std::cout),
       err(services.err ? *services.err : std::cerr),
+      choices(services.choices ? *services.choices : RunMatchChoices()),
       scene(RequireAssets(handler), GraphicsOf(services, handler), out, err),
       input(*handler, *network, scene, *handler->GetRenderer(), clock),
       hud(*handler)
@@ -110,6 +117,8 @@ void Game::RegisterHandlers()
 
 void Game::Update(float frameTimeMs)
 {
+    // The totals up to the previous update's messages: the rates lag one frame behind.
+    stats.AddFrame(frameTimeMs, network->Traffic());
     if (!network->IsConnected())
         return;
     scene.TickCooldowns(frameTimeMs);
@@ -149,6 +158,15 @@ void Game::DrawInterface(Renderer* target)
 {
     const HudInputs inputs{frames.FramesApplied(), input.MouseX(), input.MouseY(), input.IsCameraLocked()};
     hud.Draw(*target, scene, inputs, width, height);
+    if (choices.statsPanel)
+        DrawStatsPanel(*target, StatsPanelLines(stats.Figures(), network->RoundTripMs(), frames.Waiting()));
+}
+
+void Game::OnKeyDown(uint8_t code)
+{
+    if (code == kStatsPanelKey && !input.IsKeyDown(code))
+        choices.statsPanel = !choices.statsPanel;
+    input.OnKeyDown(code);
 }
 
 void Game::OnMouseDown(int32_t button)

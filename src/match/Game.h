@@ -4,6 +4,7 @@
 #pragma once
 #include "app/IClientState.h"
 #include "match/FrameQueue.h"
+#include "match/FrameStats.h"
 #include "match/Hud.h"
 #include "match/MatchInput.h"
 #include "match/MatchScene.h"
@@ -17,18 +18,31 @@
 
 namespace Dravo {
 
+// What the player chose in a match that holds for the later matches of the run too, and is not
+// kept in settings.cfg.
+struct MatchChoices {
+    bool statsPanel = false; // F3: the panel of frame and network figures
+};
+
+// The run's choices: one for the process, shared by every match it plays.
+MatchChoices& RunMatchChoices();
+
 // What the match takes from outside besides the client. Every field has a working default.
 struct GameServices {
     MatchClock clock;                     // empty: CurrentTimeMs
     IGraphicsContext* graphics = nullptr; // buffers of particle effects; null: the renderer's
     std::ostream* out = nullptr;          // empty: standard output
     std::ostream* err = nullptr;          // empty: standard error
+    MatchChoices* choices = nullptr;      // read and changed by the match; null: RunMatchChoices()
 };
 
 class Game : public IClientState {
 public:
     static constexpr double kFrameMs = FrameQueue::kFrameMs;
     static constexpr double kMoveRepeatMs = MatchInput::kMoveRepeatMs;
+    // F3, which shows and hides the panel of frame and network figures: GLFW's key 292 in the
+    // low 8 bits the window hands on.
+    static constexpr uint8_t kStatsPanelKey = 36;
 
     // Takes ownership of the connected `network` and installs the match's handlers in it.
     // Loads the navigation mesh "Maps/map1\map1.nvm" through the handler's asset manager
@@ -37,11 +51,15 @@ public:
          GameServices services = {});
     ~Game() override;
 
+    // Also counts the frame time toward the panel's figures, with or without a connection.
     void Update(float frameTimeMs) override;
     void Render(Renderer* renderer) override;
-    // The 2D part of Render, drawn over the scene: unit overlays, then the heads-up display.
+    // The 2D part of Render, drawn over the scene: unit overlays, the heads-up display, then
+    // the panel of figures while it is shown.
     void DrawInterface(Renderer* renderer);
-    void OnKeyDown(uint8_t code) override { input.OnKeyDown(code); }
+    // F3 shows or hides the panel (for this match and the run's later ones); every key goes
+    // on to the input.
+    void OnKeyDown(uint8_t code) override;
     void OnKeyUp(uint8_t code) override { input.OnKeyUp(code); }
     // Once the match is over, a left click on "Continue" returns to the main menu.
     void OnMouseDown(int32_t button) override;
@@ -55,6 +73,7 @@ public:
     uint64_t FramesApplied() const { return frames.FramesApplied(); }
     size_t FrameCount() const { return frames.Count(); }
     uint64_t EmptyPlaybackFrames() const { return frames.EmptyPlays(); }
+    bool IsStatsPanelShown() const { return choices.statsPanel; }
     const int32_t* CooldownLeft() const { return scene.CooldownLeft(); }
     const NavMesh& Navigation() const { return navMesh; }
     const NavGrid& NavigationGrid() const { return navGrid; }
@@ -73,6 +92,7 @@ private:
     MatchClock clock;
     std::ostream& out;
     std::ostream& err;
+    MatchChoices& choices;
 
     NavMesh navMesh;
     NavGrid navGrid;
@@ -81,6 +101,7 @@ private:
     MatchScene scene;
     MatchInput input;
     Hud hud;
+    FrameStats stats;
     bool playbackReported = false;
 };
 

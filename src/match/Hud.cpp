@@ -51,6 +51,17 @@ void DrawOverlay(Renderer& renderer, const GameObject& object, int32_t width, in
     renderer.DrawRect(px(sx - 51), px(sy - 11), kBarWidth + 2, barHeight + 2, kBlack);
 }
 
+void DrawStatsPanel(Renderer& renderer, const std::vector<std::string>& lines)
+{
+    constexpr int32_t kMargin = 8;  // from the window's corner
+    constexpr int32_t kPadding = 2; // above the first line and below the last
+    const auto count = static_cast<int32_t>(lines.size());
+    renderer.FillRect(kMargin, kMargin, kStatsPanelWidth, count * kStatsLineHeight + 2 * kPadding, kBlack);
+    for (int32_t row = 0; row < count; ++row)
+        renderer.DrawText(kMargin, kMargin + kPadding + row * kStatsLineHeight, kStatsPanelWidth, kStatsLineHeight,
+                          lines[static_cast<size_t>(row)]);
+}
+
 Hud::Hud(IClientStateHandler& handler) : handler(handler)
 {
     continueButton.text = "Continue";

@@ -1,10 +1,13 @@
 // What the match draws over the scene: the overlay above each targetable unit, then the
-// heads-up display (clock, own health bar, ability boxes with cooldowns) and the target cursor.
+// heads-up display (clock, own health bar, ability boxes with cooldowns) and the target cursor;
+// and the F3 panel of frame and network figures.
 #pragma once
 #include "ui/GuiElement.h"
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace Dravo {
 
@@ -20,6 +23,12 @@ class Renderer;
 // for team 1 and green for any other.
 void DrawOverlay(Renderer& renderer, const GameObject& object, int32_t width, int32_t height,
                  std::optional<int32_t> ownTeam = {});
+
+// The panel of frame and network figures in the top-left corner: a black box kStatsPanelWidth
+// pixels wide holding one text line every kStatsLineHeight pixels, each centred in its row.
+constexpr int32_t kStatsPanelWidth = 230;
+constexpr int32_t kStatsLineHeight = 18;
+void DrawStatsPanel(Renderer& renderer, const std::vector<std::string>& lines);
 
 // What the HUD shows besides the scene.
 struct HudInputs {

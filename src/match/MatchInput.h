@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 
 namespace Dravo {
 
@@ -38,6 +39,8 @@ public:
 
     void OnKeyDown(uint8_t code);
     void OnKeyUp(uint8_t code);
+    // Between the key's down and up events.
+    bool IsKeyDown(uint8_t code) const { return code < std::size(keys) && keys[code]; }
     void OnMouseDown(int32_t button);
     void OnMouseUp(int32_t button);
     void OnMouseMove(int32_t x, int32_t y);

@@ -1,4 +1,4 @@
-// The one file that calls ENet: host creation, connect, service, send.
+// The one file that calls ENet: host creation, connect, service, send, the round trip.
 #include "net/ClientNetworkManager.h"
 
 #include <enet/enet.h>
@@ -118,7 +118,17 @@ bool ClientNetworkManager::Send(const Networking::BasePacket& packet)
         Error() << "packet of type <" << packet.type << "> not sent: enet_peer_send failed" << std::endl;
         return false;
     }
+    ++traffic_.packetsSent;
+    traffic_.bytesSent += bytes.size();
     return true;
+}
+
+std::optional<std::uint32_t> ClientNetworkManager::RoundTripMs() const
+{
+    if (connection_ == nullptr || !connected_ || connection_->peer->state != ENET_PEER_STATE_CONNECTED) {
+        return std::nullopt;
+    }
+    return connection_->peer->roundTripTime;
 }
 
 // Services the host once with a zero time-out; true when an event was handled.
@@ -171,9 +181,12 @@ void ClientNetworkManager::Receive(std::vector<std::uint8_t> bytes)
     Dispatch(std::move(bytes));
 }
 
-// Checks the bytes before any handler sees them, then calls the handler for their type.
+// Counts the bytes as received, checks them before any handler sees them, then calls the handler
+// for their type.
 void ClientNetworkManager::Dispatch(std::vector<std::uint8_t> bytes)
 {
+    ++traffic_.packetsReceived;
+    traffic_.bytesReceived += bytes.size();
     if (auto fault = Networking::FindPacketFault(bytes, Networking::Sender::Server)) {
         Error() << "dropped malformed " << *fault << std::endl;
         return;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,6 +20,15 @@ namespace Dravo {
 using PacketHandler = std::function<void(std::vector<std::uint8_t>)>;
 // Packet type -> handler. Each client state owns one and installs it with Initialize.
 using PacketHandlerTable = std::unordered_map<std::uint32_t, PacketHandler>;
+
+// Game packets and their bytes (without ENet's own headers, acknowledgements and pings), counted
+// from the manager's creation on.
+struct NetworkTraffic {
+    std::uint64_t packetsReceived = 0; // every packet handed to the checks, dropped ones included
+    std::uint64_t bytesReceived = 0;
+    std::uint64_t packetsSent = 0; // every packet Send queued
+    std::uint64_t bytesSent = 0;
+};
 
 class ClientNetworkManager {
 public:
@@ -54,6 +64,11 @@ public:
     bool Send(const Networking::BasePacket& packet);
     // True between the connect event and a disconnect event (or from ConnectOffline).
     bool IsConnected() const { return connected_; }
+    // ENet's mean round trip to the server in ms (it starts from 500 and follows the measured
+    // acknowledgements); none without an established connection.
+    std::optional<std::uint32_t> RoundTripMs() const;
+    // The running totals of the packets received and sent.
+    const NetworkTraffic& Traffic() const { return traffic_; }
 
     // Counts as connected without any connection, until the next Connect: Update and
     // DrainEvents find no events, Send fails with its line, and packets arrive only through
@@ -74,6 +89,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     bool connected_ = false;
+    NetworkTraffic traffic_;
     std::unique_ptr<Connection> connection_;
     const PacketHandlerTable* handlers_ = nullptr;
     int enetInitCount_ = 0;

@@ -4,6 +4,7 @@
 #include <enet/enet.h>
 
 #include <chrono>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -191,6 +192,34 @@ TEST_F(NetLoopback, MalformedPacketIsDroppedAndTheNextStillArrives)
     EXPECT_TRUE(manager.IsConnected());
 }
 
+TEST_F(NetLoopback, CountsGamePacketsEachWayAndReportsTheRoundTrip)
+{
+    handlers[Networking::PacketType::Spawn] = [this](Bytes bytes) { spawns.push_back(std::move(bytes)); };
+    EXPECT_EQ(manager.RoundTripMs(), std::nullopt); // no connection
+    Connect(&handlers);
+
+    Bytes truncated = Spawn(1);
+    truncated.resize(20);
+    truncated[8] = 20;
+    server.SendBytes({truncated, Spawn(2), Spawn(3)});
+    ASSERT_TRUE(PumpUntil([this] { return spawns.size() == 2; }));
+    Networking::CastCommandPacket cast;
+    Networking::StopCommandPacket stop;
+    EXPECT_TRUE(manager.Send(cast));
+    EXPECT_TRUE(manager.Send(stop));
+    ASSERT_TRUE(PumpUntil([this] { return server.received.size() == 2; }));
+
+    const NetworkTraffic& traffic = manager.Traffic();
+    EXPECT_EQ(traffic.packetsReceived, 3u); // the dropped one too: it came over the connection
+    EXPECT_EQ(traffic.bytesReceived, 20 + 2 * Spawn(2).size());
+    EXPECT_EQ(traffic.packetsSent, 2u);
+    EXPECT_EQ(traffic.bytesSent, Serialized(cast).size() + Serialized(stop).size());
+
+    // ENet starts from 500 ms until the first acknowledgement of ours is measured; on loopback
+    // that is a few ms.
+    EXPECT_TRUE(PumpUntil([this] { return manager.RoundTripMs().value_or(500) < 500; }));
+}
+
 // Standard output and error sharing one file, as the end-to-end tests and a redirected client
 // have them: output is held until flushed (a file stream), errors are written at once.
 struct SharedFile {
@@ -313,6 +342,10 @@ TEST(NetOffline, CountsAsConnectedAndReceiveChecksBeforeDispatching)
     manager.Receive(Serialized(Networking::CRemainingTimePacket{}));
     manager.Receive(Spawn(2));
     EXPECT_EQ(spawns, std::vector<Bytes>{Spawn(2)});
+    // Received as a connection would have: counted, dropped ones too; the refused send is not.
+    EXPECT_EQ(manager.Traffic().packetsReceived, 3u);
+    EXPECT_EQ(manager.Traffic().packetsSent, 0u);
+    EXPECT_EQ(manager.RoundTripMs(), std::nullopt);
     EXPECT_EQ(out.str(), "Unknown packet type\n");
     EXPECT_EQ(err.str(), "packet of type <15> not sent: not connected\n"
                          "dropped malformed packet of type <7>: 20 bytes, its layout needs 48\n");
