@@ -177,8 +177,16 @@ def enter_match(road, server, window):
     window.click(250, 660)  # Ready
     server.wait_for_line(" ready")
     server.wait_for_line("character select started")
-    window.click(512, 660)  # Lock In at (362, 618), 300 x 80
-    server.wait_for_line("locked in")
+    # Lock In at (362, 618), 300 x 80; again if the screen had not switched yet (a slow or
+    # lossy link). The roads give character select 10 s: a lock-in starts the match at once.
+    for attempt in range(3):
+        window.click(512, 660)
+        try:
+            server.wait_for_line("locked in", timeout=3)
+            break
+        except Failure:
+            if attempt == 2:
+                raise
     server.wait_for_line("match started")
     return server_lines(server, "player ")[0].split()[1]
 
@@ -227,7 +235,7 @@ def leave_and_quit(road, window, client):
 def road_match(road):
     """-connect, lobby (take a slot, ready), character select (lock in), the match: moves, casts,
     stop, camera, Escape back to the main menu, Quit."""
-    server = road.start_server("--select-ms", "1500")
+    server = road.start_server("--select-ms", "10000")
     client = road.start_client("-connect", "127.0.0.1")
     window = road.window(client)
     client.wait_for_line("connected to server")
@@ -255,7 +263,7 @@ def road_match_lossy(road, percent):
     reliable); then the player stays in the match and the client's playback line gives the empty
     frames per minute, which are reported, not judged."""
     loss, delay, jitter = LOSSY_LINKS[percent]
-    server = road.start_server("--select-ms", "1500", address="127.0.0.3")
+    server = road.start_server("--select-ms", "10000", address="127.0.0.3")
     relay = road.start_netsim("127.0.0.2:23119", "127.0.0.3:23119", "--loss", loss, "--delay", delay,
                               "--jitter", jitter, "--duplicate", 0.01 if loss else 0, "--seed", 1)
     client = road.start_client("-connect", "127.0.0.2")
