@@ -79,6 +79,7 @@ void Renderer::Initialize(RenderSurface* window, bool fullscreen, int32_t width,
     this->height = height;
     BuildProjection();
     view = Transpose(Inverse(Translation(camera.position[0], camera.position[1], camera.position[2])));
+    viewProjection = Multiply(Transpose(view), Transpose(projection));
 }
 
 void Renderer::BeginFrame()
@@ -95,6 +96,7 @@ void Renderer::UpdateCamera()
     world.m[3][1] = camera.position[1];
     world.m[3][2] = camera.position[2];
     view = Transpose(Inverse(world));
+    viewProjection = Multiply(Transpose(view), Transpose(projection));
 }
 
 bool Renderer::EndFrame()
@@ -120,6 +122,7 @@ void Renderer::BuildProjection()
 {
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     projection = Transpose(PerspectiveFovRH(camera.fovY * kDegToRad, aspect, camera.nearZ, camera.farZ));
+    viewProjection = Multiply(Transpose(view), Transpose(projection));
 }
 
 // ---------------------------------------------------------------------------------------

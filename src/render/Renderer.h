@@ -161,6 +161,7 @@ private:
     std::unique_ptr<RenderDevice> device;
     Float4x4 projection;
     Float4x4 view;
+    Float4x4 viewProjection; // view x projection untransposed, kept with them for MayBeSeen
     int32_t width = 0;
     int32_t height = 0;
     // Written only by LoadRenderables before the loading thread reports it has finished.

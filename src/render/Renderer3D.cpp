@@ -291,12 +291,13 @@ void Renderer::DrawMap()
         DrawMesh(*found->second, node->second.mesh);
 }
 
-// The four side planes of the view from view x projection (row vectors: clip = p M), each
+// The four side planes of the view from view x projection (row vectors: clip = p M, kept
+// whenever the camera or the projection changes), each
 // as column w plus or minus column x or y. A sphere wholly behind one of them cannot show, so
 // its model is neither posed nor drawn; non-numbers (a 0 x 0 window) never cull.
 bool Renderer::MayBeSeen(const Float3& centre, float reach) const
 {
-    const Float4x4 m = Multiply(Transpose(view), Transpose(projection));
+    const Float4x4& m = viewProjection;
     for (const int axis : {0, 1}) {
         for (const float sign : {1.0f, -1.0f}) {
             float plane[4];
