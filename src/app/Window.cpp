@@ -68,7 +68,7 @@ Window::Window(int32_t width, int32_t height, WindowMode)
 {
     if (!glfwInit())
         throw std::runtime_error("failed to initialize glfw");
-    std::cout << "Creating window..." << std::endl;
+    std::cout << "Creating window...\n" << std::flush; // one write: the loading thread may print
     this->width = width;
     this->height = height;
 
@@ -109,7 +109,7 @@ Window::~Window()
 
 void Window::Show()
 {
-    std::cout << "Showing window...." << std::endl;
+    std::cout << "Showing window....\n" << std::flush;
 }
 
 void Window::PollEvents()

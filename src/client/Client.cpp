@@ -3,6 +3,7 @@
 #include "app/CurrentTimeMs.h"
 #include "app/GlfwSurface.h"
 #include "app/Window.h"
+#include "render/PreparedRenderables.h"
 #include "render/Renderer.h"
 #include "render/gl/GlBackend.h"
 #include "net/ClientNetworkManager.h"
@@ -14,6 +15,7 @@
 #include "states/ServerBrowser.h"
 #include "states/SettingsMenu.h"
 
+#include <future>
 #include <iostream>
 
 namespace Dravo {
@@ -36,8 +38,9 @@ Client::~Client()
 
 void Client::Run(std::string connectAddress)
 {
-    Run(connectAddress, [connectAddress](IClientStateHandler* handler, int32_t width, int32_t height) {
-        return new CLoadingState(handler, width, height, connectAddress);
+    prepareBeforeWindow = true;
+    Run(connectAddress, [&](IClientStateHandler* handler, int32_t width, int32_t height) {
+        return new CLoadingState(handler, width, height, connectAddress, std::move(startedLoad));
     });
 }
 
@@ -58,6 +61,10 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
         height = mode->second.height;
     }
     const auto windowMode = static_cast<WindowMode>(settings.GetInt("window_mode"));
+    // Reading the archives and decoding the images needs no window: it runs while the window
+    // and its graphics context are being created, which takes the main thread a while.
+    if (prepareBeforeWindow)
+        startedLoad = std::async(std::launch::async, [this] { return CLoadingState::MountAndPrepare(&assets); });
     window = std::make_unique<Window>(width, height, windowMode);
     window->Show();
     window->onResize = [this] {
@@ -84,7 +91,7 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
     systems.push_back(&audio);
 
     lastFrameTime = CurrentTimeMs();
-    std::cout << "Starting main game loop" << std::endl;
+    std::cout << "Starting main game loop\n" << std::flush; // one write: the loading thread prints too
 
     while (currentState && !window->ShouldClose()) {
         const int64_t now = CurrentTimeMs();

@@ -5,8 +5,10 @@
 #include "app/Settings.h"
 #include "assets/AssetManager.h"
 #include "audio/AudioSystem.h"
+#include "states/CLoadingState.h"
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -65,6 +67,11 @@ private:
     // A requested switch, carried out when the requesting operation has returned.
     std::unique_ptr<IClientState> pendingState;
     bool switchPending = false;
+
+    // Set by Run(connectAddress): the loading state's window-free part starts before the
+    // window (startedLoad), and the loading state takes it over.
+    bool prepareBeforeWindow = false;
+    std::future<CLoadingState::Prepared> startedLoad;
 
     int64_t lastFrameTime = 0;
     std::vector<DravoSystem*> systems;

@@ -1,7 +1,9 @@
 #include "render/Renderer.h"
 
 #include "assets/AssetManager.h"
+#include "gltf/GltfLoader.h"
 #include "render/Image.h"
+#include "render/PreparedRenderables.h"
 #include "render/RenderDevice.h"
 
 #include <iostream>
@@ -130,13 +132,51 @@ void Renderer::BuildProjection()
 
 void Renderer::LoadRenderables(AssetManager* assets)
 {
-    LoadRenderablesFrom([assets](const std::string& path) { return ReadAsset(assets, path); });
+    LoadPrepared(*PrepareRenderables(assets));
 }
 
-// A bitmap that cannot be read is logged and left out: drawing it then falls back to
-// "GenericIcon" and the run goes on. Shaders, textures and models the game cannot do
-// without throw, and the loading state ends the run with the message.
 void Renderer::LoadRenderablesFrom(const AssetReader& read)
+{
+    LoadPrepared(*PrepareRenderables(read));
+}
+
+std::unique_ptr<PreparedRenderables> Renderer::PrepareRenderables(AssetManager* assets)
+{
+    return PrepareRenderables([assets](const std::string& path) { return ReadAsset(assets, path); });
+}
+
+// A bitmap that cannot be read is kept as its message and left out: drawing it then falls
+// back to "GenericIcon" and the run goes on. Shaders, textures and models the game cannot do
+// without throw, and the loading state ends the run with the message.
+std::unique_ptr<PreparedRenderables> Renderer::PrepareRenderables(const AssetReader& read)
+{
+    auto prepared = std::make_unique<PreparedRenderables>();
+    prepared->particleShaders = {read("Shaders\\particle_vs.cso"), read("Shaders\\texture_ps.cso")};
+    prepared->modelShaders = {read("Shaders\\GLBVertexShader.cso"), read("Shaders\\GLBPixelShader.cso")};
+    for (const BitmapRow& row : kBitmaps) {
+        PreparedRenderables::Bitmap& bitmap = prepared->bitmaps.emplace_back();
+        bitmap.name = row.name;
+        try {
+            bitmap.image = DecodeImage(read(row.path));
+        } catch (const std::exception& e) {
+            bitmap.readError = e.what();
+        }
+    }
+    for (const char* path : kTextures)
+        prepared->textures.push_back({path, DecodeImage(read(path))});
+    for (const ModelRow& row : kModels) {
+        PreparedRenderables::Model& model = prepared->models.emplace_back();
+        model.name = row.name;
+        model.model = LoadGltfModel(row.path, read(row.path));
+        for (const auto& [index, material] : model.model->materials) {
+            if (!material.image.empty())
+                model.images.emplace(material.image.data(), DecodeImage(material.image));
+        }
+    }
+    return prepared;
+}
+
+void Renderer::LoadPrepared(const PreparedRenderables& prepared)
 {
     struct LoadingScope {
         RenderDevice& device;
@@ -144,28 +184,26 @@ void Renderer::LoadRenderablesFrom(const AssetReader& read)
         ~LoadingScope() { device.EndLoading(); }
     } scope(*device);
 
-    {
-        const std::vector<uint8_t> vertex = read("Shaders\\particle_vs.cso");
-        const std::vector<uint8_t> pixel = read("Shaders\\texture_ps.cso");
-        CreateParticleShaders(vertex, pixel);
+    CreateParticleShaders(prepared.particleShaders.vertex, prepared.particleShaders.pixel);
+    CreateModelShaders(prepared.modelShaders.vertex, prepared.modelShaders.pixel);
+    for (const PreparedRenderables::Bitmap& bitmap : prepared.bitmaps) {
+        if (!bitmap.readError.empty())
+            std::cerr << bitmap.readError << std::endl;
+        else if (!bitmaps.contains(bitmap.name))
+            bitmaps.emplace(bitmap.name, bitmap.image ? device->CreateBitmap(*bitmap.image) : nullptr);
     }
-    {
-        const std::vector<uint8_t> vertex = read("Shaders\\GLBVertexShader.cso");
-        const std::vector<uint8_t> pixel = read("Shaders\\GLBPixelShader.cso");
-        CreateModelShaders(vertex, pixel);
+    for (const PreparedRenderables::Texture& texture : prepared.textures) {
+        if (!textures.contains(texture.key))
+            textures.emplace(texture.key, texture.image ? device->CreateTexture(*texture.image) : nullptr);
     }
-    for (const BitmapRow& row : kBitmaps) {
-        try {
-            const std::vector<uint8_t> bytes = read(row.path);
-            AddBitmap(row.name, bytes);
-        } catch (const std::exception& e) {
-            std::cerr << e.what() << std::endl;
-        }
+    for (const PreparedRenderables::Model& model : prepared.models) {
+        AddModel(model.name, *model.model, [&](std::span<const uint8_t> bytes) -> std::unique_ptr<DeviceTexture> {
+            const auto decoded = model.images.find(bytes.data());
+            if (decoded == model.images.end())
+                return LoadTexture(bytes);
+            return decoded->second ? device->CreateTexture(*decoded->second) : nullptr;
+        });
     }
-    for (const char* path : kTextures)
-        AddTexture(path, read(path));
-    for (const ModelRow& row : kModels)
-        LoadModel(row.name, row.path, read);
 }
 
 std::unique_ptr<DeviceBitmap> Renderer::LoadBitmap(std::span<const uint8_t> bytes)

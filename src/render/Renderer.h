@@ -25,6 +25,7 @@ class RenderSurface;
 struct GltfModel;
 struct ModelShaderSet;
 struct ParticleShaderSet;
+struct PreparedRenderables;
 struct RenderModel;
 
 // One model to draw, posed by its clip.
@@ -85,6 +86,13 @@ public:
     // The same with any source of asset bytes; read throws when an asset cannot be read.
     using AssetReader = std::function<std::vector<uint8_t>(const std::string& path)>;
     void LoadRenderablesFrom(const AssetReader& read);
+    // The device-free half of loading: reads every renderable asset, parses the models and
+    // decodes the images (any thread, no device needed). Throws as LoadRenderables does.
+    static std::unique_ptr<PreparedRenderables> PrepareRenderables(const AssetReader& read);
+    static std::unique_ptr<PreparedRenderables> PrepareRenderables(AssetManager* assets);
+    // The other half: creates the shader sets, bitmaps, textures and models from it and logs
+    // what could not be read or used, as LoadRenderables does.
+    void LoadPrepared(const PreparedRenderables& prepared);
 
     // Creates the particle or model shader set from shader sources; a failed step prints its
     // line to standard output and leaves the rest of the set empty.
@@ -101,6 +109,9 @@ public:
     void LoadModel(const std::string& name, const std::string& path, const AssetReader& read);
     // The same from a loaded model; false (logged) when it is rejected.
     bool AddModel(const std::string& name, const GltfModel& model);
+    // The same with the textures made by loadTexture from a material's encoded image.
+    using ModelTextureLoader = std::function<std::unique_ptr<DeviceTexture>(std::span<const uint8_t>)>;
+    bool AddModel(const std::string& name, const GltfModel& model, const ModelTextureLoader& loadTexture);
     bool HasModel(const std::string& name) const;
 
     // Decodes a BMP or PNG for 2D drawing; null when decoding fails (no message).

@@ -213,10 +213,14 @@ void Renderer::LoadModel(const std::string& name, const std::string& path, const
 
 bool Renderer::AddModel(const std::string& name, const GltfModel& model)
 {
+    return AddModel(name, model, [this](std::span<const uint8_t> bytes) { return LoadTexture(bytes); });
+}
+
+bool Renderer::AddModel(const std::string& name, const GltfModel& model, const ModelTextureLoader& loadTexture)
+{
     if (models.contains(name))
         return true;
     try {
-        auto loadTexture = [this](std::span<const uint8_t> bytes) { return LoadTexture(bytes); };
         models.emplace(name, BuildRenderModel(model, *device, loadTexture));
         return true;
     } catch (const std::runtime_error& e) {

@@ -1,15 +1,23 @@
 #include "states/CLoadingState.h"
 
 #include "assets/AssetManager.h"
+#include "render/PreparedRenderables.h"
 #include "render/Renderer.h"
 #include "states/CConnectingState.h"
 
 namespace Dravo {
 
+CLoadingState::Prepared CLoadingState::MountAndPrepare(AssetManager* assets)
+{
+    for (const char* archive : kArchives)
+        assets->MountArchive(archive);
+    return Renderer::PrepareRenderables(assets);
+}
+
 CLoadingState::CLoadingState(IClientStateHandler* handler, int32_t width, int32_t height,
-                             std::string connectAddress)
+                             std::string connectAddress, std::future<Prepared> started)
     : IClientState(handler, width, height), assets(handler->GetAssetManager()), renderer(handler->GetRenderer()),
-      connectAddress(std::move(connectAddress))
+      started(std::move(started)), connectAddress(std::move(connectAddress))
 {
     worker = std::thread([this] { Work(); });
 }
@@ -24,10 +32,9 @@ void CLoadingState::Work()
 {
     // An error is kept and handed to the main thread, which ends the run with it.
     try {
-        for (const char* archive : kArchives)
-            assets->MountArchive(archive);
+        const Prepared prepared = started.valid() ? started.get() : MountAndPrepare(assets);
         messageIndex = 1;
-        renderer->LoadRenderables(assets);
+        renderer->LoadPrepared(*prepared);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -36,7 +43,7 @@ void CLoadingState::Work()
 
 void CLoadingState::Update(float)
 {
-    if (!finished)
+    if (!finished || framesDrawn < 2)
         return;
     worker.join();
     if (failure)
@@ -49,7 +56,9 @@ void CLoadingState::Update(float)
 
 void CLoadingState::Render(Renderer* renderer)
 {
-    renderer->DrawText(width / 2 - 50, height / 2 - 50, 100, 100, messages[messageIndex.load()]);
+    const int32_t shown = framesDrawn == 0 ? 0 : messageIndex.load();
+    ++framesDrawn;
+    renderer->DrawText(width / 2 - 50, height / 2 - 50, 100, 100, messages[shown]);
 }
 
 } // namespace Dravo

@@ -5,10 +5,14 @@
 
 #include <atomic>
 #include <exception>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
 namespace Dravo {
+
+struct PreparedRenderables;
 
 class CLoadingState : public IClientState {
 public:
@@ -18,8 +22,16 @@ public:
         "UI/Buttons/MenuButton.pak", "UI/MoveTo.pak",     "Maps/Map1.pak", "Shaders.pak",
     };
 
-    // Starts the worker at once.
-    CLoadingState(IClientStateHandler* handler, int32_t width, int32_t height, std::string connectAddress);
+    // The part of the loading that needs no window: mounts the archives, reads the
+    // renderables and decodes their images (any thread). Throws what mounting or reading throws.
+    using Prepared = std::unique_ptr<PreparedRenderables>;
+    static Prepared MountAndPrepare(AssetManager* assets);
+
+    // Starts the worker at once. With `started`, the worker takes the archives and the prepared
+    // renderables from it (the client begins MountAndPrepare before its window exists);
+    // otherwise it does that part itself first.
+    CLoadingState(IClientStateHandler* handler, int32_t width, int32_t height, std::string connectAddress,
+                  std::future<Prepared> started = {});
     // Waits for the worker: the renderer and the asset manager outlive it.
     ~CLoadingState() override;
 
@@ -38,6 +50,10 @@ private:
     AssetManager* assets;
     Renderer* renderer;
     std::atomic<int32_t> messageIndex{0};
+    // Frames drawn so far: the first always shows the first message, and the screen stays up
+    // until both messages have been drawn, however quickly the loading went.
+    int32_t framesDrawn = 0;
+    std::future<Prepared> started;
     std::atomic<bool> finished{false};
     const std::string messages[2] = {"Loading Assets...", "Loading Shaders..."};
     std::exception_ptr failure; // written by the worker before finished is set

@@ -401,10 +401,10 @@ void GlDevice::BindShaders(const DeviceShader* vertexShader, const DeviceShader*
 // Appends to the ring without waiting, across frames: the ring gets new storage (the old one
 // is orphaned) only when it is full, so no earlier draw still reads what is written, and
 // constants that did not change since they were appended stay where they are. New storage
-// every frame cost a 16 MB allocation and clear per frame on a software rasteriser.
+// every frame cost an allocation and clear of the whole ring per frame on a software rasteriser.
 size_t GlDevice::AppendConstants(std::span<const uint8_t> bytes)
 {
-    constexpr size_t kRingSize = size_t{16} << 20;
+    constexpr size_t kRingSize = size_t{4} << 20; // the first use clears it: kept small for the start
     if (!constantRing) {
         GLint alignment = 256;
         glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);

@@ -1,11 +1,13 @@
 // The loading screen: its message, the hand-over after the worker, and errors carried to the main thread.
 #include "assets/AssetManager.h"
+#include "render/PreparedRenderables.h"
 #include "states/CLoadingState.h"
 #include "support/FakeHandler.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <thread>
 
 namespace Dravo {
@@ -14,11 +16,12 @@ namespace {
 namespace fs = std::filesystem;
 using Testing::FakeHandler;
 
-// Runs frames until the state asks for its successor (or throws).
+// Runs frames (update, then draw) until the state asks for its successor (or throws).
 void RunUntilRequest(CLoadingState& state, FakeHandler& handler)
 {
     for (int i = 0; i < 20000 && handler.requests.empty(); ++i) {
         state.Update(1);
+        handler.Draw(state);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -41,7 +44,7 @@ TEST_F(Loading, MountsTheGameArchivesThenGoesToTheMainMenuOrTheConnectingScreen)
         CLoadingState loading(&handler, 1024, 768, "");
         const auto& draws = handler.Draw(loading);
         ASSERT_EQ(draws.size(), 1u);
-        EXPECT_TRUE(draws[0].text == "Loading Assets..." || draws[0].text == "Loading Shaders...");
+        EXPECT_EQ(draws[0].text, "Loading Assets..."); // however quickly the work went
         EXPECT_EQ(draws[0].rect.left, 462);
         EXPECT_EQ(draws[0].rect.top, 334);
         RunUntilRequest(loading, handler);
@@ -51,6 +54,35 @@ TEST_F(Loading, MountsTheGameArchivesThenGoesToTheMainMenuOrTheConnectingScreen)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(handler.requests, std::vector<std::string>{"GoToMainMenu"});
     EXPECT_EQ(assets.ArchiveCount(), 8u);
+}
+
+// The client starts reading and decoding before its window exists: when that is already
+// done, the screen still shows both messages, in order, before the main menu.
+TEST_F(Loading, TakesALoadStartedBeforeItAndStillShowsBothMessages)
+{
+    fs::current_path(DRAVO_GAME_DIR);
+    testing::internal::CaptureStdout();
+    std::future<CLoadingState::Prepared> started =
+        std::async(std::launch::async, [this] { return CLoadingState::MountAndPrepare(&assets); });
+    started.wait();
+    std::vector<std::string> shown;
+    {
+        CLoadingState loading(&handler, 1024, 768, "", std::move(started));
+        for (int i = 0; i < 20000 && handler.requests.empty(); ++i) {
+            loading.Update(1);
+            if (handler.requests.empty())
+                shown.push_back(handler.Draw(loading)[0].text);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(handler.requests, std::vector<std::string>{"GoToMainMenu"});
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.front(), "Loading Assets...");
+    EXPECT_EQ(shown.back(), "Loading Shaders...");
+    EXPECT_EQ(assets.ArchiveCount(), std::size(CLoadingState::kArchives));
+    EXPECT_TRUE(handler.renderer.HasModel("map1"));
+    EXPECT_TRUE(handler.renderer.HasModel("minion"));
 }
 
 TEST_F(Loading, AMissingArchiveEndsTheRunWithItsMessage)
