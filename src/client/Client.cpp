@@ -15,14 +15,43 @@
 #include "states/ServerBrowser.h"
 #include "states/SettingsMenu.h"
 
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
 #include <future>
 #include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include <unistd.h>
 
 namespace Dravo {
 
 namespace {
 constexpr const char* kSettingsPath = "./settings.cfg";
+
+// Time since the kernel started this process (its start time in /proc, in clock ticks since
+// boot), so that loading the program and its libraries counts too; -1 when unknown.
+int64_t MillisecondsSinceProcessStart()
+{
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t end = text.rfind(')'); // the command name may hold spaces
+    if (end == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    for (int i = 3; i < 22 && fields >> field; ++i) {
+    }
+    unsigned long long startTicks = 0;
+    timespec now{};
+    if (!(fields >> startTicks) || clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return -1;
+    const double ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double sinceBootMs = static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+    return static_cast<int64_t>(sinceBootMs - static_cast<double>(startTicks) * 1000.0 / ticksPerSecond);
 }
+} // namespace
 
 Client::Client() = default;
 
@@ -48,6 +77,7 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
 {
     (void)connectAddress;
     std::cout << "Starting Vantrel's MOBA Game client..." << std::endl;
+    reportStartUp = std::getenv("VANTREL_REPORT_STARTUP") != nullptr;
     std::cout << "Loading settings..." << std::endl;
     settings.SetDefaults();
     settings.Load(kSettingsPath);
@@ -108,9 +138,14 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
 
         renderer->BeginFrame();
         renderer->UpdateCamera();
+        const bool mainMenuFrame = dynamic_cast<MainMenu*>(currentState.get()) != nullptr;
         currentState->Render(renderer.get());
         ApplyPendingState();
         renderer->EndFrame();
+        if (mainMenuFrame && reportStartUp) {
+            reportStartUp = false;
+            std::cerr << "First main menu frame " << MillisecondsSinceProcessStart() << " ms after start" << std::endl;
+        }
         for (DravoSystem* system : systems)
             system->Update();
         // Lines written without a flush of their own (the archive listings of the loading

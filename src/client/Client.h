@@ -73,6 +73,10 @@ private:
     bool prepareBeforeWindow = false;
     std::future<CLoadingState::Prepared> startedLoad;
 
+    // VANTREL_REPORT_STARTUP set: the first main-menu frame says on standard error how long
+    // after the process started it was presented (start-up measurements).
+    bool reportStartUp = false;
+
     int64_t lastFrameTime = 0;
     std::vector<DravoSystem*> systems;
 };
