@@ -9,6 +9,7 @@
 #include "Simulation.h"
 #include "assets/AssetManager.h"
 #include "match/Game.h"
+#include "match/ParticleSystem.h"
 #include "navmesh/NavMesh.h"
 #include "net/Packets.h"
 #include "render/Renderer.h"
@@ -132,7 +133,8 @@ void BM_FightFrames(benchmark::State& state)
         game.OnKeyDown(32); // the camera follows the champion
 
         frameMs.clear();
-        // FIGHT_SLOW_LOG=<file> lists every frame over 16.7 ms, for finding what made it slow.
+        // FIGHT_SLOW_LOG=<file> lists every measured frame: its time, objects, effects and
+        // particles, for finding what makes frames slow.
         const char* slowPath = std::getenv("FIGHT_SLOW_LOG");
         FILE* slowLog = slowPath ? std::fopen(slowPath, "w") : nullptr;
         const int warmUp = kWarmUpSeconds * Server::kStepsPerSecond;
@@ -150,8 +152,18 @@ void BM_FightFrames(benchmark::State& state)
                 gl.Present([&](Renderer& r) { game.Render(&r); });
             if (frame > warmUp) {
                 frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-                if (slowLog && frameMs.back() > 1000.0 / 60.0)
-                    std::fprintf(slowLog, "frame %d: %.1f ms, %zu objects\n", frame, frameMs.back(), game.Scene().size());
+                if (slowLog) {
+                    size_t effects = 0, particles = 0;
+                    for (const auto& [id, object] : game.Scene()) {
+                        if (const auto* effect = dynamic_cast<const ParticleSystem*>(object.get())) {
+                            ++effects;
+                            for (const auto& emitter : effect->emitters)
+                                particles += emitter->particles.size();
+                        }
+                    }
+                    std::fprintf(slowLog, "frame %d: %.1f ms, %zu objects, %zu effects, %zu particles\n", frame,
+                                 frameMs.back(), game.Scene().size(), effects, particles);
+                }
             }
         }
         shownAtEnd = game.Scene().size();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Dravo {
@@ -166,6 +167,11 @@ private:
     std::unique_ptr<GraphicsContext> graphicsContext;
     // Scratch of one draw, kept to reuse its memory.
     std::vector<Float4x4> globals;
+    // The meshes one DrawModel has drawn, with the palette they were drawn with (a skin
+    // index, or one of the two values below); kept to reuse its storage.
+    static constexpr int32_t kPaletteAsItWas = -2; // no clip: the palette is left as it was
+    static constexpr int32_t kIdentityPalette = -1;
+    std::vector<std::pair<int32_t, int32_t>> drawnMeshes;
     std::vector<float> distances;
     std::vector<Float3> sorted;
 

@@ -352,14 +352,17 @@ void Renderer::DrawModel(const ModelInstance& object)
     // uploaded once per draw (a skin's meshes may be drawn by several nodes).
     int32_t paletteSkin = -1;
     bool identityWritten = false;
+    drawnMeshes.clear();
     for (const auto& [index, node] : model.nodes) {
         const auto mesh = model.meshes.find(node.mesh);
         if (mesh == model.meshes.end())
             MissingKey();
         if (!mesh->second)
             continue;
+        int32_t palette = kPaletteAsItWas;
         if (!object.animation.empty()) {
             const auto skin = model.skins.find(node.skin);
+            palette = !animation || skin == model.skins.end() ? kIdentityPalette : node.skin;
             if (!animation || skin == model.skins.end()) {
                 if (!identityWritten) {
                     set.jointData.fill(Float4x4{});
@@ -385,6 +388,13 @@ void Renderer::DrawModel(const ModelInstance& object)
                 device->BindConstantBuffer(kJointSlot, set.jointBuffer.get());
             }
         }
+        // A node drawing a mesh this draw already drew with the same palette paints the same
+        // triangles at the same depths, which the depth test (less) rejects: the picture is
+        // the same without it. The game's models have every joint node drawing the one mesh.
+        const std::pair<int32_t, int32_t> drawn{node.mesh, palette};
+        if (std::find(drawnMeshes.begin(), drawnMeshes.end(), drawn) != drawnMeshes.end())
+            continue;
+        drawnMeshes.push_back(drawn);
         DrawMesh(model, node.mesh);
     }
 }

@@ -51,7 +51,7 @@ TEST_F(DrawScene3D, ParticleSystemDrawsSortedAndRestoresTheOpaqueStates)
     DrawObject(*renderer, system.get());
     renderer->DrawModel({"unit", {}, {}, "", 0});
 
-    ASSERT_EQ(device->draws3D.size(), 3u);
+    ASSERT_EQ(device->draws3D.size(), 2u);
     const Draw3D& particles = device->draws3D[0];
     EXPECT_EQ(particles.kind, Draw3D::Kind::Particles);
     EXPECT_EQ(particles.blend, BlendState::AlphaBlend);

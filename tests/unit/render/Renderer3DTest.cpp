@@ -100,7 +100,7 @@ TEST_F(Renderer3D, ModelDrawsWithItsWorldMatrixPaletteAndTexture)
     CaptureStderr();
     renderer->DrawModel(object);
     EXPECT_EQ(GetCapturedStderr(), "");
-    ASSERT_EQ(device->draws3D.size(), 2u) << "node 1 draws mesh 0 again";
+    ASSERT_EQ(device->draws3D.size(), 1u) << "node 1 draws mesh 0 again with the same palette: once";
     const Draw3D& draw = device->draws3D[0];
     EXPECT_EQ(draw.object, "unit");
     EXPECT_EQ(draw.count, 3u);
@@ -127,9 +127,9 @@ TEST_F(Renderer3D, UnknownClipPosesWithIdentityAndEmptyNamesDrawOrLogNothing)
     renderer->DrawModel(object);
     EXPECT_EQ(GetCapturedStderr(), "GameObject attempting to play invalid animation <dance>\n"
                                    "GameObject attempting to play invalid animation <dance>\n")
-        << "once per drawn node";
-    ASSERT_EQ(device->draws3D.size(), 4u);
-    for (const Float4x4& m : device->draws3D[2].palette)
+        << "once per node";
+    ASSERT_EQ(device->draws3D.size(), 2u);
+    for (const Float4x4& m : device->draws3D[1].palette)
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j)
                 ASSERT_EQ(m.m[i][j], i == j ? 1.0f : 0.0f);
@@ -140,7 +140,7 @@ TEST_F(Renderer3D, UnknownClipPosesWithIdentityAndEmptyNamesDrawOrLogNothing)
     object.renderable = "dragon";
     renderer->DrawModel(object);
     EXPECT_EQ(GetCapturedStderr(), "Unable to render object, renderable <dragon> not loaded\n");
-    EXPECT_EQ(device->draws3D.size(), 4u);
+    EXPECT_EQ(device->draws3D.size(), 2u);
 }
 
 TEST_F(Renderer3D, UnusableModelsAreRejectedAndMissingMeshKeysThrow)
@@ -171,7 +171,10 @@ TEST_F(Renderer3D, UnusableModelsAreRejectedAndMissingMeshKeysThrow)
     }
 }
 
-TEST_F(Renderer3D, NodesWithoutAMeshDrawMeshZeroAgain)
+// A node without a mesh draws mesh 0 by the loader's rule; a mesh is drawn once per draw for
+// each palette it is posed with (a repeat would paint the same pixels at the same depths),
+// and every other mesh or skin still draws.
+TEST_F(Renderer3D, EachMeshDrawsOncePerPaletteHoweverManyNodesNameIt)
 {
     GltfModel model = SmallModel();
     model.nodes[2].index = 2; // mesh 0 by the loader's rule
@@ -179,8 +182,23 @@ TEST_F(Renderer3D, NodesWithoutAMeshDrawMeshZeroAgain)
     renderer->DrawMap();
     EXPECT_TRUE(device->draws3D.empty()) << "no map loaded";
     renderer->DrawModel({"unit", {}, {}, "", 0});
-    EXPECT_EQ(device->draws3D.size(), 3u);
+    ASSERT_EQ(device->draws3D.size(), 1u) << "three nodes, one mesh, no clip";
     EXPECT_TRUE(device->draws3D[0].palette.empty()) << "no clip: the palette is not bound";
+
+    // A second mesh, a second skin over the same mesh, and a node of the second skin again.
+    model.meshes[1] = model.meshes[0];
+    model.meshes[1].indices = {2, 1, 0};
+    model.nodes[3].index = 3;
+    model.nodes[3].mesh = 1;
+    model.skins[1] = model.skins[0];
+    model.nodes[4].index = 4;
+    model.nodes[4].skin = 1;
+    model.nodes[5].index = 5;
+    model.nodes[5].skin = 1;
+    ASSERT_TRUE(renderer->AddModel("crowd", model));
+    device->draws3D.clear();
+    renderer->DrawModel({"crowd", {}, {}, "wave", 500});
+    EXPECT_EQ(device->draws3D.size(), 3u) << "mesh 0 with skin 0, mesh 1 with skin 0, mesh 0 with skin 1";
 }
 
 // What the camera cannot see is neither posed nor drawn; what may reach into the view is. The
