@@ -51,11 +51,13 @@ Game::Game(ClientNetworkManager* network, IClientStateHandler* handler, int32_t 
       err(services.err ? *services.err : std::cerr),
       choices(services.choices ? *services.choices : RunMatchChoices()),
       scene(RequireAssets(handler), GraphicsOf(services, handler), out, err),
-      input(*handler, *network, scene, *handler->GetRenderer(), clock),
+      input(*handler, *network, scene, *handler->GetRenderer(), clock, &minimap),
       hud(*handler)
 {
     navMesh.Load(RequireAssets(handler).LoadAssetLines(kNavMeshPath));
     navGrid = BuildNavGrid(navMesh);
+    minimap = Minimap(MapExtentOf(navMesh));
+    LoadMinimapPicture(RequireAssets(handler), *handler->GetRenderer(), err);
     RegisterHandlers();
     this->network->Initialize(&handlers);
 }
@@ -156,8 +158,10 @@ void Game::Render(Renderer* target)
 
 void Game::DrawInterface(Renderer* target)
 {
-    const HudInputs inputs{frames.FramesApplied(), input.MouseX(), input.MouseY(), input.IsCameraLocked()};
+    const HudInputs inputs{frames.FramesApplied(), input.MouseX(), input.MouseY(), input.IsCameraLocked(),
+                           minimap.Contains(input.MouseX(), input.MouseY(), width, height)};
     hud.Draw(*target, scene, inputs, width, height);
+    minimap.Draw(*target, scene.Objects(), scene.OwnUnit(), width, height);
     if (choices.statsPanel)
         DrawStatsPanel(*target, StatsPanelLines(stats.Figures(), network->RoundTripMs(), frames.Waiting()));
 }

@@ -8,6 +8,7 @@
 #include "match/Hud.h"
 #include "match/MatchInput.h"
 #include "match/MatchScene.h"
+#include "match/Minimap.h"
 #include "navmesh/NavMesh.h"
 #include "net/ClientNetworkManager.h"
 #include "render/GraphicsContext.h"
@@ -46,7 +47,7 @@ public:
 
     // Takes ownership of the connected `network` and installs the match's handlers in it.
     // Loads the navigation mesh "Maps/map1\map1.nvm" through the handler's asset manager
-    // (throws its errors).
+    // (throws its errors), and the minimap's picture (one line on `err` when it is missing).
     Game(ClientNetworkManager* network, IClientStateHandler* handler, int32_t width, int32_t height,
          GameServices services = {});
     ~Game() override;
@@ -54,8 +55,8 @@ public:
     // Also counts the frame time toward the panel's figures, with or without a connection.
     void Update(float frameTimeMs) override;
     void Render(Renderer* renderer) override;
-    // The 2D part of Render, drawn over the scene: unit overlays, the heads-up display, then
-    // the panel of figures while it is shown.
+    // The 2D part of Render, drawn over the scene: unit overlays, the heads-up display, the
+    // minimap over them, then the panel of figures while it is shown.
     void DrawInterface(Renderer* renderer);
     // F3 shows or hides the panel (for this match and the run's later ones); every key goes
     // on to the input.
@@ -99,6 +100,7 @@ private:
     PacketHandlerTable handlers;
     FrameQueue frames;
     MatchScene scene;
+    Minimap minimap; // its extent from the navigation mesh
     MatchInput input;
     Hud hud;
     FrameStats stats;

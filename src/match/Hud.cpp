@@ -111,7 +111,7 @@ void Hud::Draw(Renderer& target, const MatchScene& scene, const HudInputs& input
     // The red target cursor while the mouse is over an enemy that can be targeted.
     const Ray ray = MouseRay(target.camera, width, height, inputs.mouseX, inputs.mouseY);
     const auto isEnemy = [&](const GameObject& unit) { return unit.targetable && unit.team != own->team; };
-    if (scene.FindUnitOnRay(ray, isEnemy))
+    if (!inputs.cursorOnMinimap && scene.FindUnitOnRay(ray, isEnemy))
         handler.SetCursorType(CursorType::RedCrosshair);
 }
 

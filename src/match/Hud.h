@@ -36,6 +36,7 @@ struct HudInputs {
     int32_t mouseX = 0;         // the cursor
     int32_t mouseY = 0;
     bool cameraLocked = false; // shows the "Camera locked" hint
+    bool cursorOnMinimap = false; // the minimap covers the units under it: no target cursor
 };
 
 class Hud {

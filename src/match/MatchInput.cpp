@@ -3,6 +3,7 @@
 #include "app/IClientState.h"
 #include "app/KeyCodes.h"
 #include "match/MatchScene.h"
+#include "match/Minimap.h"
 #include "match/Picking.h"
 #include "net/ClientNetworkManager.h"
 #include "render/Renderer.h"
@@ -30,8 +31,8 @@ constexpr bool kCastsAtGround[4] = {true, false, true, false};
 } // namespace
 
 MatchInput::MatchInput(IClientStateHandler& handler, ClientNetworkManager& network, MatchScene& scene,
-                       const Renderer& renderer, const MatchClock& clock)
-    : handler(handler), network(network), scene(scene), renderer(renderer), clock(clock)
+                       const Renderer& renderer, const MatchClock& clock, const Minimap* minimap)
+    : handler(handler), network(network), scene(scene), renderer(renderer), clock(clock), minimap(minimap)
 {
 }
 
@@ -47,6 +48,7 @@ bool MatchInput::Handle(float dt, int32_t width, int32_t height, bool orders)
     pan[1] = edgeY + keys[Key::Down] - keys[Key::Up];
     if (cameraLocked)
         pan[0] = pan[1] = 0;
+    DragOnMinimap(width, height);
 
     if (!orders) {
         moveCooldown = 0.0;
@@ -61,7 +63,9 @@ bool MatchInput::Handle(float dt, int32_t width, int32_t height, bool orders)
     if (keys[Key::S])
         network.Send(StopCommandPacket());
 
-    GameObject* hovered = scene.FindUnitOnRay(MouseRay(renderer.camera, width, height, mx, my));
+    // The minimap covers the ground and the units under it.
+    GameObject* hovered =
+        IsOnMinimap(mx, my, width, height) ? nullptr : scene.FindUnitOnRay(MouseRay(renderer.camera, width, height, mx, my));
     for (int32_t slot = 0; slot < 4; ++slot)
         if (keys[kCastKeys[slot]])
             Cast(slot, hovered, width, height);
@@ -95,6 +99,8 @@ void MatchInput::Cast(int32_t slot, GameObject* hovered, int32_t width, int32_t 
         network.Send(cast);
         return;
     }
+    if (IsOnMinimap(mousePosition[0], mousePosition[1], width, height))
+        return;
     const auto point = GroundPoint(MouseRay(renderer.camera, width, height, mousePosition[0], mousePosition[1]));
     if (!point)
         return;
@@ -106,9 +112,19 @@ void MatchInput::Cast(int32_t slot, GameObject* hovered, int32_t width, int32_t 
     network.Send(cast);
 }
 
-// The middle button: over the ground a move with a marker, over a targetable unit an attack.
+// The middle button: over the ground a move with a marker, over a targetable unit an attack,
+// over the minimap a move to its ground point (the marker would be off screen).
 void MatchInput::OrderAtCursor(GameObject* hovered, int32_t width, int32_t height)
 {
+    if (IsOnMinimap(moveTarget[0], moveTarget[1], width, height)) {
+        const Float3 point = minimap->ToGround(moveTarget[0], moveTarget[1], width, height);
+        MoveCommandPacket move;
+        move.x = point.x;
+        move.z = point.z;
+        network.Send(move);
+        moveCooldown = kMoveRepeatMs;
+        return;
+    }
     if (hovered) {
         if (!hovered->targetable)
             return;
@@ -150,8 +166,45 @@ void MatchInput::UpdateCamera(float dt)
         CentreOnOwnUnit();
         return;
     }
+    if (cameraGoalSet) {
+        cameraGoalSet = false;
+        cameraPosition[0] = cameraGoal[0];
+        cameraPosition[2] = cameraGoal[1];
+        return;
+    }
     cameraPosition[0] += static_cast<float>(pan[0]) * dt / kPanMsPerUnit;
     cameraPosition[2] += static_cast<float>(pan[1]) * dt / kPanMsPerUnit;
+}
+
+bool MatchInput::IsOnMinimap(int32_t x, int32_t y, int32_t width, int32_t height) const
+{
+    return minimap && mouseSeen && minimap->Contains(x, y, width, height);
+}
+
+// The eye goes where the centre of the view looks at the ground point under the cursor; the
+// cursor may leave the minimap while dragging, the point then stays on its edge.
+void MatchInput::DragOnMinimap(int32_t width, int32_t height)
+{
+    const int32_t mx = mousePosition[0];
+    const int32_t my = mousePosition[1];
+    if (leftPressed && IsOnMinimap(mx, my, width, height))
+        minimapDrag = true;
+    leftPressed = false;
+    if (!minimapDrag)
+        return;
+    if (!mouseButtons[MouseButton::Left])
+        minimapDrag = false;
+    const Float3 point = minimap->ToGround(mx, my, width, height);
+    cameraGoal[0] = point.x;
+    cameraGoal[1] = point.z;
+    cameraGoalSet = true;
+    // The centre ray's way down from the eye's height to the ground.
+    const Ray centre = MouseRay(renderer.camera, width, height, width / 2, height / 2);
+    if (centre.direction.y < -0.0001f) {
+        const float reach = cameraPosition[1] / -centre.direction.y;
+        cameraGoal[0] -= centre.direction.x * reach;
+        cameraGoal[1] -= centre.direction.z * reach;
+    }
 }
 
 bool MatchInput::CentreOnOwnUnit()
@@ -182,6 +235,8 @@ void MatchInput::OnKeyUp(uint8_t code)
 
 void MatchInput::OnMouseDown(int32_t button)
 {
+    if (button == MouseButton::Left)
+        leftPressed = true;
     if (button >= 0 && button < 3)
         mouseButtons[button] = true;
 }

@@ -14,6 +14,7 @@ class IClientStateHandler;
 class MatchScene;
 class Renderer;
 class GameObject;
+class Minimap;
 
 // Milliseconds on the wall clock; the match reads time only through this.
 using MatchClock = std::function<int64_t()>;
@@ -23,9 +24,11 @@ public:
     // Orders by the middle button repeat at most this often while it is held.
     static constexpr double kMoveRepeatMs = 150.0;
 
-    // Everything is borrowed from the match, which outlives its input.
+    // Everything is borrowed from the match, which outlives its input. Over the minimap (when
+    // there is one) the left button moves the camera and the middle button orders moves to its
+    // ground; no press, pick or cast there reaches the ground under it.
     MatchInput(IClientStateHandler& handler, ClientNetworkManager& network, MatchScene& scene,
-               const Renderer& renderer, const MatchClock& clock);
+               const Renderer& renderer, const MatchClock& clock, const Minimap* minimap = nullptr);
 
     // One update's worth of input on a W x H frame: pan, and with `orders` the commands and
     // orders (none once the match is over). False when the player left the match (Escape); the
@@ -57,12 +60,16 @@ private:
     bool CentreOnOwnUnit();
     // Escape: asks for the main menu and answers true.
     bool LeaveRequested();
+    bool IsOnMinimap(int32_t x, int32_t y, int32_t width, int32_t height) const;
+    // A left press on the minimap drags the camera over it until the button is released.
+    void DragOnMinimap(int32_t width, int32_t height);
 
     IClientStateHandler& handler;
     ClientNetworkManager& network;
     MatchScene& scene;
     const Renderer& renderer;
     const MatchClock& clock;
+    const Minimap* minimap;
 
     bool keys[255] = {};
     bool mouseButtons[3] = {};
@@ -75,6 +82,10 @@ private:
     float cameraPosition[3] = {0.0f, 1500.0f, -800.0f};
     bool cameraLocked = false;
     uint32_t ownAppearancesSeen = 0; // the camera centres on each new appearance once
+    bool leftPressed = false;        // since the last Handle: a click shorter than an update counts
+    bool minimapDrag = false;        // the left button went down on the minimap and is held
+    bool cameraGoalSet = false;      // the minimap asked for the camera's eye at (x, z)
+    float cameraGoal[2] = {0.0f, 0.0f};
 };
 
 } // namespace Dravo

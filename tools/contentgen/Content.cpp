@@ -246,6 +246,7 @@ std::vector<Asset> BuildAllAssets()
 
     add("Maps/map1\\map1.glb", WriteGlb(BuildMap()));
     add("Maps/map1\\map1.nvm", Text(BuildNavMesh()));
+    add("Maps/map1\\minimap.png", BuildMinimapPicture());
     return assets;
 }
 

@@ -146,59 +146,67 @@ Rgba Mix(Rgba a, Rgba b, float t)
 // 1 inside, 0 beyond `edge` outside a border at distance `limit`.
 float Inside(float distance, float limit, float edge) { return std::clamp((limit - distance) / edge, 0.0f, 1.0f); }
 
-std::vector<uint8_t> GroundTexture(const MapLayout& layout)
+// The ground's colour at p; (fx, fy) place p on the 1024-pixel ground texture (noise is laid
+// out in its pixels) and (px, py) pick the scattered stones.
+Rgba GroundColour(const MapLayout& layout, Vec3 p, float fx, float fy, int px, int py)
 {
-    constexpr int size = 1024;
-    const float unitsPerPixel = kMapSize / size;
     const Rgba grass{74, 122, 52, 255}, grassLight{98, 140, 60, 255}, jungle{44, 86, 40, 255};
     const Rgba dirt{156, 128, 86, 255}, dirtDark{120, 96, 64, 255}, stone{176, 170, 156, 255};
     const Rgba water{38, 96, 150, 255}, deepWater{26, 70, 122, 255}, sand{170, 156, 110, 255};
     const Rgba soil{52, 58, 34, 255};
     const Rgba plazaA{86, 104, 160, 255}, plazaB{158, 84, 74, 255}, rim{214, 206, 184, 255};
-    Image image(size, size, grass);
+    // Grass: two tones in broad patches, darker away from the lanes (the jungle).
+    Rgba c = Mix(grass, grassLight, ValueNoise(fx, fy, 48, 1) * 0.8f);
+    c = Mix(c, jungle, ValueNoise(fx, fy, 3, 5) * 0.3f); // grain, smooth enough to pack well
+    const float toLane = ToLanes(layout, p);
+    c = Mix(c, jungle, Inside(-toLane, -(kLaneHalfWidth + 320), 260) * 0.85f);
+    // Dark soil under every rock and tree.
+    for (const Obstacle& o : layout.obstacles) {
+        const float d = Length(p - o.centre);
+        if (d < o.radius + 60)
+            c = Mix(c, soil, Inside(d, o.radius + 40, 50) * 0.8f);
+    }
+    // The river: sandy banks, water darker in the middle.
+    const float toRiver = Distance(p, layout.river);
+    c = Mix(c, sand, Inside(toRiver, kRiverHalfWidth + 30, 25));
+    c = Mix(c, water, Inside(toRiver, kRiverHalfWidth, 15));
+    c = Mix(c, deepWater, Inside(toRiver, kRiverHalfWidth * 0.55f, 60) * (0.6f + 0.4f * ValueNoise(fx, fy, 12, 2)));
+    // Lanes: a dirt path with worn, darker edges and scattered stones.
+    const float wear = ValueNoise(fx, fy, 10, 3);
+    c = Mix(c, dirtDark, Inside(toLane, kLaneHalfWidth + 10, 30));
+    c = Mix(c, dirt, Inside(toLane, kLaneHalfWidth - 25, 40) * (0.75f + 0.25f * wear));
+    if (toLane < kLaneHalfWidth - 20 && Hash(uint32_t(px), uint32_t(py), 4) % 97 == 0)
+        c = Mix(c, stone, 0.6f);
+    // Bases: a paved plaza in the team's colour with a light rim and a star in the middle.
+    for (int team = 0; team < 2; ++team) {
+        const Vec3 centre = team == 0 ? kBaseA : kBaseB;
+        const Vec3 d = p - centre;
+        const float r = Length(d);
+        if (r > kBaseRadius + 40)
+            continue;
+        const bool joint = std::fmod(std::fabs(d.x) + 1000, 120) < 8 || std::fmod(std::fabs(d.z) + 1000, 120) < 8;
+        Rgba paved = Mix(team == 0 ? plazaA : plazaB, {40, 40, 48, 255}, joint ? 0.35f : 0.1f * wear);
+        const float angle = std::atan2(d.z, d.x);
+        const float star = 260 * (0.55f + 0.45f * std::cos(5 * angle));
+        if (r < star && r > star - 40)
+            paved = Mix(paved, rim, 0.7f);
+        c = Mix(c, paved, Inside(r, kBaseRadius, 20));
+        c = Mix(c, rim, Inside(std::fabs(r - kBaseRadius + 20), 22, 6));
+    }
+    return c;
+}
+
+constexpr int kGroundTextureSize = 1024;
+
+std::vector<uint8_t> GroundTexture(const MapLayout& layout)
+{
+    constexpr int size = kGroundTextureSize;
+    const float unitsPerPixel = kMapSize / size;
+    Image image(size, size, {74, 122, 52, 255});
     for (int py = 0; py < size; ++py) {
         for (int px = 0; px < size; ++px) {
             const Vec3 p{(float(px) + 0.5f) * unitsPerPixel, 0, -(float(py) + 0.5f) * unitsPerPixel};
-            const float fx = float(px), fy = float(py);
-            // Grass: two tones in broad patches, darker away from the lanes (the jungle).
-            Rgba c = Mix(grass, grassLight, ValueNoise(fx, fy, 48, 1) * 0.8f);
-            c = Mix(c, jungle, ValueNoise(fx, fy, 3, 5) * 0.3f); // grain, smooth enough to pack well
-            const float toLane = ToLanes(layout, p);
-            c = Mix(c, jungle, Inside(-toLane, -(kLaneHalfWidth + 320), 260) * 0.85f);
-            // Dark soil under every rock and tree.
-            for (const Obstacle& o : layout.obstacles) {
-                const float d = Length(p - o.centre);
-                if (d < o.radius + 60)
-                    c = Mix(c, soil, Inside(d, o.radius + 40, 50) * 0.8f);
-            }
-            // The river: sandy banks, water darker in the middle.
-            const float toRiver = Distance(p, layout.river);
-            c = Mix(c, sand, Inside(toRiver, kRiverHalfWidth + 30, 25));
-            c = Mix(c, water, Inside(toRiver, kRiverHalfWidth, 15));
-            c = Mix(c, deepWater, Inside(toRiver, kRiverHalfWidth * 0.55f, 60) * (0.6f + 0.4f * ValueNoise(fx, fy, 12, 2)));
-            // Lanes: a dirt path with worn, darker edges and scattered stones.
-            const float wear = ValueNoise(fx, fy, 10, 3);
-            c = Mix(c, dirtDark, Inside(toLane, kLaneHalfWidth + 10, 30));
-            c = Mix(c, dirt, Inside(toLane, kLaneHalfWidth - 25, 40) * (0.75f + 0.25f * wear));
-            if (toLane < kLaneHalfWidth - 20 && Hash(uint32_t(px), uint32_t(py), 4) % 97 == 0)
-                c = Mix(c, stone, 0.6f);
-            // Bases: a paved plaza in the team's colour with a light rim and a star in the middle.
-            for (int team = 0; team < 2; ++team) {
-                const Vec3 centre = team == 0 ? kBaseA : kBaseB;
-                const Vec3 d = p - centre;
-                const float r = Length(d);
-                if (r > kBaseRadius + 40)
-                    continue;
-                const bool joint = std::fmod(std::fabs(d.x) + 1000, 120) < 8 || std::fmod(std::fabs(d.z) + 1000, 120) < 8;
-                Rgba paved = Mix(team == 0 ? plazaA : plazaB, {40, 40, 48, 255}, joint ? 0.35f : 0.1f * wear);
-                const float angle = std::atan2(d.z, d.x);
-                const float star = 260 * (0.55f + 0.45f * std::cos(5 * angle));
-                if (r < star && r > star - 40)
-                    paved = Mix(paved, rim, 0.7f);
-                c = Mix(c, paved, Inside(r, kBaseRadius, 20));
-                c = Mix(c, rim, Inside(std::fabs(r - kBaseRadius + 20), 22, 6));
-            }
-            image.Set(px, py, c);
+            image.Set(px, py, GroundColour(layout, p, float(px), float(py), px, py));
         }
     }
     return image.EncodePng();
@@ -328,6 +336,72 @@ ModelDesc BuildMap()
     model.surfaces.push_back({BuildProps(layout), propsTexture});
     model.surfaces.push_back({BuildSurroundings(), propsTexture});
     return model;
+}
+
+std::vector<uint8_t> BuildMinimapPicture()
+{
+    constexpr int size = 256;
+    constexpr int samples = 2; // a side, per pixel
+    const MapLayout& layout = Layout();
+    // The walkable cells' bounds: the corners the navigation mesh's vertices span.
+    int minColumn = kNavCells, maxColumn = -1, minRow = kNavCells, maxRow = -1;
+    for (int row = 0; row < kNavCells; ++row)
+        for (int column = 0; column < kNavCells; ++column)
+            if (layout.walkable[size_t(row) * kNavCells + size_t(column)]) {
+                minColumn = std::min(minColumn, column);
+                maxColumn = std::max(maxColumn, column);
+                minRow = std::min(minRow, row);
+                maxRow = std::max(maxRow, row);
+            }
+    const float minX = float(minColumn) * kNavCell, maxX = float(maxColumn + 1) * kNavCell;
+    const float maxZ = -float(minRow) * kNavCell, minZ = -float(maxRow + 1) * kNavCell;
+    // The square around them, centred: the client maps its minimap onto the same square.
+    const float side = std::max({maxX - minX, maxZ - minZ, 1.0f});
+    const float left = (minX + maxX - side) * 0.5f, far = (minZ + maxZ - side) * 0.5f;
+
+    // The map model's colours: forest floor beyond the field, leaves and rocks on top of it.
+    const Rgba floor{34, 50, 26, 255}, leaves{34, 84, 42, 255}, leavesLight{52, 104, 48, 255}, rock{128, 124, 116, 255};
+    const Rgba teamColour[2] = {{60, 110, 235, 255}, {225, 60, 48, 255}};
+    const float unitsPerTexel = kMapSize / kGroundTextureSize;
+    auto colourAt = [&](Vec3 p) {
+        if (p.x < 0 || p.x > kMapSize || p.z > 0 || p.z < -kMapSize)
+            return floor;
+        const float fx = p.x / unitsPerTexel - 0.5f, fy = -p.z / unitsPerTexel - 0.5f;
+        Rgba c = GroundColour(layout, p, fx, fy, int(fx + 0.5f), int(fy + 0.5f));
+        // The tops of the trees and rocks over their footprints.
+        for (const Obstacle& o : layout.obstacles) {
+            const float d = Length(p - o.centre);
+            if (d < o.radius)
+                c = Mix(c, o.kind == Obstacle::Rocks ? rock : Unit(o.seed, 20) < 0.5f ? leaves : leavesLight,
+                        Inside(d, o.radius * 0.85f, 20));
+        }
+        // Each base ringed in its team's colour, so that it stands out at this scale.
+        for (int team = 0; team < 2; ++team) {
+            const float r = Length(p - (team == 0 ? kBaseA : kBaseB));
+            c = Mix(c, teamColour[team], Inside(std::fabs(r - kBaseRadius - 10), 45, 15));
+        }
+        return c;
+    };
+
+    Image image(size, size, floor);
+    for (int py = 0; py < size; ++py) {
+        for (int px = 0; px < size; ++px) {
+            int sum[3] = {0, 0, 0};
+            for (int sy = 0; sy < samples; ++sy)
+                for (int sx = 0; sx < samples; ++sx) {
+                    // Row 0 is the far side (the smallest z), as the camera looks at the map.
+                    const float u = (float(px) + (float(sx) + 0.5f) / samples) / size;
+                    const float v = (float(py) + (float(sy) + 0.5f) / samples) / size;
+                    const Rgba c = colourAt({left + u * side, 0, far + v * side});
+                    sum[0] += c.r;
+                    sum[1] += c.g;
+                    sum[2] += c.b;
+                }
+            constexpr int n = samples * samples;
+            image.Set(px, py, {uint8_t((sum[0] + n / 2) / n), uint8_t((sum[1] + n / 2) / n), uint8_t((sum[2] + n / 2) / n), 255});
+        }
+    }
+    return image.EncodePng();
 }
 
 std::string BuildNavMesh()

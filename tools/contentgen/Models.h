@@ -54,6 +54,9 @@ struct MapLayout {
 const MapLayout& Layout();
 
 ModelDesc BuildMap(); // textured ground; rocks and trees on it; forest scenery around it
+// The minimap's PNG: map1 from above over the square around the navigation mesh's bounds,
+// row 0 at its smallest z, the bases ringed in their team colours.
+std::vector<uint8_t> BuildMinimapPicture();
 ModelDesc BuildTower();    // about 600 units tall, crystal on top
 ModelDesc BuildChampion(); // about 350 units tall, skinned, clips idle, run, attack1
 ModelDesc BuildMinion();   // about 150 units tall, same rig as the champion

@@ -6,7 +6,9 @@
 #include "assets/AssetManager.h"
 #include "match/DrawScene.h"
 #include "match/GameObject.h"
+#include "match/Minimap.h"
 #include "match/ParticleSystem.h"
+#include "navmesh/NavMesh.h"
 #include "render/Image.h"
 #include "render/Renderer.h"
 #include "states/CLoadingState.h"
@@ -109,7 +111,8 @@ TEST_F(Screenshots, MainMenu)
 }
 
 // The map from the default camera with a fight on it: champions in each clip at their own
-// times, minions, towers, an effect in the air and text over it all.
+// times, minions, towers, an effect in the air and text over it all; the minimap of the same
+// scene in the corner (the first champion as the player's own).
 TEST_F(Screenshots, MatchFrame)
 {
     SceneMap scene;
@@ -152,10 +155,16 @@ TEST_F(Screenshots, MatchFrame)
     system->CreateBuffers(gl.renderer->GetGraphicsContext());
     scene[1] = std::move(system);
 
+    LoadMinimapPicture(assets, *gl.renderer, err);
+    NavMesh navigation;
+    navigation.Load(assets.LoadAssetLines("Maps/map1\\map1.nvm"));
+    const Minimap minimap(MapExtentOf(navigation));
+
     ASSERT_TRUE(gl.Present([&](Renderer& r) {
         DrawScene(r, scene);
         r.FillRect(412, 700, 200, 30, {0.1f, 0.1f, 0.1f});
         r.DrawText(412, 700, 200, 30, "Respawning...");
+        minimap.Draw(r, scene, scene.at(1000).get(), kWidth, kHeight);
     }));
     EXPECT_EQ(err.str(), "");
     ExpectLooksAsReference(gl, "match-frame");

@@ -358,6 +358,18 @@ const Draw2D* FindDraw(const std::vector<Draw2D>& draws, K kind, float left, flo
     return nullptr;
 }
 
+// What was drawn before the minimap's picture: the overlays and the HUD. The minimap comes
+// after them all, ending with its frame.
+std::vector<Draw2D> BeforeMinimap(const std::vector<Draw2D>& draws)
+{
+    const auto picture = std::find_if(draws.begin(), draws.end(), [](const Draw2D& d) {
+        return d.kind == K::Bitmap && d.text == kMinimapPicturePath;
+    });
+    EXPECT_NE(picture, draws.end()) << "no minimap";
+    EXPECT_EQ(draws.back().kind, K::DrawRect) << "the minimap's frame comes last";
+    return {draws.begin(), picture};
+}
+
 TEST_F(GameTest, HudShowsClockHealthAbilitiesOverlaysAndTheTargetCursor)
 {
     AddBitmaps(handler.renderer, {"football_person/ability_01_icon"});
@@ -374,7 +386,7 @@ TEST_F(GameTest, HudShowsClockHealthAbilitiesOverlaysAndTheTargetCursor)
     game->Update(0);
     ASSERT_EQ(game->FramesApplied(), 125u);
 
-    const auto& d = handler.Draw(*game);
+    const auto d = BeforeMinimap(handler.Draw(*game));
     const Color3 black{0, 0, 0};
     const Draw2D* clock = FindDraw(d, K::Text, 590, 10, 100, 20);
     ASSERT_NE(clock, nullptr);
@@ -427,7 +439,7 @@ TEST_F(GameTest, HudShowsClockHealthAbilitiesOverlaysAndTheTargetCursor)
     EXPECT_EQ(red, 1);
     EXPECT_EQ(green, 1);
     EXPECT_EQ(plates, 1);
-    // The overlays come before the heads-up display.
+    // The overlays come before the heads-up display, the minimap after it.
     EXPECT_EQ(d.back().kind, K::Text);
     EXPECT_EQ(d.back().text, "R");
 
@@ -519,13 +531,13 @@ TEST_F(GameTest, MatchEndShowsTheBannerStopsCommandsAndContinueLeaves)
         Frame(1051);
         now = 1077;
         game->Update(0);
-        const auto& d = handler.Draw(*game);
+        const auto d = BeforeMinimap(handler.Draw(*game));
         const Draw2D* banner = FindDraw(d, K::Text, 440, 250, 400, 80);
         ASSERT_NE(banner, nullptr) << c.banner;
         EXPECT_EQ(banner->text, c.banner);
         ASSERT_NE(FindDraw(d, K::Bitmap, 490, 360, 300, 80), nullptr) << "the Continue button";
         EXPECT_TRUE(HasText(d, "Continue"));
-        EXPECT_EQ(d.back().text, "Continue") << "the banner is drawn over everything";
+        EXPECT_EQ(d.back().text, "Continue") << "the banner is drawn over everything but the minimap";
 
         // No more commands: a stop, a ground order and a cast are not sent.
         game->OnKeyDown(kS);
@@ -592,6 +604,122 @@ TEST_F(GameTest, PlaybackLineOnceAtTheMatchEndOrWhenLeaving)
         game.reset();
         EXPECT_EQ(lines(), c.expected) << c.name;
     }
+}
+
+// ---- The minimap --------------------------------------------------------------------------
+
+// At 1280 x 720 the minimap is 188 pixels a side from (1092, 532); the fixture's navigation
+// mesh spans x 0..100 and z -100..0, so its middle pixel lies over the ground point (50, -50).
+// The eye stands 1500 / sqrt(3) behind the ground point in the middle of the view.
+constexpr int32_t kMapLeft = 1092, kMapTop = 532;
+const float kEyeBehind = 1500.0f / std::sqrt(3.0f);
+
+TEST_F(GameTest, MinimapLeftClickAndDragMoveTheCamera)
+{
+    const auto expectView = [&](float x, float z, const char* when) {
+        EXPECT_NEAR(game->CameraPosition()[0], x, 0.6f) << when;
+        EXPECT_EQ(game->CameraPosition()[1], 1500.0f) << when;
+        EXPECT_NEAR(game->CameraPosition()[2], z + kEyeBehind, 0.6f) << when;
+    };
+    // Pressed and released between two updates: still a click.
+    ClickAt(*game, kMapLeft + 94, kMapTop + 94);
+    game->OnMouseUp(0);
+    game->Update(16);
+    expectView(50, -50, "a click on the middle");
+
+    // Held, the camera follows the cursor, also off the minimap (stopping at its edge).
+    ClickAt(*game, kMapLeft + 10, kMapTop + 150);
+    game->Update(16);
+    expectView(10.5f / 188 * 100, -100 + 150.5f / 188 * 100, "pressed");
+    game->OnMouseMove(kMapLeft - 300, kMapTop - 200);
+    game->Update(16);
+    expectView(0, -100, "dragged off the top-left");
+    game->OnMouseUp(0);
+    game->OnMouseMove(640, 360);
+    game->Update(16);
+    expectView(0, -100, "released");
+
+    // A press on the ground dragged onto the minimap leaves the camera alone.
+    game->OnMouseDown(0);
+    game->Update(16);
+    game->OnMouseMove(kMapLeft + 94, kMapTop + 94);
+    game->Update(16);
+    game->OnMouseUp(0);
+    expectView(0, -100, "pressed beside it");
+
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(game->Scene().empty());
+}
+
+TEST_F(GameTest, MinimapMiddleButtonMovesAtTheGroundClicksRateAndHidesTheGroundUnderIt)
+{
+    // The camera centres on the own champion at (3000, 0, -3000); an enemy minion stands on
+    // the ground the minimap's middle pixel covers, in the way of the pick ray.
+    Camera view;
+    view.position[0] = 3000;
+    view.position[2] = -2200;
+    const Ray under = MouseRay(view, 1280, 720, kMapLeft + 94, kMapTop + 94);
+    const std::optional<Float3> ground = GroundPoint(under);
+    ASSERT_TRUE(ground);
+    ASSERT_TRUE(HitsSphere(under, {ground->x, kHitSphereHeight, ground->z}, kHitSphereRadius));
+    Receive(IdBytes<UnitIdPacket>(1));
+    Frame(1000, {SpawnBytes(1, 2, 0, 3000, 0, -3000), SpawnBytes(2, 4, 1, ground->x, 0, ground->z)});
+    Frame(1017);
+    Frame(1034);
+    now = 1060;
+    game->Update(0);
+    handler.Draw(*game); // the renderer's camera takes the eye
+    ASSERT_EQ(handler.renderer.camera.position[2], -2200.0f);
+    handler.requests.clear();
+
+    // Casts at the ground or the unit under the cursor: none through the minimap.
+    game->OnMouseMove(kMapLeft + 94, kMapTop + 94);
+    game->OnKeyDown(kQ);
+    game->OnKeyDown(kW);
+    game->Update(0);
+    game->OnKeyUp(kQ);
+    game->OnKeyUp(kW);
+    // Held for 21 updates of 16 ms: a move to the minimap's ground every 150 ms, as on the ground.
+    game->OnMouseDown(2);
+    for (int k = 1; k <= 21; ++k) {
+        now += 16;
+        game->Update(16);
+    }
+    game->OnMouseUp(2);
+    const auto sent = Commands();
+    ASSERT_THAT(Types(sent), ElementsAre(8u, 8u, 8u));
+    for (const Bytes& bytes : sent) {
+        MoveCommandPacket move;
+        move.Deserialize(bytes);
+        EXPECT_NEAR(move.x, 50.0f, 0.6f);
+        EXPECT_NEAR(move.z, -50.0f, 0.6f);
+    }
+    EXPECT_EQ(game->Scene().size(), 2u) << "no move marker";
+    handler.Draw(*game);
+    EXPECT_THAT(handler.requests, ::testing::Not(Contains(std::string("SetHandCursor"))));
+    EXPECT_THAT(handler.requests, ::testing::Not(Contains(std::string("SetCursorType 2")))) << "no target cursor";
+}
+
+TEST_F(GameTest, MinimapWithoutItsPictureIsAPlainSquareAndOneLine)
+{
+    EXPECT_EQ(err.str(), "") << "the fixture's archive has the picture";
+    FakeHandler bare; // a renderer without the picture
+    AssetManager withoutPicture;
+    MountMatchAssets(withoutPicture, false);
+    bare.assets = &withoutPicture;
+    std::ostringstream log;
+    GameServices services = Services();
+    services.err = &log;
+    Game match(ConnectedNetwork(), &bare, 1280, 720, services);
+    for (int frame = 0; frame < 3; ++frame) {
+        match.Update(16);
+        const auto& d = bare.Draw(match);
+        const Draw2D* square = FindDraw(d, K::FillRect, kMapLeft, kMapTop, 188, 188);
+        ASSERT_NE(square, nullptr) << frame;
+        EXPECT_GT(square->color.g, square->color.r);
+        EXPECT_EQ(FindDraw(d, K::Bitmap, kMapLeft, kMapTop, 188, 188), nullptr) << "no stand-in bitmap";
+    }
+    EXPECT_EQ(log.str(), "Failed to load asset <Maps/map1\\minimap.png>: the minimap is a plain square\n");
 }
 
 // ---- The F3 panel -------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "render/GraphicsContext.h"
 #include "net/Packets.h"
 #include "PakWriter.h"
+#include "unit/render/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +24,21 @@ inline Bytes Text(const std::string& s)
     return Bytes(s.begin(), s.end());
 }
 
-// Mounts an archive with a one-triangle navigation mesh, the move marker (one long-lived
-// emitter) and a test effect.
-inline void MountMatchAssets(AssetManager& assets)
+// Mounts an archive with a one-triangle navigation mesh, the minimap's picture (2 x 2 grey,
+// unless `minimap` is false), the move marker (one long-lived emitter) and a test effect.
+inline void MountMatchAssets(AssetManager& assets, bool minimap = true)
 {
-    const std::vector<PakInput> inputs = {
+    std::vector<PakInput> inputs = {
         {"Maps/map1\\map1.nvm", Text("v 0 0 0\nv 100 0 0\nv 0 0 -100\nf 0 1 2\n")},
         {"UI/MoveTo\\move_to.pts", Text("UI/MoveTo\\move_to.emitter\n")},
         {"UI/MoveTo\\move_to.emitter", Text("texture_file=marker\nparticle_count=4\nemitter_lifetime=10000\n")},
         {"Effects/test\\burst.pts", Text("Effects/test\\burst.emitter\n")},
         {"Effects/test\\burst.emitter", Text("particle_count=8\nemitter_lifetime=10000\n")},
     };
+    if (minimap)
+        inputs.push_back({"Maps/map1\\minimap.png", ImageFiles::MakePng(2, 2, [](int, int) {
+                              return ImageFiles::Rgba{90, 90, 90, 255};
+                          })});
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const auto path = std::filesystem::temp_directory_path() /
                       ("match_" + std::string(info->test_suite_name()) + "_" + info->name() + ".pak");
