@@ -41,6 +41,7 @@ const char* const kClientPaths[] = {
     "Shaders\\texture_ps.cso",
     "Maps/map1\\map1.nvm",
     "UI/MoveTo\\move_to.pts",
+    "Maps/map1\\minimap.png",
 };
 
 class GameContent : public testing::Test {
