@@ -223,6 +223,37 @@ def moves_and_casts(road, server, window, client_id):
     road.shot(window, "casts")
 
 
+def minimap_clicks(road, server, window, client_id):
+    """The minimap in the bottom-right corner: the middle button on its middle orders moves to the
+    map's middle (the navigation mesh spans x 0..6000, z -6000..0), not to the ground under it;
+    a left click on its far-left corner turns the view to that corner of the map."""
+    width, height = window.size()
+    size = round(200 * height / 768)
+    left, top = width - size, height - size
+
+    def moves():
+        return [tuple(float(v) for v in line.split()[-2:])
+                for line in server_lines(server, f"command from player {client_id}: move")]
+    before = len(moves())
+    window.move_to(left + size // 2, top + size // 2)
+    window.hold(2, 0.3)
+    wait_for(lambda: len(moves()) > before, "a move ordered on the minimap")
+    for x, z in moves()[before:]:
+        check(abs(x - 3000) < 60 and abs(z + 3000) < 60, f"the minimap's middle ordered a move to {x} {z}")
+
+    # The champion (slot 3, the right team) stands near its base, at the minimap's bottom right.
+    spots = [(x, y) for x in range(100, 900, 200) for y in range(120, 480, 120)]
+    window.move_to(512, 300)
+    shot = road.shot(window, "minimap-before")
+    seen = [shot.pixel(x, y) for x, y in spots]
+    window.click(left + 10, top + 10)
+    window.move_to(512, 300)
+    time.sleep(0.3)
+    shot = road.shot(window, "minimap-clicked")
+    changed = sum(1 for (x, y), old in zip(spots, seen) if max(abs(a - b) for a, b in zip(shot.pixel(x, y), old)) > 30)
+    check(changed >= len(spots) // 2, f"the view hardly changed after a click on the minimap ({changed} of {len(spots)})")
+
+
 def leave_and_quit(road, window, client):
     """Escape back to the main menu, then Quit: the client exits with 0."""
     window.hold_key("Escape", 0.3)
@@ -234,7 +265,7 @@ def leave_and_quit(road, window, client):
 
 def road_match(road):
     """-connect, lobby (take a slot, ready), character select (lock in), the match: moves, casts,
-    stop, camera, Escape back to the main menu, Quit."""
+    stop, camera, the minimap's clicks, Escape back to the main menu, Quit."""
     server = road.start_server("--select-ms", "10000")
     client = road.start_client("-connect", "127.0.0.1")
     window = road.window(client)
@@ -249,6 +280,7 @@ def road_match(road):
     check(any(shot.lit(x, 20) for x in range(480, 545, 2)), "no clock")
 
     moves_and_casts(road, server, window, client_id)
+    minimap_clicks(road, server, window, client_id)
     leave_and_quit(road, window, client)
 
 
