@@ -133,9 +133,9 @@ void BM_FightFrames(benchmark::State& state)
         game.OnKeyDown(32); // the camera follows the champion
 
         frameMs.clear();
-        // FIGHT_SLOW_LOG=<file> lists every measured frame: its time, objects, effects and
+        // FIGHT_FRAME_LOG=<file> lists every measured frame: its time, objects, effects and
         // particles, for finding what makes frames slow.
-        const char* slowPath = std::getenv("FIGHT_SLOW_LOG");
+        const char* slowPath = std::getenv("FIGHT_FRAME_LOG");
         FILE* slowLog = slowPath ? std::fopen(slowPath, "w") : nullptr;
         const int warmUp = kWarmUpSeconds * Server::kStepsPerSecond;
         const int frames = warmUp + kMeasuredSeconds * Server::kStepsPerSecond;
