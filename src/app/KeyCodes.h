@@ -12,6 +12,7 @@ enum : uint8_t {
     Left = 7,
     Down = 8,
     Up = 9,
+    F3 = 36, // GLFW_KEY_F3 (292) reduced
     Space = 32,
     E = 69,
     Q = 81,

@@ -3,6 +3,7 @@
 // scene and the HUD. Each job lives in its own part; Game only connects them.
 #pragma once
 #include "app/IClientState.h"
+#include "app/KeyCodes.h"
 #include "match/FrameQueue.h"
 #include "match/FrameStats.h"
 #include "match/Hud.h"
@@ -41,9 +42,8 @@ class Game : public IClientState {
 public:
     static constexpr double kFrameMs = FrameQueue::kFrameMs;
     static constexpr double kMoveRepeatMs = MatchInput::kMoveRepeatMs;
-    // F3, which shows and hides the panel of frame and network figures: GLFW's key 292 in the
-    // low 8 bits the window hands on.
-    static constexpr uint8_t kStatsPanelKey = 36;
+    // F3 shows and hides the panel of frame and network figures.
+    static constexpr uint8_t kStatsPanelKey = Key::F3;
 
     // Takes ownership of the connected `network` and installs the match's handlers in it.
     // Loads the navigation mesh "Maps/map1\map1.nvm" through the handler's asset manager
