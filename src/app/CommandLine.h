@@ -1,5 +1,7 @@
-// The client's command line: -console and -connect <host>, matched exactly.
+// The client's command line: -console, -connect <host>, -replay <file>, -frame-step <ms> and
+// -replay-pause-at <ms>, matched exactly.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,9 @@ namespace Dravo {
 struct CommandLine {
     bool console = false;
     std::string connectAddress; // every "-connect X" appends X; a trailing "-connect" is ignored
+    std::string replayPath;     // played straight after loading; the last "-replay X" counts
+    float frameStepMs = 0.0f;   // > 0: every frame counts as this long (tests, benchmarks)
+    int64_t replayPauseAtMs = -1; // >= 0: the replay pauses itself at this match time
 };
 
 // Walks every argument, the program name included, left to right.

@@ -29,6 +29,10 @@ public:
     virtual void GoToSettingsMenu() = 0;
     virtual void GoToMainMenu() = 0;
     virtual void GoToServerBrowser() = 0;
+    // The list of recorded matches, with `message` (a replay that cannot be played) over it.
+    virtual void GoToReplays(std::string message) = 0;
+    // Plays the replay file at `path`; one that cannot be played leads to the list with why.
+    virtual void PlayReplay(std::string path) = 0;
     // Shows the cursor until the cursor next moves.
     virtual void SetCursorType(CursorType type) = 0;
     // The system's hand cursor (over a unit that can be attacked); lasts until the cursor moves.

@@ -10,6 +10,10 @@
 #include "states/CCharacterSelectState.h"
 #include "states/CLoadingState.h"
 #include "match/Game.h"
+#include "match/ReplayViewer.h"
+#include "replay/ReplayFolder.h"
+#include "replay/ReplayRecorder.h"
+#include "states/ReplayList.h"
 #include "states/Lobby.h"
 #include "states/MainMenu.h"
 #include "states/ServerBrowser.h"
@@ -17,11 +21,13 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 #include <unistd.h>
 
@@ -50,6 +56,25 @@ int64_t MillisecondsSinceProcessStart()
     const double ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
     const double sinceBootMs = static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
     return static_cast<int64_t>(sinceBootMs - static_cast<double>(startTicks) * 1000.0 / ticksPerSecond);
+}
+
+constexpr const char* kMapName = "map1";
+
+// A recorder for a match starting now, in the replays folder after the oldest replays went so
+// that the new one makes kReplaysKept; null, with one line, when the folder cannot be made.
+std::shared_ptr<ReplayRecorder> StartRecording()
+{
+    const int64_t now = CurrentTimeMs();
+    try {
+        std::filesystem::create_directories(kReplayFolder);
+        PruneReplays(kReplayFolder, kReplaysKept - 1);
+        const std::filesystem::path path = NewReplayPath(kReplayFolder, now);
+        std::cout << "Recording replay " << path.string() << std::endl;
+        return std::make_shared<ReplayRecorder>(path, ReplayHeader{kMapName, 0, now}, std::cerr);
+    } catch (const std::filesystem::filesystem_error& error) {
+        std::cerr << "Replay recording off: " << error.what() << std::endl;
+        return nullptr;
+    }
 }
 } // namespace
 
@@ -125,7 +150,7 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
 
     while (currentState && !window->ShouldClose()) {
         const int64_t now = CurrentTimeMs();
-        const float frameTime = static_cast<float>(now - lastFrameTime);
+        const float frameTime = frameStepMs > 0.0f ? frameStepMs : static_cast<float>(now - lastFrameTime);
         lastFrameTime = now;
 
         window->PollEvents();
@@ -221,10 +246,13 @@ void Client::SetState(IClientState* state)
     switchPending = true;
 }
 
-// The match takes the connection over.
+// The match takes the connection over; the recorder goes with the match.
 void Client::StartGame(ClientNetworkManager* network)
 {
-    SetState(new Game(network, this, window->width, window->height));
+    GameServices services;
+    if (std::shared_ptr<ReplayRecorder> recorder = StartRecording())
+        services.record = [recorder](std::span<const uint8_t> packet, int64_t ms) { recorder->Record(ms, packet); };
+    SetState(new Game(network, this, window->width, window->height, std::move(services)));
 }
 
 void Client::GoToLobby(std::string address)
@@ -244,12 +272,42 @@ void Client::GoToSettingsMenu()
 
 void Client::GoToMainMenu()
 {
+    if (!startupReplay.empty()) {
+        PlayReplay(std::exchange(startupReplay, std::string()));
+        return;
+    }
     SetState(new MainMenu(this, window->width, window->height));
 }
 
 void Client::GoToServerBrowser()
 {
     SetState(new ServerBrowser(this, window->width, window->height));
+}
+
+void Client::GoToReplays(std::string message)
+{
+    SetState(new ReplayList(this, window->width, window->height, std::move(message)));
+}
+
+void Client::PlayReplay(std::string path)
+{
+    ReplayViewerOptions options;
+    options.pauseAtMs = replayPauseAtMs;
+    try {
+        SetState(new ReplayViewer(this, window->width, window->height, path, std::move(options)));
+    } catch (const ReplayError& error) {
+        const std::string message =
+            "Cannot play " + std::filesystem::path(path).filename().string() + ": " + error.what();
+        std::cerr << message << std::endl;
+        GoToReplays(message);
+    }
+}
+
+void Client::SetPlaybackOptions(std::string replayPath, float stepMs, int64_t pauseAtMs)
+{
+    startupReplay = std::move(replayPath);
+    frameStepMs = stepMs;
+    replayPauseAtMs = pauseAtMs;
 }
 
 void Client::SetCursorType(CursorType type)

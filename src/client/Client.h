@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Dravo {
@@ -39,6 +40,13 @@ public:
     void GoToSettingsMenu() override;
     void GoToMainMenu() override;
     void GoToServerBrowser() override;
+    void GoToReplays(std::string message) override;
+    // A replay that cannot be played: "Cannot play <name>: <reason>" on standard error and over
+    // the replay list.
+    void PlayReplay(std::string path) override;
+    // Set before Run: the replay played straight after loading (instead of the main menu), the
+    // fixed frame time (> 0; else measured) and where a replay pauses itself (>= 0).
+    void SetPlaybackOptions(std::string replayPath, float frameStepMs, int64_t replayPauseAtMs);
     void SetCursorType(CursorType type) override;
     void SetHandCursor() override;
     Renderer* GetRenderer() override;
@@ -78,6 +86,9 @@ private:
     bool reportStartUp = false;
 
     int64_t lastFrameTime = 0;
+    std::string startupReplay; // played by the first GoToMainMenu, then cleared
+    float frameStepMs = 0.0f;
+    int64_t replayPauseAtMs = -1;
     std::vector<DravoSystem*> systems;
 };
 

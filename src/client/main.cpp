@@ -24,6 +24,7 @@ int main(int argc, char** argv)
     std::cout << "Starting Vantrel's MOBA Game..." << std::endl;
     try {
         Dravo::Client client;
+        client.SetPlaybackOptions(options.replayPath, options.frameStepMs, options.replayPauseAtMs);
         client.Run(options.connectAddress);
     } catch (const std::exception& error) {
         const std::string message = error.what() ? error.what() : "";

@@ -52,13 +52,17 @@ Game::Game(ClientNetworkManager* network, IClientStateHandler* handler, int32_t 
       choices(services.choices ? *services.choices : RunMatchChoices()),
       scene(RequireAssets(handler), GraphicsOf(services, handler), out, err),
       input(*handler, *network, scene, *handler->GetRenderer(), clock, &minimap),
-      hud(*handler)
+      hud(*handler),
+      watchOnly(services.watchOnly),
+      matchStartMs(clock())
 {
     navMesh.Load(RequireAssets(handler).LoadAssetLines(kNavMeshPath));
     navGrid = BuildNavGrid(navMesh);
     minimap = Minimap(MapExtentOf(navMesh));
     LoadMinimapPicture(RequireAssets(handler), *handler->GetRenderer(), err);
     RegisterHandlers();
+    if (services.record)
+        RecordEveryPacket(std::move(services.record));
     this->network->Initialize(&handlers);
 }
 
@@ -114,6 +118,15 @@ void Game::RegisterHandlers()
     Route<MatchEndPacket, &MatchScene::ApplyMatchEnd>();
 }
 
+void Game::RecordEveryPacket(std::function<void(std::span<const uint8_t>, int64_t)> record)
+{
+    for (auto& [type, handler] : handlers)
+        handler = [this, record, inner = std::move(handler)](std::vector<uint8_t> bytes) {
+            record(bytes, clock() - matchStartMs);
+            inner(std::move(bytes));
+        };
+}
+
 // ---------------------------------------------------------------------------------------
 // Update: input, then every pending message, then playback, the scene's time and the camera.
 
@@ -123,21 +136,22 @@ void Game::Update(float frameTimeMs)
     stats.AddFrame(frameTimeMs, network->Traffic());
     if (!network->IsConnected())
         return;
-    scene.TickCooldowns(frameTimeMs);
+    const float matchMs = frameTimeMs * playbackRate;
+    scene.TickCooldowns(matchMs);
     // Once the server has ended the match, the player watches: no more commands.
-    if (!input.Handle(frameTimeMs, width, height, !scene.WinningTeam()))
+    if (!input.Handle(frameTimeMs, width, height, !scene.WinningTeam() && !watchOnly))
         return;
     // Every pending event, so that a frame's messages are all queued before it is played.
     network->DrainEvents();
     // The clock is read only when there is a frame to play.
     if (frames.Count() > 0) {
-        frames.Play(clock(), frameTimeMs, [this](const ServerFrame& frame, float alpha) {
+        frames.Play(clock(), matchMs, [this](const ServerFrame& frame, float alpha) {
             scene.ApplyFrame(frame, alpha, frames.FramesApplied());
         });
         if (scene.WinningTeam())
             ReportPlayback();
     }
-    scene.Update(frameTimeMs);
+    scene.Update(matchMs);
     input.UpdateCamera(frameTimeMs);
 }
 

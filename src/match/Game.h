@@ -15,8 +15,10 @@
 #include "render/GraphicsContext.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
+#include <span>
 
 namespace Dravo {
 
@@ -36,6 +38,11 @@ struct GameServices {
     std::ostream* out = nullptr;          // empty: standard output
     std::ostream* err = nullptr;          // empty: standard error
     MatchChoices* choices = nullptr;      // read and changed by the match; null: RunMatchChoices()
+    // Every packet the match accepts, with the ms since the match began (the replay recorder);
+    // empty: nothing is recorded.
+    std::function<void(std::span<const uint8_t> packet, int64_t matchMs)> record;
+    // A replay: the player watches, and no command is sent anywhere.
+    bool watchOnly = false;
 };
 
 class Game : public IClientState {
@@ -67,6 +74,10 @@ public:
     void OnMouseUp(int32_t button) override { input.OnMouseUp(button); }
     void OnMouseMove(int32_t x, int32_t y) override { input.OnMouseMove(x, y); }
 
+    // The match's time runs `rate` times the frame time (0 stands still); input and the camera
+    // keep the frame time. For replays.
+    void SetPlaybackRate(float rate) { playbackRate = rate; }
+
     // Read-only views for tools and tests.
     const SceneMap& Scene() const { return scene.Objects(); }
     const PacketHandlerTable& Handlers() const { return handlers; }
@@ -88,6 +99,8 @@ private:
     // playback started, the server frames played and how many frames playback runs behind. Once:
     // when the match ends or the player leaves it, whichever comes first.
     void ReportPlayback();
+    // Hands every accepted packet to `record` before its handler runs.
+    void RecordEveryPacket(std::function<void(std::span<const uint8_t>, int64_t)> record);
 
     std::unique_ptr<ClientNetworkManager> network;
     MatchClock clock;
@@ -105,6 +118,9 @@ private:
     Hud hud;
     FrameStats stats;
     bool playbackReported = false;
+    bool watchOnly = false;
+    float playbackRate = 1.0f;
+    int64_t matchStartMs = 0; // the clock at construction
 };
 
 } // namespace Dravo

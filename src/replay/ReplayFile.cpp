@@ -159,6 +159,8 @@ bool ReplayReader::NextFrame(std::vector<ReplayRecord>& records)
         FrameFault("does not give its size");
     if (contentSize > kMaxFrameBytes)
         FrameFault("says it holds " + std::to_string(contentSize) + " bytes, more than " + Megabytes(kMaxFrameBytes));
+    if (rawBytes + contentSize > kMaxReplayRawBytes)
+        FrameFault("unpacks the replay past " + Megabytes(kMaxReplayRawBytes));
 
     std::unique_ptr<ZSTD_DCtx, FreeDCtx> context(ZSTD_createDCtx());
     if (!context)
@@ -170,6 +172,7 @@ bool ReplayReader::NextFrame(std::vector<ReplayRecord>& records)
     if (size != raw.size())
         FrameFault("holds " + std::to_string(size) + " bytes, not the " + std::to_string(raw.size()) + " it says");
     ReadRecords(raw, records);
+    rawBytes += raw.size();
     offset += compressed;
     ++framesRead;
     return true;

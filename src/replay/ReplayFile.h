@@ -29,6 +29,8 @@ constexpr size_t kRecordHeaderBytes = 8;
 constexpr size_t kMaxPacketBytes = 64 * 1024;
 // A frame decompresses to at most this; the writer closes its frames at a quarter of it.
 constexpr size_t kMaxFrameBytes = 4 * 1024 * 1024;
+// A whole replay unpacks to at most this (a long match takes a few hundred MB).
+constexpr uint64_t kMaxReplayRawBytes = 1024ull * 1024 * 1024;
 // Larger files are refused before they are read into memory.
 constexpr uintmax_t kMaxReplayFileBytes = 512ull * 1024 * 1024;
 
@@ -87,6 +89,7 @@ private:
     ReplayHeader header;
     size_t offset = 0; // of the next frame
     size_t framesRead = 0;
+    uint64_t rawBytes = 0; // unpacked so far
     uint32_t lastTimeMs = 0;
     bool cutShort = false;
 };

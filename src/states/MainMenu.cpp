@@ -19,12 +19,17 @@ MainMenu::MainMenu(IClientStateHandler* handler, int32_t width, int32_t height)
     settingsButton.SetBounds(w - 400, 180, 300, 80);
     settingsButton.onClick = [this] { this->handler->GoToSettingsMenu(); };
 
+    replaysButton.text = "Replays";
+    replaysButton.color = {0.4f, 0.4f, 0.4f};
+    replaysButton.SetBounds(w - 400, 310, 300, 80);
+    replaysButton.onClick = [this] { this->handler->GoToReplays(""); };
+
     quitButton.text = "Quit";
     quitButton.color = {0.6f, 0.2f, 0.2f};
     quitButton.SetBounds(w - 400, h - 150, 300, 80);
     quitButton.onClick = [this] { this->handler->SetState(nullptr); };
 
-    root.children = {&serverBrowserButton, &settingsButton, &quitButton};
+    root.children = {&serverBrowserButton, &settingsButton, &replaysButton, &quitButton};
 }
 
 void MainMenu::Update(float)

@@ -1,4 +1,4 @@
-// The main menu: map backdrop, icon, label and the buttons Server Browser, Settings and Quit.
+// The main menu: map backdrop, icon, label and the buttons Server Browser, Settings, Replays and Quit.
 #pragma once
 #include "app/IClientState.h"
 #include "ui/GuiElement.h"
@@ -20,6 +20,7 @@ public:
     GuiElement root;
     GuiButton serverBrowserButton;
     GuiButton settingsButton;
+    GuiButton replaysButton; // below Settings: the list of recorded matches
     GuiButton quitButton;
     int32_t labelOffset = 0; // the label sits over the icon's row, starting at x 50
     std::string label = "TODO";

@@ -51,6 +51,8 @@ public:
     void GoToSettingsMenu() override { requests.push_back("GoToSettingsMenu"); }
     void GoToMainMenu() override { requests.push_back("GoToMainMenu"); }
     void GoToServerBrowser() override { requests.push_back("GoToServerBrowser"); }
+    void GoToReplays(std::string message) override { requests.push_back("GoToReplays " + message); }
+    void PlayReplay(std::string path) override { requests.push_back("PlayReplay " + path); }
     void SetCursorType(CursorType type) override
     {
         requests.push_back("SetCursorType " + std::to_string(static_cast<int32_t>(type)));

@@ -34,16 +34,16 @@ TEST(MainMenu, LayoutIn1024x768)
     MainMenu menu(&handler, 1024, 768);
     const auto& draws = handler.Draw(menu);
     // Icon, label, then each button's image and text.
-    ASSERT_EQ(draws.size(), 8u);
+    ASSERT_EQ(draws.size(), 10u);
     EXPECT_EQ(draws[0].kind, Kind::Bitmap);
     EXPECT_EQ(draws[0].text, "GenericIcon");
     EXPECT_EQ(draws[0].rect.left, 50);
     EXPECT_EQ(draws[0].rect.right, 114);
     EXPECT_EQ(draws[1].text, "TODO");
     EXPECT_EQ(draws[1].rect.left, 50);
-    const float ys[] = {50, 180, 618};
-    const char* labels[] = {"Server Browser", "Settings", "Quit"};
-    for (int i = 0; i < 3; ++i) {
+    const float ys[] = {50, 180, 310, 618};
+    const char* labels[] = {"Server Browser", "Settings", "Replays", "Quit"};
+    for (int i = 0; i < 4; ++i) {
         const Draw2D& image = draws[2 + 2 * i];
         EXPECT_EQ(image.text, "MenuButton");
         EXPECT_EQ(image.rect.left, 624);
@@ -63,6 +63,7 @@ TEST(MainMenu, ButtonsActOnAnyMouseButtonAndQuitShowsCursorOne)
     const Case cases[] = {
         {700, 90, 0, "GoToServerBrowser"},
         {924, 260, 1, "GoToSettingsMenu"}, // bottom-right corner, right button
+        {774, 350, 0, "GoToReplays "},      // below Settings
         {624, 698, 2, "SetState(null)"},   // Quit spans y 618 to 698
     };
     for (const auto& c : cases) {
