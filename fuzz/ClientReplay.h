@@ -79,6 +79,8 @@ private:
         void GoToSettingsMenu() override {}
         void GoToMainMenu() override {}
         void GoToServerBrowser() override {}
+        void GoToReplays(std::string) override {}
+        void PlayReplay(std::string) override {}
         void SetCursorType(CursorType) override {}
         void SetHandCursor() override {}
         Renderer* GetRenderer() override { return replay.renderer.get(); }

@@ -14,6 +14,7 @@
 #include "navmesh/NavMesh.h"
 #include "net/LanDiscovery.h"
 #include "net/Packets.h"
+#include "replay/ReplayFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -304,6 +305,40 @@ Bytes UnexpectedTraffic()
     return input;
 }
 
+// The first second of the simulation's match as a replay: the own unit, then each step's frame
+// marker and messages 50/3 ms apart, in frames of `framesOf` steps.
+Bytes ReplayOpening(const fs::path& generated, int framesOf)
+{
+    NavMesh mesh;
+    mesh.Load(SplitAssetLines(ReadFile(generated / "Maps/map1/map1.nvm")));
+    std::ostringstream log;
+    Server::SimulationSetup setup;
+    setup.humanSlots[0] = true;
+    setup.botCount = 9;
+    setup.firstWaveStep = 30;
+    Server::Simulation sim(setup, Server::Pathfinder(BuildNavGrid(mesh)), log);
+    ReplayHeader header;
+    header.ownUnitId = sim.ChampionOfSlot(0);
+    header.startTimeMs = 1765813394000;
+    Bytes file = EncodeReplayHeader(header);
+    UnitIdPacket own;
+    own.id = header.ownUnitId;
+    Bytes raw;
+    AppendReplayRecord(raw, 0, BytesOf(own));
+    for (int step = 0; step < Server::kStepsPerSecond; ++step) {
+        const uint32_t time = static_cast<uint32_t>(step * 50 / 3);
+        AppendReplayRecord(raw, time, FrameMarker());
+        for (const Server::Simulation::Message& message : sim.Step())
+            AppendReplayRecord(raw, time, message);
+        if ((step + 1) % framesOf == 0) {
+            const Bytes frame = CompressReplayFrame(raw);
+            file.insert(file.end(), frame.begin(), frame.end());
+            raw.clear();
+        }
+    }
+    return file;
+}
+
 // ---- The corpora --------------------------------------------------------------------------
 
 void WriteSeeds(const fs::path& out, const fs::path& generated, const fs::path& game, const fs::path& settings)
@@ -356,6 +391,12 @@ void WriteSeeds(const fs::path& out, const fs::path& generated, const fs::path& 
     const fs::path server = folder("server_packets");
     WriteFile(server / "every-command.bin", EveryCommand());
     WriteFile(server / "unexpected-traffic.bin", UnexpectedTraffic());
+
+    const fs::path replay = folder("replay");
+    WriteFile(replay / "opening.vrp", ReplayOpening(generated, 20));
+    Bytes cut = ReplayOpening(generated, 30);
+    cut.resize(cut.size() - 40);
+    WriteFile(replay / "cut-short.vrp", cut);
 
     const fs::path lan = folder("lan");
     const Networking::LanRecord query = Networking::EncodeLanQuery(0x12345678);
