@@ -134,14 +134,14 @@ void ReplayReader::FrameFault(const std::string& what) const
     throw ReplayError("frame " + std::to_string(framesRead + 1) + " at byte " + std::to_string(offset) + " " + what);
 }
 
-bool ReplayReader::NextFrame(std::vector<ReplayRecord>& records)
+size_t ReplayReader::FrameExtent(size_t& rawSize)
 {
     if (cutShort || offset == file.size())
-        return false;
+        return 0;
     const std::span<const uint8_t> rest(file.data() + offset, file.size() - offset);
     if (rest.size() < 4) {
         cutShort = true;
-        return false;
+        return 0;
     }
     if (ByteReader(rest).U32(0) != kZstdFrameMagic)
         FrameFault("is not a zstd frame");
@@ -150,7 +150,7 @@ bool ReplayReader::NextFrame(std::vector<ReplayRecord>& records)
         // The frame's blocks run past the end of the file: the writer was stopped mid-frame.
         if (ZSTD_getErrorCode(compressed) == ZSTD_error_srcSize_wrong) {
             cutShort = true;
-            return false;
+            return 0;
         }
         FrameFault(std::string("is damaged (") + ZSTD_getErrorName(compressed) + ")");
     }
@@ -161,18 +161,40 @@ bool ReplayReader::NextFrame(std::vector<ReplayRecord>& records)
         FrameFault("says it holds " + std::to_string(contentSize) + " bytes, more than " + Megabytes(kMaxFrameBytes));
     if (rawBytes + contentSize > kMaxReplayRawBytes)
         FrameFault("unpacks the replay past " + Megabytes(kMaxReplayRawBytes));
+    rawSize = static_cast<size_t>(contentSize);
+    return compressed;
+}
 
+bool ReplayReader::NextFrame(std::vector<ReplayRecord>& records)
+{
+    size_t rawSize = 0;
+    const size_t compressed = FrameExtent(rawSize);
+    if (compressed == 0)
+        return false;
     std::unique_ptr<ZSTD_DCtx, FreeDCtx> context(ZSTD_createDCtx());
     if (!context)
         throw ReplayError("ZSTD_createDCtx failed");
-    std::vector<uint8_t> raw(static_cast<size_t>(contentSize));
-    const size_t size = ZSTD_decompressDCtx(context.get(), raw.data(), raw.size(), rest.data(), compressed);
+    std::vector<uint8_t> raw(rawSize);
+    const size_t size = ZSTD_decompressDCtx(context.get(), raw.data(), raw.size(), file.data() + offset, compressed);
     if (ZSTD_isError(size))
         FrameFault(std::string("is damaged (") + ZSTD_getErrorName(size) + ")");
     if (size != raw.size())
         FrameFault("holds " + std::to_string(size) + " bytes, not the " + std::to_string(raw.size()) + " it says");
     ReadRecords(raw, records);
     rawBytes += raw.size();
+    offset += compressed;
+    ++framesRead;
+    return true;
+}
+
+bool ReplayReader::SkipFrame()
+{
+    size_t rawSize = 0;
+    const size_t compressed = FrameExtent(rawSize);
+    if (compressed == 0)
+        return false;
+    lastSkipped = offset;
+    rawBytes += rawSize;
     offset += compressed;
     ++framesRead;
     return true;
@@ -218,6 +240,28 @@ ReplaySummary SummariseReplay(std::vector<uint8_t> file)
     summary.cutShort = reader.IsCutShort();
     if (summary.frames == 0)
         throw ReplayError("no whole frame: the file was cut short");
+    return summary;
+}
+
+ReplaySummary PeekReplay(std::vector<uint8_t> file)
+{
+    ReplayReader reader(std::move(file));
+    ReplaySummary summary;
+    summary.header = reader.Header();
+    while (reader.SkipFrame()) {
+    }
+    summary.frames = reader.FramesRead();
+    summary.cutShort = reader.IsCutShort();
+    if (summary.frames == 0)
+        throw ReplayError("no whole frame: the file was cut short");
+    // Only the last whole frame is unpacked, for the time of its last record.
+    reader.offset = reader.lastSkipped;
+    reader.cutShort = false;
+    std::vector<ReplayRecord> records;
+    reader.NextFrame(records);
+    summary.records = records.size();
+    if (!records.empty())
+        summary.lengthMs = records.back().timeMs;
     return summary;
 }
 

@@ -67,6 +67,8 @@ std::vector<uint8_t> CompressReplayFrame(std::span<const uint8_t> records);
 std::vector<uint8_t> ReadReplayFile(const std::filesystem::path& path);
 
 // Reads a replay from its bytes, frame by frame.
+struct ReplaySummary;
+
 class ReplayReader {
 public:
     // Checks the header. Throws ReplayError naming what is wrong with it.
@@ -80,14 +82,23 @@ public:
     // The file ended inside a frame: it was cut short.
     bool IsCutShort() const { return cutShort; }
     size_t FramesRead() const { return framesRead; }
+    // Checks the next frame's place and declared size and steps over it without unpacking it;
+    // false and throws as NextFrame does.
+    bool SkipFrame();
 
 private:
+    friend ReplaySummary PeekReplay(std::vector<uint8_t> file);
+
+    // The compressed size of the frame at `offset`, with its unpacked size in `rawSize`, after
+    // the checks that need no unpacking; 0 when no whole frame is left.
+    size_t FrameExtent(size_t& rawSize);
     [[noreturn]] void FrameFault(const std::string& what) const;
     void ReadRecords(std::span<const uint8_t> raw, std::vector<ReplayRecord>& records);
 
     std::vector<uint8_t> file;
     ReplayHeader header;
-    size_t offset = 0; // of the next frame
+    size_t offset = 0;      // of the next frame
+    size_t lastSkipped = 0; // offset of the frame SkipFrame last stepped over
     size_t framesRead = 0;
     uint64_t rawBytes = 0; // unpacked so far
     uint32_t lastTimeMs = 0;
@@ -106,6 +117,11 @@ struct ReplaySummary {
 // Reads every frame of `file`. Throws ReplayError as the reader does, and "no whole frame: the
 // file was cut short" for a file without one.
 ReplaySummary SummariseReplay(std::vector<uint8_t> file);
+
+// The header and length of `file` for a listing: frames are stepped over, only the last whole
+// one is unpacked (`records` counts only its records). Damage inside earlier frames shows when
+// the file is played. Throws as SummariseReplay does for the header and a file without a frame.
+ReplaySummary PeekReplay(std::vector<uint8_t> file);
 
 // "mm:ss" of `ms` of match time (minutes may pass 59; negative counts as 0).
 std::string FormatReplayTime(int64_t ms);

@@ -35,7 +35,7 @@ ReplayList::Row MakeRow(const ReplayEntry& entry)
 {
     ReplayList::Row row{entry.path, entry.name, "damaged", FileSize(entry.bytes)};
     try {
-        const ReplaySummary summary = SummariseReplay(ReadReplayFile(entry.path));
+        const ReplaySummary summary = PeekReplay(ReadReplayFile(entry.path));
         row.date = LocalDate(summary.header.startTimeMs);
         row.length = FormatReplayTime(summary.lengthMs);
     } catch (const ReplayError&) {

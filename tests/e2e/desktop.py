@@ -164,10 +164,11 @@ class Screenshot:
 
 
 def game_folder(build_game_dir, settings):
-    """A fresh game folder: links to the built programs and archives, and its own settings file."""
+    """A fresh game folder: links to the built programs and archives, its own settings file and
+    no replays."""
     folder = tempfile.mkdtemp(prefix="vantrel-e2e-")
     for entry in os.listdir(build_game_dir):
-        if entry != "settings.cfg":
+        if entry not in ("settings.cfg", "replays"):
             os.symlink(os.path.join(build_game_dir, entry), os.path.join(folder, entry))
     with open(os.path.join(folder, "settings.cfg"), "w") as f:
         f.write(settings)

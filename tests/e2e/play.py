@@ -6,6 +6,7 @@ import argparse
 import math
 import os
 import re
+import subprocess
 import sys
 import time
 
@@ -406,8 +407,101 @@ def road_lan(road):
     check(client.wait_exit() == 0, "the client did not exit with 0")
 
 
+def reddish_in_row(shot, y, x0, x1):
+    """Whether the screenshot has a light red pixel (text of the colour 1, 0.4, 0.4) in row y
+    between x0 and x1 of the window."""
+    ox, oy = shot.origin
+    out = subprocess.run(["convert", shot.path, "-crop", f"{x1 - x0}x1+{ox + x0}+{oy + y}", "-depth", "8", "txt:-"],
+                         capture_output=True, text=True, check=True).stdout
+    for match in re.finditer(r"\((\d+),(\d+),(\d+)", out):
+        r, g, b = (int(v) for v in match.groups())
+        if r > 150 and g < r - 60 and b < r - 60:
+            return True
+    return False
+
+
+def record_short_match(road, seconds=6):
+    """A match of a few seconds against bots, left with Escape: the client records it. Returns
+    the client, its window and the replay's path in the game folder."""
+    server = road.start_server("--select-ms", "10000")
+    client = road.start_client("-connect", "127.0.0.1")
+    window = road.window(client)
+    client.wait_for_line("connected to server")
+    enter_match(road, server, window)
+    client.wait_for_line("Recording replay ")
+    path = re.search(r"Recording replay (\S+)", client.out()).group(1)
+    time.sleep(seconds)
+    window.move_to(512, 300)
+    window.hold_key("Escape", 0.3)
+    wait_for(lambda: road.shot(window, "menu").lit(640, 658), "the main menu after Escape")
+    return client, window, os.path.join(road.folder, path)
+
+
+def road_replays(road):
+    """A short match, Escape, Replays: the newest replay first, a damaged one below it that
+    cannot be played (the line on standard error and over the list), then the newest played
+    with its time bar, paused with Space, Escape back to the main menu."""
+    client, window, path = record_short_match(road)
+    check(os.path.getsize(path) > 1000, "the replay file is nearly empty")
+    broken = os.path.join(road.folder, "replays", "broken.vrp")
+    with open(broken, "wb") as f:
+        f.write(b"not a replay at all")
+    os.utime(broken, (time.time() - 3600, time.time() - 3600))  # an hour old: the second row
+
+    window.click(774, 350)  # Replays, below Settings
+    # Rows of 520 x 30 from (50, 90): their grey frames.
+    wait_for(lambda: road.shot(window, "replays").lit(50, 135), "two rows in the replay list")
+    window.click(200, 135)  # the damaged one
+    client.wait_for_line("Cannot play broken.vrp: not a replay file", stream="err")
+    wait_for(lambda: reddish_in_row(road.shot(window, "replays-message"), 65, 50, 1000), "the message over the list")
+
+    window.click(200, 105)  # the newest
+    client.wait_for_line("Playing replay " + os.path.basename(path))
+    window.move_to(512, 300)
+    # The time bar along the bottom (768 - 20): its elapsed part fills from the left.
+    time.sleep(2)
+    shot = road.shot(window, "replay")
+    check(shot.pixel(3, 758) != (0, 0, 0), "no elapsed part in the time bar")
+    check(any(shot.lit(x, 20) for x in range(480, 545, 2)), "no match clock in the replay")
+    window.press("space")
+    window.hold_key("Escape", 0.3)
+    wait_for(lambda: road.shot(window, "menu-after-replay").lit(640, 658), "the main menu after the replay")
+    window.click(774, 660)  # Quit
+    check(client.wait_exit() == 0, "the client did not exit with 0")
+
+
+def road_replay_screenshots(road):
+    """Two runs of -replay with a fixed frame step, each pausing itself at the same match time:
+    the two screenshots are identical, pixel for pixel. Escape then ends at the main menu."""
+    client, window, path = record_short_match(road, seconds=5)
+    window.click(774, 660)  # Quit
+    check(client.wait_exit() == 0, "the recording client did not exit with 0")
+    shots = []
+    for run in range(2):
+        # The pointer rests inside the screen, away from the window's edges, before the client
+        # starts: the edges do not pan.
+        subprocess.run(["xdotool", "mousemove", "512", "300"], check=True)
+        viewer = Program([CLIENT, "-replay", path, "-frame-step", "16.666667", "-replay-pause-at", "3000"],
+                         road.folder, CLIENT_ENV, name=f"viewer-{run}")
+        road.programs.append(viewer)
+        viewer_window = road.window(viewer)
+        viewer.wait_for_line("Replay paused at 3000 ms", timeout=120)
+        time.sleep(1.0)
+        shots.append(road.shot(viewer_window, f"paused-{run}").path)
+        if run == 1:
+            viewer_window.hold_key("Escape", 0.3)
+            wait_for(lambda: road.shot(viewer_window, "menu-after").lit(640, 658), "the main menu after Escape")
+        viewer_window.close()
+        check(viewer.wait_exit() == 0, "the replaying client did not exit with 0")
+    result = subprocess.run(["compare", "-metric", "AE", shots[0], shots[1], os.path.join(road.folder, "diff.png")],
+                            capture_output=True, text=True)
+    differing = result.stderr.strip()
+    check(differing == "0", f"{differing} pixels differ between the two playbacks")
+
+
 ROADS = {"menus": road_menus, "lan": road_lan, "no-server": road_no_server, "missing-archive": road_missing_archive,
          "match": road_match, "match-end": road_match_end, "server-lost": road_server_lost,
+         "replays": road_replays, "replay-screenshots": road_replay_screenshots,
          **{f"match-loss-{p}": lambda road, p=p: road_match_lossy(road, p) for p in LOSSY_LINKS}}
 
 

@@ -103,6 +103,7 @@ TEST(ReplayFile, FileCutAtAnyByteReadsUpToItsLastWholeFrame)
         while (whole < frameEnds.size() && frameEnds[whole] <= cut)
             ++whole;
         if (whole == 0) {
+            EXPECT_THROW(PeekReplay(part), ReplayError) << "cut at " << cut;
             try {
                 SummariseReplay(part);
                 ADD_FAILURE() << "cut at " << cut << " was accepted";
@@ -118,6 +119,8 @@ TEST(ReplayFile, FileCutAtAnyByteReadsUpToItsLastWholeFrame)
         EXPECT_EQ(summary.frames, whole) << "cut at " << cut;
         EXPECT_EQ(summary.records, 4 * whole) << "cut at " << cut;
         EXPECT_EQ(summary.cutShort, cut != frameEnds[whole - 1]) << "cut at " << cut;
+        // The listing's quick look, which unpacks only the last whole frame, finds the same length.
+        EXPECT_EQ(PeekReplay(part).lengthMs, summary.lengthMs) << "cut at " << cut;
     }
 }
 
