@@ -25,7 +25,8 @@ int main(int argc, char** argv)
     try {
         Dravo::Client client;
         client.SetPlaybackOptions(options.replayPath, options.frameStepMs, options.replayPauseAtMs);
-        client.Run(options.connectAddress);
+        // A replay to play comes first: the connection would otherwise start a match instead.
+        client.Run(options.replayPath.empty() ? options.connectAddress : std::string());
     } catch (const std::exception& error) {
         const std::string message = error.what() ? error.what() : "";
         ShowErrorBox("error :(", message.empty() ? "Unknown exception" : message);

@@ -30,5 +30,34 @@ TEST(CommandLine, Walk)
     }
 }
 
+// The replay options take their value; a frame step outside 0..1000 ms (or not a number) is
+// ignored, as is an option without its value.
+TEST(CommandLine, ReplayOptions)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string replay;
+        float stepMs;
+        int64_t pauseAtMs;
+    };
+    const Case cases[] = {
+        {{"game", "-replay", "replays/a.vrp"}, "replays/a.vrp", 0.0f, -1},
+        {{"game", "-replay", "a.vrp", "-frame-step", "16.5", "-replay-pause-at", "3000"}, "a.vrp", 16.5f, 3000},
+        {{"game", "-frame-step", "0"}, "", 0.0f, -1},
+        {{"game", "-frame-step", "-5"}, "", 0.0f, -1},
+        {{"game", "-frame-step", "1e9"}, "", 0.0f, -1},
+        {{"game", "-frame-step", "nan"}, "", 0.0f, -1},
+        {{"game", "-replay"}, "", 0.0f, -1},
+        {{"game", "-replay", "a.vrp", "-replay", "b.vrp"}, "b.vrp", 0.0f, -1},
+    };
+    for (const auto& c : cases) {
+        const CommandLine result = ParseCommandLine(c.args);
+        const std::string args = ::testing::PrintToString(c.args);
+        EXPECT_EQ(result.replayPath, c.replay) << args;
+        EXPECT_EQ(result.frameStepMs, c.stepMs) << args;
+        EXPECT_EQ(result.replayPauseAtMs, c.pauseAtMs) << args;
+    }
+}
+
 } // namespace
 } // namespace Dravo
