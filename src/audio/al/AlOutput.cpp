@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace Dravo {
@@ -52,6 +53,12 @@ void SilenceSoundLibraries()
 
 } // namespace
 
+float DistanceGain(float distance)
+{
+    const float d = std::clamp(distance, kReferenceDistance, kMaxDistance);
+    return kReferenceDistance / (kReferenceDistance + kRolloffFactor * (d - kReferenceDistance));
+}
+
 // ---- AlOutput ---------------------------------------------------------------------------
 
 std::unique_ptr<AlOutput> AlOutput::Open()
@@ -69,6 +76,7 @@ std::unique_ptr<AlOutput> AlOutput::Open()
     output->MakeCurrent();
     if (alcGetCurrentContext() != context)
         return nullptr;
+    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     return output;
 }
 
@@ -102,7 +110,13 @@ float AlOutput::MasterGain() const
     return gain;
 }
 
-std::unique_ptr<AudioVoice> AlOutput::CreateVoice(const WaveSound& sound, float gain)
+void AlOutput::SetListenerPosition(const float position[3])
+{
+    MakeCurrent();
+    alListener3f(AL_POSITION, position[0], position[1], position[2]);
+}
+
+std::unique_ptr<AudioVoice> AlOutput::CreateVoice(const WaveSound& sound, float gain, const float* position)
 {
     MakeCurrent();
     const ALenum format = BufferFormat(sound.format);
@@ -127,9 +141,17 @@ std::unique_ptr<AudioVoice> AlOutput::CreateVoice(const WaveSound& sound, float 
                  static_cast<ALsizei>(sound.format.samplesPerSec));
     if (alGetError() != AL_NO_ERROR)
         return nullptr;
-    // Head-relative at the listener: the sound plays centred, unattenuated.
-    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    if (position) {
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_FALSE);
+        alSource3f(source, AL_POSITION, position[0], position[1], position[2]);
+        alSourcef(source, AL_REFERENCE_DISTANCE, kReferenceDistance);
+        alSourcef(source, AL_ROLLOFF_FACTOR, kRolloffFactor);
+        alSourcef(source, AL_MAX_DISTANCE, kMaxDistance);
+    } else {
+        // Head-relative at the listener: the sound plays centred, unattenuated.
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    }
     alSourcef(source, AL_GAIN, gain);
     alSourceQueueBuffers(source, 1, &buffer);
     if (alGetError() != AL_NO_ERROR)

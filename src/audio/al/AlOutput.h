@@ -9,6 +9,15 @@ namespace Dravo {
 
 class AlOutput;
 
+// Distance attenuation of positional voices: full gain up to the reference distance, then
+// inverse with the distance, clamped at the maximum (world units).
+inline constexpr float kReferenceDistance = 600.0f;
+inline constexpr float kRolloffFactor = 1.5f;
+inline constexpr float kMaxDistance = 12000.0f;
+
+// The gain OpenAL's clamped inverse-distance model gives a voice at this distance.
+float DistanceGain(float distance);
+
 // One sound: a source with its sample buffer queued once. Releasing the voice stops the
 // source and deletes the source, then the buffer, so the samples outlive every use.
 class AudioVoice {
@@ -46,10 +55,15 @@ public:
     void SetMasterGain(float gain);
     float MasterGain() const;
 
+    // Where positional voices are heard from (world units; the listener faces -z with y up).
+    void SetListenerPosition(const float position[3]);
+
     // A stopped voice with the samples copied into its buffer and queued once, playing at
-    // the given gain, centred on the listener. Null when the format is not one OpenAL
-    // plays (8/16-bit PCM or, where offered, 32-bit float; mono or stereo) or a call fails.
-    std::unique_ptr<AudioVoice> CreateVoice(const WaveSound& sound, float gain);
+    // the given gain, centred on the listener, or, with a position, placed there in the world
+    // and attenuated with its distance from the listener (see DistanceGain). Null when the
+    // format is not one OpenAL plays (8/16-bit PCM or, where offered, 32-bit float; mono or
+    // stereo) or a call fails.
+    std::unique_ptr<AudioVoice> CreateVoice(const WaveSound& sound, float gain, const float* position = nullptr);
 
 private:
     friend class AudioVoice;

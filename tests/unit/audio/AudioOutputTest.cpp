@@ -1,6 +1,8 @@
 // The audio system on OpenAL Soft's wave-file writer: what it plays reaches the output.
 #include "audio/AudioSystem.h"
+#include "audio/SoundEffects.h"
 #include "audio/WaveFile.h"
+#include "audio/al/AlOutput.h"
 
 #include "unit/audio/WaveFixtures.h"
 
@@ -94,6 +96,79 @@ TEST(AudioOutput, PlayedSoundReachesTheOutputAndVolumeZeroSilencesIt)
             EXPECT_GT(Peak(*out), 0.1f);
         else
             EXPECT_EQ(Peak(*out), 0.0f);
+    }
+}
+
+// The amplitude of everything the writer recorded, both channels: the square root of its
+// energy, which the silence before and after the sound does not change.
+double Level(const WaveSound& out)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i + 4 <= out.samples.size(); i += 4) {
+        float v;
+        std::memcpy(&v, out.samples.data() + i, 4);
+        sum += double(v) * v;
+    }
+    return std::sqrt(sum);
+}
+
+// Plays a 0.3 s tone from Sounds.pak's place (a sound source) as a fire-and-forget effect at
+// `position` (or centred when null) at the given master volume, with the listener at the
+// origin facing -z; returns what the writer recorded.
+std::optional<WaveSound> RecordEffect(const float* position, float volume)
+{
+    const ScratchDir& dir = OutputDir();
+    {
+        AudioSystem audio;
+        if (!audio.Init())
+            return std::nullopt;
+        audio.SetSoundSource([](const std::string&) -> std::optional<std::vector<uint8_t>> { return PlainWave(0.3); });
+        audio.SetMasterVolume(volume);
+        SetListenerPosition(0.0f, 0.0f, 0.0f);
+        const Entity sound = position ? PlaySoundAt("tone", position[0], position[1], position[2]) : PlaySound("tone");
+        audio.Update();
+        if (!audio.IsPlaying(sound))
+            return std::nullopt;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (audio.IsPlaying(sound) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        audio.Update();
+        if (ComponentRegistry::GetComponentArray<AudioComponent>().Has(sound))
+            return std::nullopt; // a sound that played out is removed by the system
+    }
+    return ReadWaveFile((dir.path / "out.wav").string());
+}
+
+// Loudness relative to the same tone straight ahead within the reference distance at full
+// volume: distance attenuation for positional sounds, the master volume for all of them.
+// Sounds in front of the listener are panned alike, so only the gain differs.
+TEST(AudioOutput, EffectsAreQuieterFarAwayAndFollowTheMasterVolume)
+{
+    const float ahead[3] = {0.0f, 0.0f, -300.0f};
+    const std::optional<WaveSound> reference = RecordEffect(ahead, 1.0f);
+    ASSERT_TRUE(reference);
+    const double referenceLevel = Level(*reference);
+    ASSERT_GT(referenceLevel, 1.0);
+
+    const float edge[3] = {0.0f, 0.0f, -1300.0f};
+    const float offScreen[3] = {0.0f, 0.0f, -4000.0f};
+    const struct {
+        const char* name;
+        const float* position;
+        float volume;
+        double expected;
+    } cases[] = {
+        {"at the edge of the screen", edge, 1.0f, DistanceGain(1300.0f)},
+        {"off screen", offScreen, 1.0f, DistanceGain(4000.0f)},
+        {"near at half volume", ahead, 0.5f, 0.5},
+        {"off screen at half volume", offScreen, 0.5f, 0.5 * DistanceGain(4000.0f)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<WaveSound> out = RecordEffect(c.position, c.volume);
+        ASSERT_TRUE(out);
+        const double ratio = Level(*out) / referenceLevel;
+        EXPECT_NEAR(ratio, c.expected, 0.2 * c.expected);
     }
 }
 

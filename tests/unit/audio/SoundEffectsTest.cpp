@@ -1,0 +1,203 @@
+// Fire-and-forget sound effects on OpenAL Soft's null output: assets from the sound source,
+// the voice cap, sounds that played out, and the quiet failures.
+#include "audio/AudioSystem.h"
+#include "audio/SoundEffects.h"
+#include "audio/al/AlOutput.h"
+
+#include "unit/audio/WaveFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+using namespace Dravo;
+using namespace WaveFixtures;
+
+namespace {
+
+const bool kNullOutput = [] { return setenv("ALSOFT_DRIVERS", "null", 1) == 0; }();
+
+// A mono 16-bit file at a low rate, long enough to be still playing at every check.
+Bytes LongWave(double seconds = 20.0)
+{
+    return Riff("WAVE", {Chunk("fmt ", Format(1, 1, 8000, 16)), Chunk("data", Tone16(8000, seconds))});
+}
+
+class SoundEffectsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kNullOutput);
+        Clear();
+        ASSERT_TRUE(audio.Init());
+        audio.SetSoundSource([this](const std::string& asset) -> std::optional<std::vector<uint8_t>> {
+            ++reads[asset];
+            const auto found = files.find(asset);
+            if (found == files.end())
+                return std::nullopt;
+            return found->second;
+        });
+        files["long"] = LongWave();
+        files["short"] = PlainWave(0.05);
+    }
+    void TearDown() override { Clear(); }
+
+    static void Clear()
+    {
+        for (Entity e : Components().Entities())
+            Components().Remove(e);
+        ComponentRegistry::GetComponentArray<AudioListener>().Remove(kListenerEntity);
+    }
+    static ComponentArray<AudioComponent>& Components()
+    {
+        return ComponentRegistry::GetComponentArray<AudioComponent>();
+    }
+    std::string UpdateErr()
+    {
+        testing::internal::CaptureStderr();
+        audio.Update();
+        return testing::internal::GetCapturedStderr();
+    }
+
+    ScratchDir dir;
+    std::map<std::string, Bytes> files;
+    std::map<std::string, int> reads;
+    AudioSystem audio;
+};
+
+TEST_F(SoundEffectsTest, AssetSoundPlaysOutAndIsRemoved)
+{
+    const Entity sound = PlaySound("short");
+    const Entity placed = PlaySoundAt("short", 100.0f, 0.0f, -50.0f);
+    ASSERT_NE(sound, 0u);
+    ASSERT_NE(placed, sound);
+    EXPECT_EQ(UpdateErr(), "");
+    EXPECT_TRUE(Components().Get(sound).started);
+    EXPECT_TRUE(Components().Get(placed).started);
+    EXPECT_EQ(audio.VoiceCount(), 2u);
+    // The asset was read once for both.
+    EXPECT_EQ(reads["short"], 1);
+
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((audio.IsPlaying(sound) || audio.IsPlaying(placed)) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    audio.Update();
+    EXPECT_FALSE(Components().Has(sound));
+    EXPECT_FALSE(Components().Has(placed));
+    EXPECT_EQ(audio.VoiceCount(), 0u);
+}
+
+// A missing asset (no Sounds.pak) is dropped without a word, every time; one that does not
+// decode is reported once, however often it is asked for.
+TEST_F(SoundEffectsTest, MissingAssetsAreSilentAndBrokenOnesReportedOnce)
+{
+    files["broken"] = Bytes{'R', 'I', 'F', 'F', 1, 2, 3};
+    std::string err;
+    for (int frame = 0; frame < 3; ++frame) {
+        PlaySound("missing");
+        PlaySoundAt("missing", 0.0f, 0.0f, 0.0f);
+        PlaySound("broken");
+        err += UpdateErr();
+        EXPECT_EQ(Components().Size(), 0u);
+    }
+    EXPECT_EQ(err, "Failed to play sound\n");
+    EXPECT_EQ(audio.VoiceCount(), 0u);
+    EXPECT_EQ(reads["missing"], 1);
+}
+
+// A full set of voices: a new sound takes the place of the quietest, the oldest among those
+// about as quiet; a sound quieter than all of them does not play; voices that their owner
+// finishes never give way.
+TEST_F(SoundEffectsTest, VoiceCapLetsTheOldestQuietSoundsGiveWay)
+{
+    SetListenerPosition(0.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(AttachSound(7, dir.Write("owned.wav", LongWave())));
+    std::vector<Entity> near, far;
+    for (size_t i = 1; i < AudioSystem::kMaxVoices; ++i) {
+        // Far ones (3 of them) sit among near ones, so age alone does not pick them.
+        if (i % 10 == 3)
+            far.push_back(PlaySoundAt("long", 5000.0f, 0.0f, 0.0f));
+        else
+            near.push_back(PlaySoundAt("long", 100.0f, 0.0f, 0.0f));
+    }
+    EXPECT_EQ(UpdateErr(), "");
+    ASSERT_EQ(audio.VoiceCount(), AudioSystem::kMaxVoices);
+    ASSERT_EQ(far.size(), 3u);
+
+    // Quieter than every voice: dropped, nothing else changes.
+    const Entity farther = PlaySoundAt("long", 9000.0f, 0.0f, 0.0f);
+    EXPECT_EQ(UpdateErr(), "");
+    EXPECT_FALSE(Components().Has(farther));
+    EXPECT_EQ(audio.VoiceCount(), AudioSystem::kMaxVoices);
+
+    // Louder ones, centred or near: the far sounds go first, oldest first, then the oldest
+    // near ones.
+    std::vector<Entity> louder;
+    for (size_t k = 0; k < far.size(); ++k) {
+        louder.push_back(k % 2 ? PlaySoundAt("long", 0.0f, 0.0f, 0.0f) : PlaySound("long"));
+        audio.Update();
+        for (size_t j = 0; j < far.size(); ++j)
+            EXPECT_EQ(Components().Has(far[j]), j > k) << "far sound " << j << " after " << k + 1 << " louder";
+        EXPECT_TRUE(audio.IsPlaying(near[0]));
+    }
+    louder.push_back(PlaySound("long"));
+    audio.Update();
+    EXPECT_FALSE(Components().Has(near[0]));
+    EXPECT_TRUE(audio.IsPlaying(near[1]));
+    for (Entity e : louder)
+        EXPECT_TRUE(audio.IsPlaying(e));
+    EXPECT_TRUE(audio.IsPlaying(7));
+    EXPECT_EQ(audio.VoiceCount(), AudioSystem::kMaxVoices);
+
+    // A fight far larger than the cap never fails a sound.
+    for (int i = 0; i < 200; ++i)
+        PlaySoundAt("long", static_cast<float>(i), 0.0f, 0.0f);
+    EXPECT_EQ(UpdateErr(), "");
+    EXPECT_EQ(audio.VoiceCount(), AudioSystem::kMaxVoices);
+    EXPECT_TRUE(audio.IsPlaying(7));
+}
+
+// The listener moves with SetListenerPosition: a sound that was far is near once the
+// listener stands next to it, and then outranks sounds near the old place.
+TEST_F(SoundEffectsTest, LoudnessIsJudgedFromTheListener)
+{
+    SetListenerPosition(0.0f, 0.0f, 0.0f);
+    std::vector<Entity> sounds;
+    for (size_t i = 0; i < AudioSystem::kMaxVoices; ++i)
+        sounds.push_back(PlaySoundAt("long", 100.0f, 0.0f, 0.0f));
+    audio.Update();
+    SetListenerPosition(8000.0f, 0.0f, 0.0f);
+    const Entity there = PlaySoundAt("long", 8000.0f, 0.0f, 0.0f);
+    audio.Update();
+    EXPECT_TRUE(audio.IsPlaying(there));
+    EXPECT_FALSE(Components().Has(sounds[0]));
+}
+
+TEST(SoundEffectsWithoutDevice, RequestsAreDroppedNotKept)
+{
+    ASSERT_TRUE(kNullOutput);
+    AudioSystem silent; // never initialised: the same state as after a failed Init
+    PlaySound("anything");
+    PlaySoundAt("anything", 1.0f, 2.0f, 3.0f);
+    ASSERT_TRUE(AttachSound(9, "owned.wav"));
+    testing::internal::CaptureStderr();
+    silent.Update();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    // The owner's own request stays, as before; the fire-and-forget ones are gone.
+    EXPECT_EQ(ComponentRegistry::EntitiesWith<AudioComponent>(), std::vector<Entity>{9});
+    ComponentRegistry::GetComponentArray<AudioComponent>().Remove(9);
+}
+
+TEST(DistanceGain, FullNearFallingWithDistanceClampedFar)
+{
+    EXPECT_FLOAT_EQ(DistanceGain(0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(DistanceGain(kReferenceDistance), 1.0f);
+    EXPECT_LT(DistanceGain(3000.0f), 0.2f); // off screen: quiet
+    EXPECT_GT(DistanceGain(1300.0f), 0.3f); // the edge of the screen: still clear
+    EXPECT_FLOAT_EQ(DistanceGain(kMaxDistance * 2), DistanceGain(kMaxDistance));
+}
+
+} // namespace
