@@ -6,6 +6,7 @@
 
 #include "Image.h"
 #include "Models.h"
+#include "Sounds.h"
 
 namespace ContentGen {
 
@@ -247,6 +248,9 @@ std::vector<Asset> BuildAllAssets()
     add("Maps/map1\\map1.glb", WriteGlb(BuildMap()));
     add("Maps/map1\\map1.nvm", Text(BuildNavMesh()));
     add("Maps/map1\\minimap.png", BuildMinimapPicture());
+
+    for (auto& [path, bytes] : BuildSounds())
+        add(path, std::move(bytes));
     return assets;
 }
 

@@ -11,7 +11,8 @@ struct Asset {
     std::vector<uint8_t> bytes;
 };
 
-// Models, images, the navigation mesh and the particle files; same bytes on every run.
+// Models, images, the navigation mesh, the particle files and the sound effects; same bytes
+// on every run.
 std::vector<Asset> BuildAllAssets();
 
 } // namespace ContentGen

@@ -1,4 +1,4 @@
-// The built game folder: the eight archives hold every asset the client asks for, the
+// The built game folder: the eight archives and Sounds.pak hold every asset the client asks for, the
 // packed bytes are exactly what the generator makes (run after run), and the particle
 // files and the navigation mesh are consistent with the rest of the content.
 #include <gmock/gmock.h>
@@ -8,19 +8,33 @@
 #include <cmath>
 #include <map>
 #include <sstream>
+#include <span>
 
 #include "Content.h"
 #include "Models.h"
 #include "assets/AssetManager.h"
+#include "audio/SoundEffects.h"
+#include "audio/WaveFile.h"
 
 using namespace Dravo;
 
 namespace {
 
-// The archives in the order the loading screen mounts them.
+// The archives in the order the loading screen mounts them, the optional sounds last.
 const char* const kArchives[] = {
     "Persons/_Generic.pak",       "Persons/ChessPerson.pak", "Buildings/Tower.pak", "Persons/Minion.pak",
     "UI/Buttons/MenuButton.pak", "UI/MoveTo.pak",           "Maps/Map1.pak",       "Shaders.pak",
+    Sounds::kArchive,
+};
+
+// Every sound the client plays, and the longest it may last (seconds).
+const struct {
+    const char* path;
+    double longest;
+} kSounds[] = {
+    {Sounds::kSwordSwing, 0.5},    {Sounds::kHit, 0.5},   {Sounds::kCast, 0.5},      {Sounds::kBlast, 0.8},
+    {Sounds::kMissileLaunch, 0.5}, {Sounds::kDeath, 0.8}, {Sounds::kTowerShot, 0.5}, {Sounds::kClick, 0.1},
+    {Sounds::kMatchStart, 2.0},    {Sounds::kVictory, 2.0}, {Sounds::kDefeat, 2.0},
 };
 
 // Every asset path the client reads by name.
@@ -73,7 +87,7 @@ std::vector<std::string> Lines(const AssetManager& assets, const std::string& pa
 
 TEST_F(GameContent, ArchivesHoldEveryPathTheClientAsksFor)
 {
-    EXPECT_EQ(assets->ArchiveCount(), 8u);
+    EXPECT_EQ(assets->ArchiveCount(), 9u);
     for (const char* path : kClientPaths)
         EXPECT_FALSE(assets->LoadAsset(path).empty()) << path;
 }
@@ -87,6 +101,33 @@ TEST_F(GameContent, PackedAssetsAreTheGeneratorsDeterministicOutput)
         EXPECT_EQ(first[i].path, second[i].path);
         EXPECT_TRUE(first[i].bytes == second[i].bytes) << first[i].path << " differs between runs";
         EXPECT_TRUE(assets->LoadAsset(first[i].path) == first[i].bytes) << first[i].path << " is not packed as generated";
+    }
+}
+
+// Mono 16-bit PCM that the client's reader takes, short, neither silent nor clipped.
+TEST_F(GameContent, SoundsAreShortMonoPcmAtAHealthyLevel)
+{
+    for (const auto& sound : kSounds) {
+        SCOPED_TRACE(sound.path);
+        const std::vector<uint8_t> bytes = assets->LoadAsset(sound.path);
+        const std::optional<WaveSound> wave = ParseWaveFile(std::as_bytes(std::span<const uint8_t>(bytes)));
+        ASSERT_TRUE(wave);
+        EXPECT_EQ(wave->format.formatTag, 1);
+        EXPECT_EQ(wave->format.channels, 1);
+        EXPECT_EQ(wave->format.bitsPerSample, 16);
+        ASSERT_GT(wave->format.samplesPerSec, 0u);
+        const size_t count = wave->samples.size() / 2;
+        const double seconds = double(count) / wave->format.samplesPerSec;
+        EXPECT_GT(seconds, 0.02);
+        EXPECT_LE(seconds, sound.longest);
+        int peak = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const auto lo = std::to_integer<uint8_t>(wave->samples[2 * i]);
+            const auto hi = std::to_integer<uint8_t>(wave->samples[2 * i + 1]);
+            peak = std::max(peak, std::abs(int(int16_t(uint16_t(lo | hi << 8)))));
+        }
+        EXPECT_GT(peak, 32767 / 2);
+        EXPECT_LT(peak, 32767);
     }
 }
 
