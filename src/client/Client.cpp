@@ -21,11 +21,13 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -143,6 +145,14 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
 
     if (!audio.Init())
         std::cerr << "No audio device: sound is off" << std::endl;
+    // Sound effects come from Sounds.pak; the first request comes after loading has mounted it.
+    audio.SetSoundSource([this](const std::string& asset) -> std::optional<std::vector<uint8_t>> {
+        try {
+            return assets.LoadAsset(asset);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    });
     systems.push_back(&audio);
 
     lastFrameTime = CurrentTimeMs();

@@ -1,9 +1,13 @@
 #include "states/CLoadingState.h"
 
 #include "assets/AssetManager.h"
+#include "audio/SoundEffects.h"
 #include "render/PreparedRenderables.h"
 #include "render/Renderer.h"
 #include "states/CConnectingState.h"
+
+#include <iostream>
+#include <stdexcept>
 
 namespace Dravo {
 
@@ -11,6 +15,7 @@ CLoadingState::Prepared CLoadingState::MountAndPrepare(AssetManager* assets)
 {
     for (const char* archive : kArchives)
         assets->MountArchive(archive);
+    MountSounds(assets);
     return Renderer::PrepareRenderables(assets);
 }
 
@@ -39,6 +44,16 @@ void CLoadingState::Work()
         failure = std::current_exception();
     }
     finished = true;
+}
+
+// The sound effects are optional: without their archive the game runs silently.
+void CLoadingState::MountSounds(AssetManager* assets)
+{
+    try {
+        assets->MountArchive(Sounds::kArchive);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << ": sound effects are off" << std::endl;
+    }
 }
 
 void CLoadingState::Update(float)

@@ -1,5 +1,5 @@
-// First screen of every run: mounts the eight archives and loads the renderables on a worker
-// thread while the main thread keeps drawing the progress message.
+// First screen of every run: mounts the eight archives and the optional Sounds.pak, and loads
+// the renderables on a worker thread while the main thread keeps drawing the progress message.
 #pragma once
 #include "app/IClientState.h"
 
@@ -46,6 +46,7 @@ public:
 
 private:
     void Work();
+    static void MountSounds(AssetManager* assets);
 
     AssetManager* assets;
     Renderer* renderer;

@@ -108,6 +108,7 @@ void ServerBrowser::OnMouseDown(int32_t)
 {
     if (std::optional<std::size_t> row = FindRow(mouseX, mouseY)) {
         const LanServer& server = lanSearch->Servers()[*row];
+        PlaySound(Sounds::kClick);
         handler->SetState(new CConnectingState(server.address, handler, width, height, server.gamePort));
         return;
     }

@@ -40,6 +40,7 @@ TEST_F(Loading, MountsTheGameArchivesThenGoesToTheMainMenuOrTheConnectingScreen)
 {
     fs::current_path(DRAVO_GAME_DIR);
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     {
         CLoadingState loading(&handler, 1024, 768, "");
         const auto& draws = handler.Draw(loading);
@@ -52,8 +53,31 @@ TEST_F(Loading, MountsTheGameArchivesThenGoesToTheMainMenuOrTheConnectingScreen)
         EXPECT_EQ(handler.Draw(loading)[0].text, "Loading Shaders...");
     }
     testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(handler.requests, std::vector<std::string>{"GoToMainMenu"});
+    EXPECT_EQ(assets.ArchiveCount(), 9u); // the eight and Sounds.pak
+}
+
+// Sounds.pak is optional: without it the game goes on, silent, after one line.
+TEST_F(Loading, WithoutTheSoundArchiveTheGameGoesOnAfterOneLine)
+{
+    const fs::path folder = fs::temp_directory_path() / ("loading-test-nosound-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    for (const char* entry : {"Persons", "Buildings", "UI", "Maps", "Shaders.pak"})
+        fs::create_symlink(fs::path(DRAVO_GAME_DIR) / entry, folder / entry);
+    fs::current_path(folder);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+        CLoadingState loading(&handler, 1024, 768, "");
+        RunUntilRequest(loading, handler);
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not load content of file <Sounds.pak>: sound effects are off\n");
     EXPECT_EQ(handler.requests, std::vector<std::string>{"GoToMainMenu"});
     EXPECT_EQ(assets.ArchiveCount(), 8u);
+    fs::current_path(oldDir);
+    fs::remove_all(folder);
 }
 
 // The client starts reading and decoding before its window exists: when that is already
