@@ -65,6 +65,12 @@ void GuiButton::Render(Renderer* renderer)
                        static_cast<int32_t>(height), text);
 }
 
+void GuiButton::OnClick(int32_t px, int32_t py)
+{
+    PlaySound(Sounds::kClick);
+    GuiElement::OnClick(px, py);
+}
+
 void GuiCheckbox::Render(Renderer* renderer)
 {
     const auto ix = static_cast<int32_t>(x);
@@ -80,6 +86,7 @@ void GuiCheckbox::Render(Renderer* renderer)
 
 void GuiCheckbox::OnClick(int32_t, int32_t)
 {
+    PlaySound(Sounds::kClick);
     ticked = !ticked;
 }
 

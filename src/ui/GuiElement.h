@@ -1,6 +1,7 @@
 // The menus' widgets: a container, a push button, a checkbox and a value selector.
 // Widgets draw through the Renderer's 2D operations; callbacks decide what a click does.
 #pragma once
+#include "audio/SoundEffects.h"
 #include "render/Renderer.h"
 
 #include <algorithm>
@@ -47,6 +48,8 @@ public:
 
     // The "MenuButton" image stretched over the button, then its text centred in white.
     void Render(Renderer* renderer) override;
+    // The click sound, then what every element does with a click.
+    void OnClick(int32_t px, int32_t py) override;
 };
 
 class GuiCheckbox : public GuiElement {
@@ -55,12 +58,12 @@ public:
 
     // A filled white square when ticked, a white outline when not.
     void Render(Renderer* renderer) override;
-    // Inverts the tick; no callback, no children.
+    // Inverts the tick with the click sound; no callback, no children.
     void OnClick(int32_t px, int32_t py) override;
 };
 
 // Shows one value out of a fixed list; a click in the left half steps back, in the right half
-// forward, wrapping around. A value not in the list ignores clicks.
+// forward, wrapping around, with the click sound. A value not in the list ignores clicks.
 template <typename T>
 class GuiSelector : public GuiElement {
 public:
@@ -105,6 +108,7 @@ public:
             const auto next = found + 1;
             current = next == options.end() ? options.front() : *next;
         }
+        PlaySound(Sounds::kClick);
         onChange(old, current);
     }
 };

@@ -1,6 +1,8 @@
 // Widgets: hit tests, click routing, checkbox and selector stepping, and what they draw.
 #include "app/Settings.h"
 #include "render/RecordingDevice.h"
+#include "audio/AudioComponent.h"
+#include "audio/ComponentRegistry.h"
 #include "ui/GuiElement.h"
 #include "support/TestBitmaps.h"
 
@@ -106,6 +108,45 @@ TEST(GuiSelector, StepsWithWrapAroundAndIgnoresUnknownValues)
     EXPECT_EQ(changes, (std::vector<std::pair<int, int>>{{4, 4}}));
     GuiSelector<int> bare({1, 2}, 1);
     EXPECT_THROW(bare.OnClick(0, 0), std::bad_function_call);
+}
+
+// Clicks that a widget takes are heard; clicks beside every widget and steps a selector
+// refuses are not.
+TEST(Widgets, TakenClicksRequestTheClickSound)
+{
+    auto takeClicks = [] {
+        ComponentArray<AudioComponent>& components = ComponentRegistry::GetComponentArray<AudioComponent>();
+        size_t clicks = 0;
+        for (Entity entity : components.Entities()) {
+            const AudioComponent& c = components.Get(entity);
+            clicks += c.asset == Sounds::kClick && c.oneShot && !c.positional;
+            components.Remove(entity);
+        }
+        return clicks;
+    };
+    takeClicks();
+    GuiElement root;
+    root.SetBounds(0, 0, 400, 300);
+    GuiButton button;
+    button.SetBounds(10, 10, 100, 30);
+    GuiCheckbox checkbox;
+    checkbox.SetBounds(10, 60, 20, 20);
+    GuiSelector<int> selector({1, 2}, 1);
+    selector.SetBounds(10, 100, 200, 30);
+    selector.onChange = [](int, int) {};
+    GuiSelector<int> stuck({1, 2}, 5);
+    stuck.SetBounds(10, 150, 200, 30);
+    stuck.onChange = [](int, int) {};
+    root.children = {&button, &checkbox, &selector, &stuck};
+
+    const struct {
+        int32_t x, y;
+        size_t clicks;
+    } cases[] = {{50, 20, 1}, {20, 70, 1}, {150, 110, 1}, {150, 160, 0}, {300, 250, 0}};
+    for (const auto& c : cases) {
+        root.OnClick(c.x, c.y);
+        EXPECT_EQ(takeClicks(), c.clicks) << c.x << "," << c.y;
+    }
 }
 
 TEST(GuiSelector, DrawsFrameLabelAndTwoArrows)
