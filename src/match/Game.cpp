@@ -3,7 +3,9 @@
 #include "app/CurrentTimeMs.h"
 #include "app/KeyCodes.h"
 #include "assets/AssetManager.h"
+#include "audio/SoundEffects.h"
 #include "match/DrawScene.h"
+#include "match/MatchSounds.h"
 #include "render/Renderer.h"
 
 #include <algorithm>
@@ -64,6 +66,7 @@ Game::Game(ClientNetworkManager* network, IClientStateHandler* handler, int32_t 
     if (services.record)
         RecordEveryPacket(std::move(services.record));
     this->network->Initialize(&handlers);
+    PlaySound(Sounds::kMatchStart);
 }
 
 // Scene objects, frames and messages go with the match; the network manager, destroyed with
@@ -153,6 +156,7 @@ void Game::Update(float frameTimeMs)
     }
     scene.Update(matchMs);
     input.UpdateCamera(frameTimeMs);
+    PlaceListenerAtCamera(input.CameraPosition(), width, height);
 }
 
 // ---------------------------------------------------------------------------------------

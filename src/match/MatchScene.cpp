@@ -1,5 +1,7 @@
 #include "match/MatchScene.h"
 
+#include "audio/SoundEffects.h"
+#include "match/MatchSounds.h"
 #include "match/ParticleSystem.h"
 
 #include <ostream>
@@ -80,8 +82,12 @@ void MatchScene::ApplyFrame(const ServerFrame& frame, float alpha, uint64_t fram
 void MatchScene::ApplySpawn(const SpawnPacket& spawn, float)
 {
     const float position[3] = {spawn.x, spawn.y, spawn.z};
-    if (Spawn(objects, spawn.unitId, spawn.kind, spawn.team, position, err) && hasOwnUnit && spawn.unitId == ownUnitId)
+    if (!Spawn(objects, spawn.unitId, spawn.kind, spawn.team, position, err))
+        return;
+    if (hasOwnUnit && spawn.unitId == ownUnitId)
         NoteOwnUnitAppeared();
+    if (const GameObject* unit = FindObject(spawn.unitId); unit->renderableName == "missile")
+        PlaySoundAtObject(Sounds::kMissileLaunch, *unit);
 }
 
 void MatchScene::ApplyMove(const UnitMovePacket& packet, float alpha)
@@ -125,6 +131,8 @@ void MatchScene::ApplyStats(const UnitStatsPacket& stats, float alpha)
         out << "WARNING: received stats message for unknown object" << std::endl;
         return;
     }
+    if (stats.health < unit->health)
+        PlaySoundAtObject(Sounds::kHit, *unit);
     unit->health = stats.health;
     unit->maxHealth = stats.maxHealth;
 }
@@ -159,6 +167,7 @@ void MatchScene::ApplyEffect(const PlayParticlePacket& packet, float alpha)
         effect->position[1] = 0.0f;
         effect->position[2] = packet.z;
     }
+    PlaySoundAtObject(SoundOfEffect(packet.path), *effect);
     objects.emplace(effectKey, std::move(effect));
 }
 
@@ -166,9 +175,10 @@ void MatchScene::ApplyAttack(const UnitAttackPacket& packet, float alpha)
 {
     if (!IsWhole(alpha))
         return;
-    if (GameObject* unit = FindObject(packet.id))
+    if (GameObject* unit = FindObject(packet.id)) {
         SwitchAnimation(*unit, "attack1");
-    else
+        PlaySoundAtObject(SoundOfAttack(*unit), *unit);
+    } else
         err << "Received attack command for object that does not exist!" << std::endl;
 }
 
@@ -178,6 +188,7 @@ void MatchScene::ApplyMatchEnd(const MatchEndPacket& packet, float alpha)
     if (!IsWhole(alpha) || winningTeam)
         return;
     winningTeam = packet.winningTeam;
+    PlaySound(ownTeam == winningTeam ? Sounds::kVictory : Sounds::kDefeat);
 }
 
 // ---------------------------------------------------------------------------------------
