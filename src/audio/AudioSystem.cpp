@@ -83,10 +83,26 @@ void AudioSystem::Update()
         components.Remove(entity);
     }
 
+    // Copies of one sound starting in the same frame would add up in phase into one loud,
+    // clipped sound: only the loudest of them plays.
+    std::map<std::string, std::pair<Entity, float>> loudest;
+    for (const auto& [entity, component] : components) {
+        if (component.started || !component.oneShot || component.asset.empty())
+            continue;
+        const float audible = Audible(PlacementOf(component));
+        auto [it, first] = loudest.try_emplace(component.asset, entity, audible);
+        if (!first && audible > it->second.second)
+            it->second = {entity, audible};
+    }
+
     for (Entity entity : components.Entities()) {
         AudioComponent* component = components.Find(entity); // a voice that gave way is gone
         if (!component || component->started)
             continue;
+        if (component->oneShot && !component->asset.empty() && loudest[component->asset].first != entity) {
+            components.Remove(entity);
+            continue;
+        }
         const StartResult result = Start(entity, *component);
         if (result == StartResult::Started)
             continue;

@@ -44,7 +44,8 @@ public:
     void SetSoundSource(SoundSource source);
 
     // Once per frame: moves the listener, stops and removes finished components (one-shot
-    // ones once their sound has played out), then starts every component not yet started.
+    // ones once their sound has played out), then starts every component not yet started;
+    // of one-shot requests for the same asset in one frame only the loudest plays.
     // A file component that fails writes "Failed to play sound" on standard error and is
     // retried next frame; a one-shot component that fails is dropped. Without a device,
     // one-shot components are dropped at once.

@@ -34,6 +34,7 @@ public:
     int32_t team = 0;                       // team 1 is drawn red, any other green
     std::string renderableName;             // model to draw; empty draws nothing
     bool pendingRemoval = false;            // deleted by the match at the end of its update
+    bool hasStats = false;                  // health and maximum came from the server
     AnimationState animation;
 };
 

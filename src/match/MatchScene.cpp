@@ -131,8 +131,10 @@ void MatchScene::ApplyStats(const UnitStatsPacket& stats, float alpha)
         out << "WARNING: received stats message for unknown object" << std::endl;
         return;
     }
-    if (stats.health < unit->health)
+    // Health lost is a hit; the first stats replace the prefab's placeholder values.
+    if (unit->hasStats && stats.health < unit->health)
         PlaySoundAtObject(Sounds::kHit, *unit);
+    unit->hasStats = true;
     unit->health = stats.health;
     unit->maxHealth = stats.maxHealth;
 }

@@ -87,7 +87,7 @@ protected:
     // A game folder of its own: the built archives, and a settings file of the test.
     void MakeGameFolder()
     {
-        for (const char* entry : {"Persons", "Buildings", "UI", "Maps", "Shaders.pak"})
+        for (const char* entry : {"Persons", "Buildings", "UI", "Maps", "Shaders.pak", "Sounds.pak"})
             fs::create_symlink(fs::path(DRAVO_GAME_DIR) / entry, dir / entry);
         std::ofstream(dir / "settings.cfg") << "window_mode=0\nvideo_mode=1024x768\nmaster_volume=0.5\n";
     }

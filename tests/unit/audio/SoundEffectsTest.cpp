@@ -42,6 +42,7 @@ protected:
         });
         files["long"] = LongWave();
         files["short"] = PlainWave(0.05);
+        files["other short"] = PlainWave(0.05);
     }
     void TearDown() override { Clear(); }
 
@@ -71,14 +72,13 @@ protected:
 TEST_F(SoundEffectsTest, AssetSoundPlaysOutAndIsRemoved)
 {
     const Entity sound = PlaySound("short");
-    const Entity placed = PlaySoundAt("short", 100.0f, 0.0f, -50.0f);
+    const Entity placed = PlaySoundAt("other short", 100.0f, 0.0f, -50.0f);
     ASSERT_NE(sound, 0u);
     ASSERT_NE(placed, sound);
     EXPECT_EQ(UpdateErr(), "");
     EXPECT_TRUE(Components().Get(sound).started);
     EXPECT_TRUE(Components().Get(placed).started);
     EXPECT_EQ(audio.VoiceCount(), 2u);
-    // The asset was read once for both.
     EXPECT_EQ(reads["short"], 1);
 
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -88,6 +88,31 @@ TEST_F(SoundEffectsTest, AssetSoundPlaysOutAndIsRemoved)
     EXPECT_FALSE(Components().Has(sound));
     EXPECT_FALSE(Components().Has(placed));
     EXPECT_EQ(audio.VoiceCount(), 0u);
+
+    // Played again, the asset is not read again.
+    const Entity again = PlaySound("short");
+    audio.Update();
+    EXPECT_TRUE(Components().Get(again).started);
+    EXPECT_EQ(reads["short"], 1);
+}
+
+// Copies of one sound in one frame would add up in phase: only the loudest plays. Other
+// sounds, and the same sound in a later frame, are not held back.
+TEST_F(SoundEffectsTest, CopiesOfASoundInOneFramePlayOnceAtTheLoudestPlace)
+{
+    SetListenerPosition(0.0f, 0.0f, 0.0f);
+    const Entity far = PlaySoundAt("long", 3000.0f, 0.0f, 0.0f);
+    const Entity near = PlaySoundAt("long", 0.0f, 0.0f, 900.0f);
+    const Entity farther = PlaySoundAt("long", 0.0f, 0.0f, 5000.0f);
+    const Entity other = PlaySoundAt("short", 3000.0f, 0.0f, 0.0f);
+    audio.Update();
+    EXPECT_TRUE(audio.IsPlaying(near));
+    EXPECT_TRUE(Components().Has(other));
+    EXPECT_FALSE(Components().Has(far));
+    EXPECT_FALSE(Components().Has(farther));
+    const Entity later = PlaySoundAt("long", 3000.0f, 0.0f, 0.0f);
+    audio.Update();
+    EXPECT_TRUE(audio.IsPlaying(later));
 }
 
 // A missing asset (no Sounds.pak) is dropped without a word, every time; one that does not
@@ -122,8 +147,8 @@ TEST_F(SoundEffectsTest, VoiceCapLetsTheOldestQuietSoundsGiveWay)
             far.push_back(PlaySoundAt("long", 5000.0f, 0.0f, 0.0f));
         else
             near.push_back(PlaySoundAt("long", 100.0f, 0.0f, 0.0f));
+        EXPECT_EQ(UpdateErr(), ""); // one a frame: copies in one frame would play once
     }
-    EXPECT_EQ(UpdateErr(), "");
     ASSERT_EQ(audio.VoiceCount(), AudioSystem::kMaxVoices);
     ASSERT_EQ(far.size(), 3u);
 
@@ -153,9 +178,11 @@ TEST_F(SoundEffectsTest, VoiceCapLetsTheOldestQuietSoundsGiveWay)
     EXPECT_EQ(audio.VoiceCount(), AudioSystem::kMaxVoices);
 
     // A fight far larger than the cap never fails a sound.
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 200; ++i) {
         PlaySoundAt("long", static_cast<float>(i), 0.0f, 0.0f);
-    EXPECT_EQ(UpdateErr(), "");
+        PlaySoundAt("short", 0.0f, 0.0f, static_cast<float>(i));
+        EXPECT_EQ(UpdateErr(), "");
+    }
     EXPECT_EQ(audio.VoiceCount(), AudioSystem::kMaxVoices);
     EXPECT_TRUE(audio.IsPlaying(7));
 }
@@ -166,9 +193,10 @@ TEST_F(SoundEffectsTest, LoudnessIsJudgedFromTheListener)
 {
     SetListenerPosition(0.0f, 0.0f, 0.0f);
     std::vector<Entity> sounds;
-    for (size_t i = 0; i < AudioSystem::kMaxVoices; ++i)
+    for (size_t i = 0; i < AudioSystem::kMaxVoices; ++i) {
         sounds.push_back(PlaySoundAt("long", 100.0f, 0.0f, 0.0f));
-    audio.Update();
+        audio.Update();
+    }
     SetListenerPosition(8000.0f, 0.0f, 0.0f);
     const Entity there = PlaySoundAt("long", 8000.0f, 0.0f, 0.0f);
     audio.Update();
