@@ -122,6 +122,8 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
     // and its graphics context are being created, which takes the main thread a while.
     if (prepareBeforeWindow)
         startedLoad = std::async(std::launch::async, [this] { return CLoadingState::MountAndPrepare(&assets); });
+    // Opening the sound device needs no window either.
+    std::future<bool> audioOpened = std::async(std::launch::async, [this] { return audio.Init(); });
     window = std::make_unique<Window>(width, height, windowMode);
     window->Show();
     window->onResize = [this] {
@@ -143,8 +145,10 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
     InstallWindowHooks();
     currentState.reset(firstState(this, window->width, window->height));
 
-    if (!audio.Init())
+    if (!audioOpened.get())
         std::cerr << "No audio device: sound is off" << std::endl;
+    // The stored volume holds from the start, not only once the player changes it.
+    audio.SetMasterVolume(static_cast<float>(settings.GetDouble("master_volume")));
     // Sound effects come from Sounds.pak; the first request comes after loading has mounted it.
     audio.SetSoundSource([this](const std::string& asset) -> std::optional<std::vector<uint8_t>> {
         try {

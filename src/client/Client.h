@@ -56,6 +56,7 @@ public:
     IClientState* CurrentState() const { return currentState.get(); }
     Settings& GetSettings() { return settings; }
     Window* GetWindow() const { return window.get(); }
+    const AudioSystem& GetAudio() const { return audio; }
 
 private:
     void InstallWindowHooks();

@@ -153,6 +153,21 @@ TEST_F(ClientLoop, SwitchFromUpdateDrawsTheNewStateInTheSameFrameAndQuitSavesSet
     EXPECT_EQ(text.str(), "window_mode=0\nvideo_mode=640x480\nmaster_volume=0.250000\n");
 }
 
+// The volume stored in settings.cfg is heard from the first frame, not only after a change.
+TEST_F(ClientLoop, TheStoredVolumeHoldsFromTheStart)
+{
+    float volume = -1.0f;
+    Run([&](ScriptedState& a) {
+        a.onUpdate = [&](ScriptedState& self) {
+            volume = client.GetAudio().GetMasterVolume();
+            self.handler->SetState(nullptr);
+        };
+    });
+    if (volume == 0.0f)
+        GTEST_SKIP() << "no sound device";
+    EXPECT_FLOAT_EQ(volume, 0.25f);
+}
+
 TEST_F(ClientLoop, UnknownVideoModeOpensA1024x768Window)
 {
     Run([](ScriptedState& a) {

@@ -104,7 +104,7 @@ TEST_F(Loading, TakesALoadStartedBeforeItAndStillShowsBothMessages)
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown.front(), "Loading Assets...");
     EXPECT_EQ(shown.back(), "Loading Shaders...");
-    EXPECT_EQ(assets.ArchiveCount(), std::size(CLoadingState::kArchives));
+    EXPECT_EQ(assets.ArchiveCount(), std::size(CLoadingState::kArchives) + 1); // and Sounds.pak
     EXPECT_TRUE(handler.renderer.HasModel("map1"));
     EXPECT_TRUE(handler.renderer.HasModel("minion"));
 }
