@@ -22,6 +22,31 @@ def wait_for(condition, what, timeout=30.0, interval=0.05):
     raise Failure("timed out waiting for " + what)
 
 
+class PrivateDisplay:
+    """An Xvfb of its own for a stretch of a road that compares whole screens, so that windows
+    of tests running beside it on the shared display cannot cover what it looks at. Sets DISPLAY
+    for everything started inside the with-block and restores it afterwards."""
+
+    def __enter__(self):
+        number = next(n for n in range(140, 200)
+                      if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"))
+        self.server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{number}"), "the private display", timeout=10)
+        self.saved = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = f":{number}"
+        return self
+
+    def __exit__(self, *exc):
+        if self.saved is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self.saved
+        self.server.terminate()
+        self.server.wait(timeout=10)
+        return False
+
+
 class Program:
     """A program started in a folder with its standard output and error captured in files."""
 

@@ -10,7 +10,7 @@ import subprocess
 import sys
 import time
 
-from desktop import Failure, GameWindow, Program, Screenshot, game_folder, remove_folder, wait_for
+from desktop import Failure, GameWindow, PrivateDisplay, Program, Screenshot, game_folder, remove_folder, wait_for
 
 CLIENT = "./vantrel-moba"
 DEFAULT_SETTINGS = "window_mode=1\nvideo_mode=1024x768\nmaster_volume=1.000000\n"
@@ -477,22 +477,24 @@ def road_replay_screenshots(road):
     window.click(774, 660)  # Quit
     check(client.wait_exit() == 0, "the recording client did not exit with 0")
     shots = []
-    for run in range(2):
-        # The pointer rests inside the screen, away from the window's edges, before the client
-        # starts: the edges do not pan.
-        subprocess.run(["xdotool", "mousemove", "512", "300"], check=True)
-        viewer = Program([CLIENT, "-replay", path, "-frame-step", "16.666667", "-replay-pause-at", "3000"],
-                         road.folder, CLIENT_ENV, name=f"viewer-{run}")
-        road.programs.append(viewer)
-        viewer_window = road.window(viewer)
-        viewer.wait_for_line("Replay paused at 3000 ms", timeout=120)
-        time.sleep(1.0)
-        shots.append(road.shot(viewer_window, f"paused-{run}").path)
-        if run == 1:
-            viewer_window.hold_key("Escape", 0.3)
-            wait_for(lambda: road.shot(viewer_window, "menu-after").lit(640, 658), "the main menu after Escape")
-        viewer_window.close()
-        check(viewer.wait_exit() == 0, "the replaying client did not exit with 0")
+    # The two playbacks are compared over the whole screen: they run on a display of their own.
+    with PrivateDisplay():
+        for run in range(2):
+            # The pointer rests inside the screen, away from the window's edges, before the client
+            # starts: the edges do not pan.
+            subprocess.run(["xdotool", "mousemove", "512", "300"], check=True)
+            viewer = Program([CLIENT, "-replay", path, "-frame-step", "16.666667", "-replay-pause-at", "3000"],
+                             road.folder, CLIENT_ENV, name=f"viewer-{run}")
+            road.programs.append(viewer)
+            viewer_window = road.window(viewer)
+            viewer.wait_for_line("Replay paused at 3000 ms", timeout=120)
+            time.sleep(1.0)
+            shots.append(road.shot(viewer_window, f"paused-{run}").path)
+            if run == 1:
+                viewer_window.hold_key("Escape", 0.3)
+                wait_for(lambda: road.shot(viewer_window, "menu-after").lit(640, 658), "the main menu after Escape")
+            viewer_window.close()
+            check(viewer.wait_exit() == 0, "the replaying client did not exit with 0")
     result = subprocess.run(["compare", "-metric", "AE", shots[0], shots[1], os.path.join(road.folder, "diff.png")],
                             capture_output=True, text=True)
     differing = result.stderr.strip()
