@@ -5,6 +5,7 @@
 #include "render/RenderSurface.h"
 
 #include <epoxy/gl.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +65,13 @@ GlDevice::~GlDevice()
 
 bool GlDevice::Initialize(RenderSurface* surface, bool fullscreen)
 {
+    // The software rasteriser allocates a buffer's storage from the heap. The constant ring's
+    // storage is renewed whenever it fills; with the C library's defaults a block of that size
+    // is mapped fresh and returned to the system each time, and every renewal paid its page
+    // faults (a frame 10 to 60 ms slower each time the ring filled). Blocks up to 32 MB now
+    // come from the heap, and up to 64 MB of freed heap is kept for reuse.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     mainThread = std::this_thread::get_id();
     if (!context.Initialize(surface, fullscreen))
         return false;
