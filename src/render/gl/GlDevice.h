@@ -5,6 +5,7 @@
 #include "render/gl/D3DContext.h"
 #include "render/gl/GlText.h"
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -71,6 +72,10 @@ private:
     // Constant buffers live in memory and are appended to one ring when bound after a change,
     // so no draw waits for the GPU to finish with a buffer it is about to rewrite.
     size_t AppendConstants(std::span<const uint8_t> bytes);
+    void BindRingRange(int slot, size_t offset, uint32_t byteSize);
+    static constexpr int kConstantSlots = 3;
+    // The bytes bound to each slot, taken again when the ring gets new storage.
+    std::shared_ptr<const std::vector<uint8_t>> boundConstants[kConstantSlots];
     unsigned int constantRing = 0;
     size_t ringSize = 0;
     size_t ringOffset = 0;
@@ -82,13 +87,13 @@ private:
     // a mesh draws its model's first mesh once more in the same pose.
     struct DrawKey {
         unsigned int program, vertices, indices, count, texture;
-        unsigned int ranges[3][2];
+        unsigned int ranges[kConstantSlots][2];
         bool operator==(const DrawKey&) const = default;
     };
     DrawKey lastDraw{};
     bool hasLastDraw = false;
     unsigned int boundTexture = 0;
-    unsigned int boundRanges[3][2] = {};
+    unsigned int boundRanges[kConstantSlots][2] = {};
     bool opaqueDepthWrites = true;
 
     unsigned int boundProgram = 0;           // 0: the bound shader set cannot draw

@@ -16,6 +16,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace Dravo {
@@ -35,8 +36,9 @@ public:
     GLuint id = 0;
     std::vector<uint8_t> pending; // created without a context: uploaded on first use
     bool isPending = false;
-    // Constant buffers: the bytes, and where the ring holds them in which frame.
-    std::vector<uint8_t> shadow;
+    // Constant buffers: the bytes (shared with the device while bound, so that a renewed ring
+    // can take them again), and where the ring holds them in which frame.
+    std::shared_ptr<std::vector<uint8_t>> shadow = std::make_shared<std::vector<uint8_t>>();
     uint64_t ringFrame = 0;
     size_t ringOffset = 0;
 };
@@ -216,7 +218,7 @@ std::unique_ptr<DeviceBuffer> GlDevice::CreateConstantBuffer(std::span<const uin
     auto buffer = std::make_unique<GlBuffer>();
     buffer->kind = BufferKind::Constant;
     buffer->byteSize = static_cast<uint32_t>(initial.size());
-    buffer->shadow.assign(initial.begin(), initial.end());
+    buffer->shadow->assign(initial.begin(), initial.end());
     return buffer;
 }
 
@@ -360,7 +362,7 @@ void GlDevice::UpdateBuffer(DeviceBuffer& buffer, std::span<const uint8_t> bytes
         return;
     auto& gl = static_cast<GlBuffer&>(buffer);
     if (gl.kind == BufferKind::Constant) {
-        std::copy_n(bytes.begin(), std::min(bytes.size(), gl.shadow.size()), gl.shadow.begin());
+        std::copy_n(bytes.begin(), std::min(bytes.size(), gl.shadow->size()), gl.shadow->begin());
         gl.ringFrame = 0;
         return;
     }
@@ -436,24 +438,44 @@ void GlDevice::BindConstantBuffer(int slot, const DeviceBuffer* buffer)
     if (!ready)
         return;
     const auto* gl = static_cast<const GlBuffer*>(buffer);
-    const bool known = slot >= 0 && slot < 3;
-    if (!gl || gl->shadow.empty()) {
+    const bool known = slot >= 0 && slot < kConstantSlots;
+    if (!gl || gl->shadow->empty()) {
         glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(slot), 0);
-        if (known)
+        if (known) {
             boundRanges[slot][0] = boundRanges[slot][1] = 0;
+            boundConstants[slot].reset();
+        }
         return;
     }
     auto& mutableBuffer = const_cast<GlBuffer&>(*gl);
+    const uint64_t storage = frameIndex;
     if (mutableBuffer.ringFrame != frameIndex) {
-        mutableBuffer.ringOffset = AppendConstants(mutableBuffer.shadow);
+        mutableBuffer.ringOffset = AppendConstants(*mutableBuffer.shadow);
         mutableBuffer.ringFrame = frameIndex;
     }
-    glBindBufferRange(GL_UNIFORM_BUFFER, static_cast<GLuint>(slot), constantRing,
-                      static_cast<GLintptr>(mutableBuffer.ringOffset), static_cast<GLsizeiptr>(gl->byteSize));
-    if (known) {
+    BindRingRange(slot, mutableBuffer.ringOffset, gl->byteSize);
+    if (known)
+        boundConstants[slot] = mutableBuffer.shadow;
+    // New storage: the other slots' ranges now name bytes never written to it, so their
+    // buffers are appended again and rebound before anything draws with them.
+    if (frameIndex != storage) {
+        for (int other = 0; other < kConstantSlots; ++other) {
+            if (other == slot || !boundConstants[other])
+                continue;
+            const std::vector<uint8_t>& bytes = *boundConstants[other];
+            BindRingRange(other, AppendConstants(bytes), static_cast<uint32_t>(bytes.size()));
+        }
+    }
+}
+
+void GlDevice::BindRingRange(int slot, size_t offset, uint32_t byteSize)
+{
+    glBindBufferRange(GL_UNIFORM_BUFFER, static_cast<GLuint>(slot), constantRing, static_cast<GLintptr>(offset),
+                      static_cast<GLsizeiptr>(byteSize));
+    if (slot >= 0 && slot < kConstantSlots) {
         // The ring's storage changes with frameIndex; together they name the bytes bound.
         boundRanges[slot][0] = static_cast<unsigned int>(frameIndex);
-        boundRanges[slot][1] = static_cast<unsigned int>(mutableBuffer.ringOffset + 1);
+        boundRanges[slot][1] = static_cast<unsigned int>(offset + 1);
     }
 }
 
@@ -527,7 +549,7 @@ void GlDevice::DrawIndexed(const DeviceBuffer* vertices, const DeviceBuffer* ind
     if (!vertexBuffer || !indexBuffer || count == 0)
         return;
     DrawKey key{boundProgram, vertexBuffer, indexBuffer, count, boundTexture, {}};
-    std::copy(&boundRanges[0][0], &boundRanges[0][0] + 6, &key.ranges[0][0]);
+    std::copy(&boundRanges[0][0], &boundRanges[0][0] + 2 * kConstantSlots, &key.ranges[0][0]);
     if (hasLastDraw && key == lastDraw && opaqueDepthWrites)
         return;
     lastDraw = key;

@@ -79,6 +79,26 @@ TEST_F(Render3DWindow, SkinnedModelBendsWithItsClip)
     EXPECT_TRUE(bent.Lit(170, 146)) << "turned towards -x";
 }
 
+// Every skinned draw appends its model matrix and palette to the constant ring, which gets new
+// storage when full, in the middle of some draw: that draw's other constants, bound before,
+// must be in the new storage too, or the bar it draws vanishes in that one frame.
+TEST_F(Render3DWindow, EveryDrawShowsAcrossRenewalsOfTheConstantRing)
+{
+    ASSERT_TRUE(renderer->AddModel("bar", TwoBoneModel()));
+    constexpr int kBars = 8;
+    // About 16 KB a draw: 40 frames of 8 draws fill the 4 MB ring more than once.
+    for (int frameNumber = 0; frameNumber < 40; ++frameNumber) {
+        const Frame frame = Draw([&](Renderer& r) {
+            for (int bar = 0; bar < kBars; ++bar)
+                r.DrawModel({"bar", {-140.0f + 40.0f * bar, 0, 0}, {}, "bend", 0});
+        });
+        int runs = 0;
+        for (int x = 0; x < kWidth; ++x)
+            runs += frame.Lit(x, kHeight / 2) && (x == 0 || !frame.Lit(x - 1, kHeight / 2));
+        ASSERT_EQ(runs, kBars) << "frame " << frameNumber;
+    }
+}
+
 TEST_F(Render3DWindow, TexturedQuadShowsItsTexture)
 {
     GltfModel model;
