@@ -105,6 +105,8 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
     (void)connectAddress;
     std::cout << "Starting Vantrel's MOBA Game client..." << std::endl;
     reportStartUp = std::getenv("VANTREL_REPORT_STARTUP") != nullptr;
+    // The graphics driver loads while the settings are read and the window system starts.
+    std::future<void> driverLoaded = PreloadGlDriver();
     std::cout << "Loading settings..." << std::endl;
     settings.SetDefaults();
     settings.Load(kSettingsPath);
@@ -122,9 +124,11 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
     // and its graphics context are being created, which takes the main thread a while.
     if (prepareBeforeWindow)
         startedLoad = std::async(std::launch::async, [this] { return CLoadingState::MountAndPrepare(&assets); });
-    // Opening the sound device needs no window either.
-    std::future<bool> audioOpened = std::async(std::launch::async, [this] { return audio.Init(); });
+    driverLoaded.wait();
     window = std::make_unique<Window>(width, height, windowMode);
+    // Opening the sound device needs no window either. It starts once the window is made: its
+    // libraries would otherwise hold up the graphics driver's (one loader lock for them all).
+    std::future<bool> audioOpened = std::async(std::launch::async, [this] { return audio.Init(); });
     window->Show();
     window->onResize = [this] {
         if (window->ShouldClose())

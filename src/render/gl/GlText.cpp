@@ -20,6 +20,7 @@ constexpr const char* kFontFamily = "DejaVu Sans Mono";
 constexpr int kPixelSize = 15;
 constexpr int kAtlasSize = 1024;
 constexpr int kWhiteSize = 2; // opaque white corner of the atlas, sampled by solid shapes
+constexpr int kAtlasBand = 32; // rows of the atlas made white and transparent at a time
 constexpr char32_t kReplacement = 0xFFFD;
 
 // The font file fontconfig picks for the family, empty when there is none.
@@ -133,21 +134,19 @@ bool GlText::Create()
 
     glGenTextures(1, &atlas);
     glBindTexture(GL_TEXTURE_2D, atlas);
-    // White everywhere; glyphs write their coverage into alpha. The 2 x 2 corner stays opaque
-    // for solid shapes.
-    std::vector<uint8_t> texels(static_cast<size_t>(kAtlasSize) * kAtlasSize * 4, 255);
-    for (size_t i = 3; i < texels.size(); i += 4)
-        texels[i] = 0;
-    for (int y = 0; y < kWhiteSize; ++y)
-        for (int x = 0; x < kWhiteSize; ++x)
-            texels[(static_cast<size_t>(y) * kAtlasSize + x) * 4 + 3] = 255;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlasSize, kAtlasSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    // The storage is left unwritten: its texels become white with alpha 0 a band of rows at a
+    // time, as glyphs reach them (ClearAtlasRows), so that starting costs no 4 MB fill.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlasSize, kAtlasSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     // Glyphs land on whole pixels, one texel per pixel.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    ClearAtlasRows(kAtlasBand);
+    // The 2 x 2 corner is opaque, for solid shapes.
+    const std::vector<uint8_t> white(static_cast<size_t>(kWhiteSize) * kWhiteSize * 4, 255);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWhiteSize, kWhiteSize, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     return true;
 }
@@ -156,6 +155,22 @@ Point2 GlText::WhiteTexel() const
 {
     constexpr float centre = static_cast<float>(kWhiteSize) * 0.5f / kAtlasSize;
     return {centre, centre};
+}
+
+// Rows up to `rows` (rounded up to whole bands) become white with alpha 0; the atlas is
+// bound.
+void GlText::ClearAtlasRows(int rows)
+{
+    if (rows <= clearedRows)
+        return;
+    const int end = std::min(kAtlasSize, (rows + kAtlasBand - 1) / kAtlasBand * kAtlasBand);
+    std::vector<uint8_t> texels(static_cast<size_t>(kAtlasSize) * static_cast<size_t>(end - clearedRows) * 4, 255);
+    for (size_t i = 3; i < texels.size(); i += 4)
+        texels[i] = 0;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, clearedRows, kAtlasSize, end - clearedRows, GL_RGBA, GL_UNSIGNED_BYTE,
+                    texels.data());
+    clearedRows = end;
 }
 
 const GlText::Glyph& GlText::GetGlyph(char32_t code)
@@ -198,6 +213,10 @@ GlText::Glyph GlText::LoadGlyph(char32_t code)
         atlasFullLogged = true;
         return glyph;
     }
+    // The glyph and the free texels around it (never drawn, but next to drawn ones) are white
+    // and transparent before it is written.
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    ClearAtlasRows(atlasY + height + 1);
     // White texels with the coverage as alpha, rows top to bottom whatever the bitmap's flow.
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 255);
     const int pitch = bitmap.pitch;
@@ -206,7 +225,6 @@ GlText::Glyph GlText::LoadGlyph(char32_t code)
         for (int x = 0; x < width; ++x)
             pixels[(static_cast<size_t>(y) * width + x) * 4 + 3] = row[x];
 
-    glBindTexture(GL_TEXTURE_2D, atlas);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, atlasX, atlasY, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glBindTexture(GL_TEXTURE_2D, 0);

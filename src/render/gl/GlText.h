@@ -53,6 +53,7 @@ private:
     const Glyph& GetGlyph(char32_t code);
     Glyph LoadGlyph(char32_t code);
     void BreakLines(const std::u32string& text, float maxWidth, std::vector<Line>& lines);
+    void ClearAtlasRows(int rows);
 
     FT_LibraryRec_* library = nullptr;
     FT_FaceRec_* face = nullptr;
@@ -61,6 +62,7 @@ private:
     int atlasY = 1;
     int atlasRowHeight = 0;
     bool atlasFullLogged = false;
+    int clearedRows = 0; // rows of the atlas written white and transparent so far
     int lineHeight = 0;
     int ascender = 0;
     std::vector<Glyph> asciiGlyphs = std::vector<Glyph>(128);
