@@ -91,6 +91,27 @@ double Percentile(const std::vector<double>& sorted, double q)
     return sorted[std::min(sorted.size() - 1, static_cast<size_t>(q * static_cast<double>(sorted.size())))];
 }
 
+// The frame rate a player reads off a counter: frames per second over each run of
+// consecutive frames lasting one second, the lowest of them.
+double LowestFpsOverOneSecond(const std::vector<double>& frameMs)
+{
+    double lowest = 0.0;
+    bool found = false;
+    double sum = 0.0;
+    size_t end = 0;
+    for (size_t begin = 0; begin < frameMs.size(); ++begin) {
+        while (end < frameMs.size() && sum < 1000.0)
+            sum += frameMs[end++];
+        if (sum < 1000.0)
+            break;
+        const double fps = static_cast<double>(end - begin) * 1000.0 / sum;
+        lowest = found ? std::min(lowest, fps) : fps;
+        found = true;
+        sum -= frameMs[begin];
+    }
+    return lowest;
+}
+
 void BM_FightFrames(benchmark::State& state)
 {
     Setup* setup = GetSetup();
@@ -172,6 +193,7 @@ void BM_FightFrames(benchmark::State& state)
         if (!network->IsConnected())
             state.SkipWithError("the loopback connection dropped");
     }
+    state.counters["lowest_fps_1s"] = LowestFpsOverOneSecond(frameMs);
     std::sort(frameMs.begin(), frameMs.end());
     state.counters["median_ms"] = Percentile(frameMs, 0.5);
     state.counters["p95_ms"] = Percentile(frameMs, 0.95);

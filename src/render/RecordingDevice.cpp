@@ -160,7 +160,8 @@ std::unique_ptr<DeviceTexture> RecordingDevice::CreateTexture(const Image& image
 void RecordingDevice::UpdateBuffer(DeviceBuffer& buffer, std::span<const uint8_t> bytes)
 {
     auto& recording = static_cast<RecordingBuffer&>(buffer);
-    std::copy_n(bytes.begin(), std::min(bytes.size(), recording.data.size()), recording.data.begin());
+    recording.updatedBytes = std::min(bytes.size(), recording.data.size());
+    std::copy_n(bytes.begin(), recording.updatedBytes, recording.data.begin());
 }
 
 void RecordingDevice::BindConstantBuffer(int slot, const DeviceBuffer* buffer)
@@ -187,9 +188,11 @@ void RecordingDevice::DrawIndexed(const DeviceBuffer*, const DeviceBuffer*, uint
     draw.kind = Draw3D::Kind::Mesh;
     draw.object = currentObject;
     draw.world = MatrixAt(constantBuffers[kModelSlot], 0);
-    if (const RecordingBuffer* joints = constantBuffers[kJointSlot])
+    if (const RecordingBuffer* joints = constantBuffers[kJointSlot]) {
         for (size_t i = 0; i < joints->data.size() / sizeof(Float4x4); ++i)
             draw.palette.push_back(MatrixAt(joints, i));
+        draw.paletteUpdated = joints->updatedBytes / sizeof(Float4x4);
+    }
     draw.count = indexCount;
     draw.texture = boundTexture;
     draw.blend = blend;

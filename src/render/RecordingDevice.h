@@ -26,6 +26,7 @@ struct Draw3D {
     std::string object;             // name given by BeginObject before the draw
     Float4x4 world;                 // the model slot's matrix (row-vector form)
     std::vector<Float4x4> palette;  // the joint slot's 256 matrices as written; empty if unbound
+    size_t paletteUpdated = 0;      // of them, how many the last update of the slot's buffer wrote
     Float4x4 billboard;             // particles: the third frame matrix (row-vector form)
     uint32_t count = 0;             // indices, or instances of a particle draw
     std::vector<Float3> instances;  // particles: the instance positions drawn
@@ -38,6 +39,7 @@ struct Draw3D {
 class RecordingBuffer : public DeviceBuffer {
 public:
     std::vector<uint8_t> data;
+    size_t updatedBytes = 0; // how many bytes the last update wrote (the rest it discarded)
 };
 
 class RecordingDevice : public RenderDevice {

@@ -129,6 +129,8 @@ std::unique_ptr<RenderModel> BuildRenderModel(const GltfModel& model, RenderDevi
             const float squared = v.position[0] * v.position[0] + v.position[1] * v.position[1] + v.position[2] * v.position[2];
             if (std::isfinite(squared))
                 result->reach = std::max(result->reach, std::sqrt(squared));
+            for (const auto joint : v.joints)
+                result->jointsRead = std::max(result->jointsRead, static_cast<uint32_t>(joint) + 1);
         }
     }
     return result;

@@ -69,6 +69,8 @@ struct RenderModel {
     std::map<int32_t, RenderSkin> skins;
     std::map<std::string, RenderAnimation> animations;
     float reach = 0.0f; // the farthest vertex from the model's origin, unposed
+    // Palette entries its vertices can read: one past the highest joint index they name.
+    uint32_t jointsRead = 0;
 };
 
 // A node's sampled local transform. A node enters a pose with the zero quaternion, which

@@ -380,8 +380,12 @@ void Renderer::DrawModel(const ModelInstance& object)
                     SampleAnimation(*animation, object.animationTime, pose);
                     ComputeJointGlobals(skin->second, pose, globals);
                     WriteSkinningPalette(skin->second, globals, set.jointData);
+                    // Only the entries the skin writes or the vertices read go to the device:
+                    // a few hundred bytes of the 16 KB block for the game's models.
+                    const size_t used = std::min(set.jointData.size(),
+                                                 std::max<size_t>({skin->second.joints.size(), model.jointsRead, 1}));
                     if (set.jointBuffer)
-                        device->UpdateBuffer(*set.jointBuffer, Bytes(set.jointData));
+                        device->UpdateBuffer(*set.jointBuffer, Bytes(set.jointData).first(used * sizeof(Float4x4)));
                     paletteSkin = node.skin;
                     identityWritten = false;
                 }

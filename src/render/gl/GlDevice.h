@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Dravo {
@@ -71,11 +72,13 @@ private:
 
     // Constant buffers live in memory and are appended to one ring when bound after a change,
     // so no draw waits for the GPU to finish with a buffer it is about to rewrite.
-    size_t AppendConstants(std::span<const uint8_t> bytes);
+    // Appends the bytes with room for `reserved` bytes from their start; returns their offset.
+    size_t AppendConstants(std::span<const uint8_t> bytes, size_t reserved);
     void BindRingRange(int slot, size_t offset, uint32_t byteSize);
     static constexpr int kConstantSlots = 3;
-    // The bytes bound to each slot, taken again when the ring gets new storage.
-    std::shared_ptr<const std::vector<uint8_t>> boundConstants[kConstantSlots];
+    // The bytes bound to each slot and how many of them are defined, taken again when the
+    // ring gets new storage.
+    std::pair<std::shared_ptr<const std::vector<uint8_t>>, size_t> boundConstants[kConstantSlots];
     unsigned int constantRing = 0;
     size_t ringSize = 0;
     size_t ringOffset = 0;

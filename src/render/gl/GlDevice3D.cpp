@@ -39,6 +39,7 @@ public:
     // Constant buffers: the bytes (shared with the device while bound, so that a renewed ring
     // can take them again), and where the ring holds them in which frame.
     std::shared_ptr<std::vector<uint8_t>> shadow = std::make_shared<std::vector<uint8_t>>();
+    size_t definedBytes = 0; // the shadow's first bytes written by the last update: the rest is discarded
     uint64_t ringFrame = 0;
     size_t ringOffset = 0;
 };
@@ -219,6 +220,7 @@ std::unique_ptr<DeviceBuffer> GlDevice::CreateConstantBuffer(std::span<const uin
     buffer->kind = BufferKind::Constant;
     buffer->byteSize = static_cast<uint32_t>(initial.size());
     buffer->shadow->assign(initial.begin(), initial.end());
+    buffer->definedBytes = initial.size();
     return buffer;
 }
 
@@ -362,7 +364,8 @@ void GlDevice::UpdateBuffer(DeviceBuffer& buffer, std::span<const uint8_t> bytes
         return;
     auto& gl = static_cast<GlBuffer&>(buffer);
     if (gl.kind == BufferKind::Constant) {
-        std::copy_n(bytes.begin(), std::min(bytes.size(), gl.shadow->size()), gl.shadow->begin());
+        gl.definedBytes = std::min(bytes.size(), gl.shadow->size());
+        std::copy_n(bytes.begin(), gl.definedBytes, gl.shadow->begin());
         gl.ringFrame = 0;
         return;
     }
@@ -404,7 +407,7 @@ void GlDevice::BindShaders(const DeviceShader* vertexShader, const DeviceShader*
 // is orphaned) only when it is full, so no earlier draw still reads what is written, and
 // constants that did not change since they were appended stay where they are. New storage
 // every frame cost an allocation and clear of the whole ring per frame on a software rasteriser.
-size_t GlDevice::AppendConstants(std::span<const uint8_t> bytes)
+size_t GlDevice::AppendConstants(std::span<const uint8_t> bytes, size_t reserved)
 {
     constexpr size_t kRingSize = size_t{4} << 20; // the first use clears it: kept small for the start
     if (!constantRing) {
@@ -415,7 +418,10 @@ size_t GlDevice::AppendConstants(std::span<const uint8_t> bytes)
         ringSize = kRingSize;
     }
     glBindBuffer(GL_UNIFORM_BUFFER, constantRing);
-    if (ringOffset == 0 || ringOffset + bytes.size() > ringSize) {
+    // The bound range is the whole buffer, also where only its first bytes are defined (a
+    // skin's palette, of a block of 256 matrices): the ring holds room for all of it.
+    reserved = std::max(reserved, bytes.size());
+    if (ringOffset == 0 || ringOffset + reserved > ringSize) {
         glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(ringSize), nullptr, GL_STREAM_DRAW);
         ringOffset = 0;
         ++frameIndex; // whatever the old storage held must be appended again
@@ -443,27 +449,29 @@ void GlDevice::BindConstantBuffer(int slot, const DeviceBuffer* buffer)
         glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(slot), 0);
         if (known) {
             boundRanges[slot][0] = boundRanges[slot][1] = 0;
-            boundConstants[slot].reset();
+            boundConstants[slot] = {};
         }
         return;
     }
     auto& mutableBuffer = const_cast<GlBuffer&>(*gl);
     const uint64_t storage = frameIndex;
+    const std::span<const uint8_t> defined(mutableBuffer.shadow->data(), mutableBuffer.definedBytes);
     if (mutableBuffer.ringFrame != frameIndex) {
-        mutableBuffer.ringOffset = AppendConstants(*mutableBuffer.shadow);
+        mutableBuffer.ringOffset = AppendConstants(defined, gl->byteSize);
         mutableBuffer.ringFrame = frameIndex;
     }
     BindRingRange(slot, mutableBuffer.ringOffset, gl->byteSize);
     if (known)
-        boundConstants[slot] = mutableBuffer.shadow;
+        boundConstants[slot] = {mutableBuffer.shadow, mutableBuffer.definedBytes};
     // New storage: the other slots' ranges now name bytes never written to it, so their
     // buffers are appended again and rebound before anything draws with them.
     if (frameIndex != storage) {
         for (int other = 0; other < kConstantSlots; ++other) {
-            if (other == slot || !boundConstants[other])
+            const auto& [bytes, definedBytes] = boundConstants[other];
+            if (other == slot || !bytes)
                 continue;
-            const std::vector<uint8_t>& bytes = *boundConstants[other];
-            BindRingRange(other, AppendConstants(bytes), static_cast<uint32_t>(bytes.size()));
+            BindRingRange(other, AppendConstants({bytes->data(), definedBytes}, bytes->size()),
+                          static_cast<uint32_t>(bytes->size()));
         }
     }
 }

@@ -84,7 +84,14 @@ TEST_F(Render3DWindow, SkinnedModelBendsWithItsClip)
 // must be in the new storage too, or the bar it draws vanishes in that one frame.
 TEST_F(Render3DWindow, EveryDrawShowsAcrossRenewalsOfTheConstantRing)
 {
-    ASSERT_TRUE(renderer->AddModel("bar", TwoBoneModel()));
+    // 254 more joints, unposed: each draw uploads a whole palette of 256 matrices.
+    GltfModel model = TwoBoneModel();
+    for (int32_t node = 3; node < 257; ++node) {
+        model.nodes[node];
+        model.skins[0].joints.push_back(node);
+        model.skins[0].inverseBindMatrices.push_back({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    }
+    ASSERT_TRUE(renderer->AddModel("bar", model));
     constexpr int kBars = 8;
     // About 16 KB a draw: 40 frames of 8 draws fill the 4 MB ring more than once.
     for (int frameNumber = 0; frameNumber < 40; ++frameNumber) {

@@ -201,6 +201,23 @@ TEST_F(Renderer3D, EachMeshDrawsOncePerPaletteHoweverManyNodesNameIt)
     EXPECT_EQ(device->draws3D.size(), 3u) << "mesh 0 with skin 0, mesh 1 with skin 0, mesh 0 with skin 1";
 }
 
+// A skinned draw sends the device only the palette entries its skin writes or its vertices
+// name, however many the block holds.
+TEST_F(Renderer3D, OnlyThePaletteEntriesInUseAreUploaded)
+{
+    GltfModel model = SmallModel(); // one joint
+    ASSERT_TRUE(renderer->AddModel("one", model));
+    model.meshes[0].vertices[2].joints = {0, 5, 0, 0}; // a vertex naming joint 5 of a 1-joint skin
+    ASSERT_TRUE(renderer->AddModel("beyond", model));
+    for (const auto& [name, expected] : {std::pair{"one", 1u}, std::pair{"beyond", 6u}}) {
+        device->draws3D.clear();
+        renderer->DrawModel({name, {}, {}, "wave", 500});
+        ASSERT_EQ(device->draws3D.size(), 1u) << name;
+        EXPECT_EQ(device->draws3D[0].paletteUpdated, expected) << name;
+        EXPECT_EQ(device->draws3D[0].palette.size(), 256u) << name << ": the block keeps its size";
+    }
+}
+
 // What the camera cannot see is neither posed nor drawn; what may reach into the view is. The
 // fixture's camera looks straight down on the origin from 5000 units: the view ends about 5030
 // units to either side along x.
