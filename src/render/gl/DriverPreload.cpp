@@ -32,7 +32,7 @@ void LoadDriver()
 {
     // The handles stay open: the context's own loading takes the same libraries, and they
     // live as long as the process anyway.
-    void* vendor = dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_GLOBAL);
+    void* vendor = dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!vendor)
         return;
     const std::string folder = DriverFolder(vendor);
@@ -43,7 +43,7 @@ void LoadDriver()
     const std::string driver = folder + "/swrast_dri.so";
     struct stat info {};
     if (stat(driver.c_str(), &info) == 0)
-        dlopen(driver.c_str(), RTLD_NOW | RTLD_GLOBAL);
+        dlopen(driver.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 } // namespace
