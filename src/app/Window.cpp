@@ -1,6 +1,7 @@
 #include "app/Window.h"
 
 #include "app/Cursors.h"
+#include "app/GlfwSurface.h"
 #include "app/KeyCodes.h"
 
 #include <GLFW/glfw3.h>
@@ -72,14 +73,30 @@ Window::Window(int32_t width, int32_t height, WindowMode)
     this->width = width;
     this->height = height;
 
-    // The renderer needs an OpenGL 3.3 core context; everything else keeps GLFW's defaults.
+    // The renderer needs an OpenGL 3.3 core context; everything else keeps GLFW's defaults. The
+    // context is made through GLX for a window made without one where that works (much the
+    // quicker), else by GLFW with the window.
     glfwDefaultWindowHints();
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     window = glfwCreateWindow(width, height, "Vantrel's MOBA Game", nullptr, nullptr);
+    if (window)
+        glContext = CreateGlxWindowContext(window);
+    if (window && !glContext) {
+        glfwDestroyWindow(window);
+        window = nullptr;
+    }
     glfwDefaultWindowHints();
+    if (window) {
+        glfwShowWindow(window);
+    } else {
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+        glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+        window = glfwCreateWindow(width, height, "Vantrel's MOBA Game", nullptr, nullptr);
+        glfwDefaultWindowHints();
+    }
     if (!window)
         throw std::runtime_error("failed to create glfw window");
 

@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 struct GLFWwindow;
 struct GLFWcursor;
 
 namespace Dravo {
+
+class GlxWindowContext;
 
 class Window {
 public:
@@ -37,6 +40,8 @@ public:
     bool ShouldClose() const;
     void SetSize(WindowMode mode, int32_t width, int32_t height);
     GLFWwindow* GetHandle() const { return window; }
+    // The window's OpenGL context when it was made through GLX; null when GLFW made it.
+    const std::shared_ptr<GlxWindowContext>& GlContext() const { return glContext; }
     // The cursor's last position over the window in whole pixels; false before it first moved.
     bool CursorPosition(int32_t& x, int32_t& y) const
     {
@@ -59,6 +64,7 @@ public:
 
 private:
     GLFWwindow* window = nullptr;
+    std::shared_ptr<GlxWindowContext> glContext;
     GLFWcursor* cursors[4] = {nullptr, nullptr, nullptr, nullptr}; // white, crosshair, grey, hand
     bool customCursorShown = false;
     int32_t cursorX = 0;

@@ -142,7 +142,7 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
         ApplyPendingState();
     };
 
-    surface = std::make_unique<GlfwSurface>(window->GetHandle(), false);
+    surface = std::make_unique<GlfwSurface>(window->GetHandle(), false, window->GlContext());
     renderer = std::make_unique<Renderer>(CreateGlDevice());
     renderer->Initialize(surface.get(), windowMode == WindowMode::Fullscreen, window->width, window->height);
 

@@ -46,7 +46,7 @@ std::array<int, 4> Frame::LitBox() const
 GlWindow::GlWindow(int32_t width, int32_t height, FrameCapture capture) : capture(capture)
 {
     window = std::make_unique<Window>(width, height, WindowMode::Windowed);
-    surface = std::make_unique<GlfwSurface>(window->GetHandle(), false);
+    surface = std::make_unique<GlfwSurface>(window->GetHandle(), false, window->GlContext());
     ReplaceRenderer();
 }
 
