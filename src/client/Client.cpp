@@ -181,11 +181,11 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
 
         renderer->BeginFrame();
         renderer->UpdateCamera();
-        const bool mainMenuFrame = dynamic_cast<MainMenu*>(currentState.get()) != nullptr;
+        const bool mainMenuFrame = reportStartUp && dynamic_cast<MainMenu*>(currentState.get()) != nullptr;
         currentState->Render(renderer.get());
         ApplyPendingState();
         renderer->EndFrame();
-        if (mainMenuFrame && reportStartUp) {
+        if (mainMenuFrame) {
             reportStartUp = false;
             std::cerr << "First main menu frame " << MillisecondsSinceProcessStart() << " ms after start" << std::endl;
         }

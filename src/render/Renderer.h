@@ -173,6 +173,7 @@ private:
     static constexpr int32_t kIdentityPalette = -1;
     std::vector<std::pair<int32_t, int32_t>> drawnMeshes;
     std::vector<float> distances;
+    std::vector<size_t> drawOrder;
     std::vector<Float3> sorted;
 
     std::unique_ptr<RenderDevice> device;

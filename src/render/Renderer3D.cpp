@@ -450,12 +450,12 @@ void Renderer::DrawEmitter(EmitterInstance& emitter)
         const float dx = p.x - eye[0], dy = p.y - eye[1], dz = p.z - eye[2];
         distances[i] = dx * dx + dy * dy + dz * dz;
     }
-    std::vector<size_t> order(count);
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::sort(order.begin(), order.end(), [this](size_t a, size_t b) { return distances[a] > distances[b]; });
+    drawOrder.resize(count);
+    std::iota(drawOrder.begin(), drawOrder.end(), size_t{0});
+    std::sort(drawOrder.begin(), drawOrder.end(), [this](size_t a, size_t b) { return distances[a] > distances[b]; });
     sorted.resize(count);
     for (size_t i = 0; i < count; ++i)
-        sorted[i] = emitter.particles[order[i]];
+        sorted[i] = emitter.particles[drawOrder[i]];
     emitter.particles = sorted;
 
     // The instance buffer holds at most its own size of positions.
