@@ -1,6 +1,7 @@
 // The audio system on OpenAL Soft's null output: starting, failing, finishing and volume.
 #include "audio/AudioSystem.h"
 
+#include "unit/audio/NullAudioTest.h"
 #include "unit/audio/WaveFixtures.h"
 
 #include <gtest/gtest.h>
@@ -12,42 +13,9 @@ using namespace WaveFixtures;
 
 namespace {
 
-// No sound card needed: every output of this program goes nowhere.
-const bool kNullOutput = [] { return setenv("ALSOFT_DRIVERS", "null", 1) == 0; }();
-
 constexpr const char* kFailure = "Failed to play sound\n";
 
-class AudioSystemTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(kNullOutput);
-        ClearComponents();
-        ASSERT_TRUE(audio.Init());
-    }
-    void TearDown() override { ClearComponents(); }
-
-    static void ClearComponents()
-    {
-        for (Entity e : ComponentRegistry::EntitiesWith<AudioComponent>())
-            Components().Remove(e);
-    }
-    static ComponentArray<AudioComponent>& Components()
-    {
-        return ComponentRegistry::GetComponentArray<AudioComponent>();
-    }
-
-    // Runs one Update and returns what it wrote to standard error.
-    std::string UpdateErr()
-    {
-        testing::internal::CaptureStderr();
-        audio.Update();
-        return testing::internal::GetCapturedStderr();
-    }
-
-    ScratchDir dir;
-    AudioSystem audio;
-};
+using AudioSystemTest = Testing::NullAudioTest;
 
 TEST_F(AudioSystemTest, UpdateWithoutComponentsDoesNothing)
 {
@@ -193,7 +161,7 @@ TEST_F(AudioSystemTest, MasterVolumeIsClamped)
 
 TEST(AudioSystemWithoutDevice, UpdateAndVolumeDoNothing)
 {
-    ASSERT_TRUE(kNullOutput);
+    ASSERT_TRUE(Testing::kNullAudioOutput);
     ScratchDir dir;
     AudioSystem silent; // never initialised: the same state as after a failed Init
     ASSERT_TRUE(AttachSound(8, dir.Write("a.wav", PlainWave())));

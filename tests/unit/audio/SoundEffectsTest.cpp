@@ -4,6 +4,7 @@
 #include "audio/SoundEffects.h"
 #include "audio/al/AlOutput.h"
 
+#include "unit/audio/NullAudioTest.h"
 #include "unit/audio/WaveFixtures.h"
 
 #include <gtest/gtest.h>
@@ -18,21 +19,19 @@ using namespace WaveFixtures;
 
 namespace {
 
-const bool kNullOutput = [] { return setenv("ALSOFT_DRIVERS", "null", 1) == 0; }();
-
 // A mono 16-bit file at a low rate, long enough to be still playing at every check.
 Bytes LongWave(double seconds = 20.0)
 {
     return Riff("WAVE", {Chunk("fmt ", Format(1, 1, 8000, 16)), Chunk("data", Tone16(8000, seconds))});
 }
 
-class SoundEffectsTest : public testing::Test {
+class SoundEffectsTest : public Testing::NullAudioTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(kNullOutput);
-        Clear();
-        ASSERT_TRUE(audio.Init());
+        NullAudioTest::SetUp();
+        if (HasFatalFailure())
+            return;
         audio.SetSoundSource([this](const std::string& asset) -> std::optional<std::vector<uint8_t>> {
             ++reads[asset];
             const auto found = files.find(asset);
@@ -44,29 +43,9 @@ protected:
         files["short"] = PlainWave(0.05);
         files["other short"] = PlainWave(0.05);
     }
-    void TearDown() override { Clear(); }
 
-    static void Clear()
-    {
-        for (Entity e : Components().Entities())
-            Components().Remove(e);
-        ComponentRegistry::GetComponentArray<AudioListener>().Remove(kListenerEntity);
-    }
-    static ComponentArray<AudioComponent>& Components()
-    {
-        return ComponentRegistry::GetComponentArray<AudioComponent>();
-    }
-    std::string UpdateErr()
-    {
-        testing::internal::CaptureStderr();
-        audio.Update();
-        return testing::internal::GetCapturedStderr();
-    }
-
-    ScratchDir dir;
     std::map<std::string, Bytes> files;
     std::map<std::string, int> reads;
-    AudioSystem audio;
 };
 
 TEST_F(SoundEffectsTest, AssetSoundPlaysOutAndIsRemoved)
@@ -206,7 +185,7 @@ TEST_F(SoundEffectsTest, LoudnessIsJudgedFromTheListener)
 
 TEST(SoundEffectsWithoutDevice, RequestsAreDroppedNotKept)
 {
-    ASSERT_TRUE(kNullOutput);
+    ASSERT_TRUE(Testing::kNullAudioOutput);
     AudioSystem silent; // never initialised: the same state as after a failed Init
     PlaySound("anything");
     PlaySoundAt("anything", 1.0f, 2.0f, 3.0f);
