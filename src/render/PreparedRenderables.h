@@ -22,6 +22,9 @@ struct PreparedRenderables {
     };
     ShaderSources particleShaders;
     ShaderSources modelShaders;
+    // The model vertex shader's lighter builds; empty when the archive has none.
+    std::vector<uint8_t> rigidModelVertex;
+    std::vector<uint8_t> unskinnedModelVertex;
 
     struct Bitmap {
         std::string name;

@@ -93,9 +93,28 @@ Float4x4 MatrixAt(const RecordingBuffer* buffer, size_t index)
 
 } // namespace
 
+namespace {
+
+// A vertex shader keeps its source, which draws record.
+struct RecordingShader : DeviceShader {
+    std::string source;
+};
+
+} // namespace
+
 std::unique_ptr<DeviceShader> RecordingDevice::CreateVertexShader(std::span<const uint8_t> source)
 {
-    return IsShaderSource(source) ? std::make_unique<DeviceShader>() : nullptr;
+    if (!IsShaderSource(source))
+        return nullptr;
+    auto shader = std::make_unique<RecordingShader>();
+    shader->source.assign(source.begin(), source.end());
+    return shader;
+}
+
+void RecordingDevice::BindShaders(const DeviceShader* vertexShader, const DeviceShader*, const DeviceInputLayout*,
+                                  const DeviceSampler*)
+{
+    boundVertexShader = vertexShader;
 }
 
 std::unique_ptr<DeviceShader> RecordingDevice::CreatePixelShader(std::span<const uint8_t> source, const DeviceShader&)
@@ -195,6 +214,8 @@ void RecordingDevice::DrawIndexed(const DeviceBuffer*, const DeviceBuffer*, uint
     }
     draw.count = indexCount;
     draw.texture = boundTexture;
+    if (const auto* shader = dynamic_cast<const RecordingShader*>(boundVertexShader))
+        draw.vertexShader = shader->source;
     draw.blend = blend;
     draw.depth = depth;
     draws3D.push_back(std::move(draw));

@@ -31,6 +31,7 @@ struct Draw3D {
     uint32_t count = 0;             // indices, or instances of a particle draw
     std::vector<Float3> instances;  // particles: the instance positions drawn
     const DeviceTexture* texture = nullptr;
+    std::string vertexShader;       // the source of the vertex shader bound
     BlendState blend = BlendState::Opaque;
     DepthState depth = DepthState::Default;
 };
@@ -91,7 +92,8 @@ public:
     std::unique_ptr<DeviceTexture> CreateTexture(const Image& image) override;
     void UpdateBuffer(DeviceBuffer& buffer, std::span<const uint8_t> bytes) override;
 
-    void BindShaders(const DeviceShader*, const DeviceShader*, const DeviceInputLayout*, const DeviceSampler*) override {}
+    void BindShaders(const DeviceShader* vertexShader, const DeviceShader*, const DeviceInputLayout*,
+                     const DeviceSampler*) override;
     void BindConstantBuffer(int slot, const DeviceBuffer* buffer) override;
     void BindTexture(const DeviceTexture* texture) override { boundTexture = texture; }
     void SetBlendState(BlendState state) override;
@@ -106,6 +108,7 @@ private:
 
     const RecordingBuffer* constantBuffers[3] = {};
     const DeviceTexture* boundTexture = nullptr;
+    const DeviceShader* boundVertexShader = nullptr;
     std::string currentObject;
 };
 

@@ -90,6 +90,17 @@ RenderAnimation BuildRenderAnimation(const GltfModel& model, const std::string& 
 
 namespace {
 
+MeshSkinning SkinningOf(const std::vector<GltfVertex>& vertices)
+{
+    bool none = true, rigid = true;
+    for (const GltfVertex& v : vertices) {
+        const auto& w = v.weights;
+        none = none && w[0] == 0.0f && w[1] == 0.0f && w[2] == 0.0f && w[3] == 0.0f;
+        rigid = rigid && w[0] == 1.0f && w[1] == 0.0f && w[2] == 0.0f && w[3] == 0.0f;
+    }
+    return none ? MeshSkinning::None : rigid ? MeshSkinning::Rigid : MeshSkinning::Blended;
+}
+
 std::unique_ptr<RenderMesh> BuildMesh(int32_t index, const GltfMesh& source, RenderDevice& device)
 {
     // The GPU would read past the vertex buffer for such an index.
@@ -104,6 +115,7 @@ std::unique_ptr<RenderMesh> BuildMesh(int32_t index, const GltfMesh& source, Ren
     mesh->indexBuffer = device.CreateIndexBuffer(source.indices);
     mesh->indexCount = static_cast<uint32_t>(source.indices.size());
     mesh->material = source.material;
+    mesh->skinning = SkinningOf(source.vertices);
     return mesh;
 }
 

@@ -24,11 +24,20 @@ struct RenderNode {
     int32_t skin = 0;
 };
 
+// How a mesh's vertices follow the skeleton, which picks the vertex shader it draws with.
+enum class MeshSkinning : uint8_t {
+    Blended, // any weights: the full shader
+    Rigid,   // every vertex: weight 1 on its first joint, 0 on the others
+    None,    // every weight 0: drawn unposed
+};
+constexpr size_t kMeshSkinningKinds = 3;
+
 struct RenderMesh {
     std::unique_ptr<DeviceBuffer> vertexBuffer; // 52-byte vertices
     std::unique_ptr<DeviceBuffer> indexBuffer;  // 32-bit indices
     uint32_t indexCount = 0;
     int32_t material = -1; // key into textures; -1 for none
+    MeshSkinning skinning = MeshSkinning::Blended;
 };
 
 struct RenderJoint {

@@ -5,6 +5,7 @@
 #include "render/Image.h"
 #include "render/PreparedRenderables.h"
 #include "render/RenderDevice.h"
+#include "render/RenderModel.h"
 
 #include <iostream>
 #include <stdexcept>
@@ -153,6 +154,16 @@ std::unique_ptr<PreparedRenderables> Renderer::PrepareRenderables(const AssetRea
     auto prepared = std::make_unique<PreparedRenderables>();
     prepared->particleShaders = {read("Shaders\\particle_vs.cso"), read("Shaders\\texture_ps.cso")};
     prepared->modelShaders = {read("Shaders\\GLBVertexShader.cso"), read("Shaders\\GLBPixelShader.cso")};
+    // Optional: without them every mesh draws with the full shader.
+    const auto readOptional = [&read](const char* path) {
+        try {
+            return read(path);
+        } catch (const std::exception&) {
+            return std::vector<uint8_t>{};
+        }
+    };
+    prepared->rigidModelVertex = readOptional("Shaders\\GLBVertexShaderRigid.cso");
+    prepared->unskinnedModelVertex = readOptional("Shaders\\GLBVertexShaderStatic.cso");
     for (const BitmapRow& row : kBitmaps) {
         PreparedRenderables::Bitmap& bitmap = prepared->bitmaps.emplace_back();
         bitmap.name = row.name;
@@ -186,6 +197,8 @@ void Renderer::LoadPrepared(const PreparedRenderables& prepared)
 
     CreateParticleShaders(prepared.particleShaders.vertex, prepared.particleShaders.pixel);
     CreateModelShaders(prepared.modelShaders.vertex, prepared.modelShaders.pixel);
+    CreateModelShaderVariant(MeshSkinning::Rigid, prepared.rigidModelVertex, prepared.modelShaders.pixel);
+    CreateModelShaderVariant(MeshSkinning::None, prepared.unskinnedModelVertex, prepared.modelShaders.pixel);
     for (const PreparedRenderables::Bitmap& bitmap : prepared.bitmaps) {
         if (!bitmap.readError.empty())
             std::cerr << bitmap.readError << std::endl;

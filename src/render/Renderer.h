@@ -28,6 +28,7 @@ struct ModelShaderSet;
 struct ParticleShaderSet;
 struct PreparedRenderables;
 struct RenderModel;
+enum class MeshSkinning : uint8_t;
 
 // One model to draw, posed by its clip.
 struct ModelInstance {
@@ -99,6 +100,11 @@ public:
     // line to standard output and leaves the rest of the set empty.
     void CreateParticleShaders(std::span<const uint8_t> vertexSource, std::span<const uint8_t> pixelSource);
     void CreateModelShaders(std::span<const uint8_t> vertexSource, std::span<const uint8_t> pixelSource);
+    // Adds to the model set a lighter vertex shader for meshes of one kind of skinning (with
+    // its own build of the pixel shader). Meshes of a kind without one, or whose variant did
+    // not build (one line to standard error), draw with the set's own shaders.
+    void CreateModelShaderVariant(MeshSkinning skinning, std::span<const uint8_t> vertexSource,
+                                  std::span<const uint8_t> pixelSource);
     // Decodes a BMP or PNG into an RGBA8 texture; null when decoding fails (no message).
     std::unique_ptr<DeviceTexture> LoadTexture(std::span<const uint8_t> bytes);
     // Decodes and caches a texture under key; an existing entry is kept.
@@ -155,7 +161,8 @@ private:
     class GraphicsContext;
 
     void BuildProjection();
-    bool BindModelShaders();
+    bool BindModelShaders(MeshSkinning skinning);
+    void BindModelProgram(MeshSkinning skinning);
     // Whether anything within `reach` of `centre` may fall inside the view's sides.
     bool MayBeSeen(const Float3& centre, float reach) const;
     void DrawMesh(const RenderModel& model, int32_t meshIndex);

@@ -25,6 +25,14 @@ namespace Dravo {
 struct ModelShaderSet {
     std::unique_ptr<DeviceShader> vertexShader;
     std::unique_ptr<DeviceShader> pixelShader;
+    // Lighter programs by MeshSkinning (none for Blended); a kind without one draws with the
+    // two above.
+    struct Variant {
+        std::unique_ptr<DeviceShader> vertexShader;
+        std::unique_ptr<DeviceShader> pixelShader;
+    };
+    std::array<Variant, kMeshSkinningKinds> variants;
+    const DeviceShader* boundPixelShader = nullptr; // the program bound for the draws since BindModelShaders
     std::unique_ptr<DeviceInputLayout> inputLayout;
     std::unique_ptr<DeviceSampler> sampler;
     std::unique_ptr<DeviceBuffer> frameBuffer; // projection, view
@@ -90,6 +98,13 @@ Float4x4 RotationDegrees(const Float3& degrees)
 {
     return RotationQuaternion(
         QuaternionRollPitchYaw(degrees.x * kDegToRad, degrees.y * kDegToRad, degrees.z * kDegToRad));
+}
+
+// The skinning of the mesh a node draws, Blended when there is none.
+MeshSkinning SkinningOfNode(const RenderModel& model, const RenderNode& node)
+{
+    const auto mesh = model.meshes.find(node.mesh);
+    return mesh != model.meshes.end() && mesh->second ? mesh->second->skinning : MeshSkinning::Blended;
 }
 
 // The message of a map lookup that finds nothing, as the game reports it.
@@ -180,6 +195,23 @@ void Renderer::CreateModelShaders(std::span<const uint8_t> vertexSource, std::sp
         Say("Failed to create texture shader model sampler state!");
 }
 
+void Renderer::CreateModelShaderVariant(MeshSkinning skinning, std::span<const uint8_t> vertexSource,
+                                        std::span<const uint8_t> pixelSource)
+{
+    if (!modelSet || skinning == MeshSkinning::Blended || vertexSource.empty())
+        return;
+    ModelShaderSet::Variant variant;
+    variant.vertexShader = device->CreateVertexShader(vertexSource);
+    if (variant.vertexShader)
+        variant.pixelShader = device->CreatePixelShader(pixelSource, *variant.vertexShader);
+    if (!variant.pixelShader) {
+        std::cerr << "The " << (skinning == MeshSkinning::Rigid ? "rigid" : "unskinned")
+                  << " model vertex shader did not build: its meshes draw with the full one" << std::endl;
+        return;
+    }
+    modelSet->variants[static_cast<size_t>(skinning)] = std::move(variant);
+}
+
 // ---------------------------------------------------------------------------------------
 // Textures and models
 
@@ -244,18 +276,34 @@ IGraphicsContext* Renderer::GetGraphicsContext()
 // ---------------------------------------------------------------------------------------
 // Models
 
-// Binds the model shader set and writes the frame constants; false without a set.
-bool Renderer::BindModelShaders()
+// Binds the model shader set's program for meshes of `skinning` and writes the frame
+// constants; false without a set.
+bool Renderer::BindModelShaders(MeshSkinning skinning)
 {
     if (!modelSet)
         return false;
     ModelShaderSet& set = *modelSet;
-    device->BindShaders(set.vertexShader.get(), set.pixelShader.get(), set.inputLayout.get(), set.sampler.get());
+    set.boundPixelShader = nullptr;
+    BindModelProgram(skinning);
     set.frameData = {projection, view};
     if (set.frameBuffer)
         device->UpdateBuffer(*set.frameBuffer, Bytes(set.frameData));
     device->BindConstantBuffer(kFrameSlot, set.frameBuffer.get());
     return true;
+}
+
+// The program for meshes of `skinning`, unless it is already bound.
+void Renderer::BindModelProgram(MeshSkinning skinning)
+{
+    ModelShaderSet& set = *modelSet;
+    const ModelShaderSet::Variant& variant = set.variants[static_cast<size_t>(skinning)];
+    const bool lighter = variant.pixelShader != nullptr;
+    const DeviceShader* pixel = lighter ? variant.pixelShader.get() : set.pixelShader.get();
+    if (set.boundPixelShader == pixel && pixel)
+        return;
+    device->BindShaders(lighter ? variant.vertexShader.get() : set.vertexShader.get(), pixel, set.inputLayout.get(),
+                        set.sampler.get());
+    set.boundPixelShader = pixel;
 }
 
 // Texture (when the material names one) and the indexed draw of one mesh.
@@ -267,6 +315,7 @@ void Renderer::DrawMesh(const RenderModel& model, int32_t meshIndex)
     const RenderMesh* mesh = found->second.get();
     if (!mesh)
         return;
+    BindModelProgram(mesh->skinning);
     if (mesh->material != -1 && mesh->material < static_cast<int64_t>(model.textures.size())) {
         const auto texture = model.textures.find(mesh->material);
         if (texture == model.textures.end())
@@ -279,7 +328,11 @@ void Renderer::DrawMesh(const RenderModel& model, int32_t meshIndex)
 void Renderer::DrawMap()
 {
     const auto found = models.find("map1");
-    if (!BindModelShaders())
+    // The program of the mesh drawn first (the last node's).
+    MeshSkinning first = MeshSkinning::Blended;
+    if (found != models.end() && !found->second->nodes.empty())
+        first = SkinningOfNode(*found->second, found->second->nodes.rbegin()->second);
+    if (!BindModelShaders(first))
         return;
     modelSet->modelData = Float4x4{};
     if (modelSet->modelBuffer)
@@ -329,7 +382,7 @@ void Renderer::DrawModel(const ModelInstance& object)
     // Twice the unposed reach leaves room for any clip's swing.
     if (!MayBeSeen(object.position, 2.0f * model.reach))
         return;
-    if (!BindModelShaders())
+    if (!BindModelShaders(model.nodes.empty() ? MeshSkinning::Blended : SkinningOfNode(model, model.nodes.begin()->second)))
         return;
     ModelShaderSet& set = *modelSet;
     device->BeginObject(object.renderable);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace Dravo {
@@ -104,6 +105,34 @@ TEST_F(Render3DWindow, EveryDrawShowsAcrossRenewalsOfTheConstantRing)
             runs += frame.Lit(x, kHeight / 2) && (x == 0 || !frame.Lit(x - 1, kHeight / 2));
         ASSERT_EQ(runs, kBars) << "frame " << frameNumber;
     }
+}
+
+// The lighter builds of the model vertex shader draw the game's map and models pixel for pixel
+// as the full shader does.
+TEST_F(Render3DWindow, TheLighterVertexShadersDrawTheGameAsTheFullOneDoes)
+{
+    testing::internal::CaptureStdout();
+    renderer->LoadRenderablesFrom(TestAssets::GameAssets());
+    testing::internal::GetCapturedStdout();
+    renderer->camera = Camera{}; // the game's view
+    const auto scene = [](Renderer& r) {
+        r.DrawMap();
+        const char* names[] = {"football_person", "minion", "tower", "missile"};
+        for (int i = 0; i < 8; ++i)
+            r.DrawModel({names[i % 4], {1500.0f + 150.0f * float(i), 0, -1500.0f - 60.0f * float(i % 3)},
+                         {0, 45.0f * float(i), 0}, i % 2 ? "run" : "attack1", 100.0f * float(i)});
+    };
+    const Frame lighter = Draw(scene);
+    const Renderer::AssetReader game = TestAssets::GameAssets();
+    renderer->CreateModelShaders(game("Shaders\\GLBVertexShader.cso"), game("Shaders\\GLBPixelShader.cso"));
+    const Frame full = Draw(scene);
+    ASSERT_EQ(lighter.rgba.size(), full.rgba.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < full.rgba.size(); i += 4)
+        differing += std::memcmp(&lighter.rgba[i], &full.rgba[i], 3) != 0;
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(full.Count(0, 0, kWidth, kHeight, [](Rgb c) { return c.r > 150 && c.g < 80; }), 50)
+        << "the champions' red hats are in view";
 }
 
 TEST_F(Render3DWindow, TexturedQuadShowsItsTexture)

@@ -50,6 +50,8 @@ const char* const kClientPaths[] = {
     "Persons/ChessPerson\\blast_area.png",
     "Persons/ChessPerson\\particle.png",
     "Shaders\\GLBVertexShader.cso",
+    "Shaders\\GLBVertexShaderRigid.cso",
+    "Shaders\\GLBVertexShaderStatic.cso",
     "Shaders\\GLBPixelShader.cso",
     "Shaders\\particle_vs.cso",
     "Shaders\\texture_ps.cso",

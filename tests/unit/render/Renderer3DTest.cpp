@@ -1,6 +1,7 @@
 // Loading and model drawing seen through the recording device.
 #include "gltf/GltfModel.h"
 #include "render/RecordingDevice.h"
+#include "render/RenderModel.h"
 #include "render/Renderer.h"
 #include "support/RecordingRenderer3D.h"
 #include "unit/render/TestAssets.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -62,6 +64,8 @@ TEST_F(Renderer3D, LoadRenderablesReadsTheTableInOrder)
         "Shaders\\texture_ps.cso",
         "Shaders\\GLBVertexShader.cso",
         "Shaders\\GLBPixelShader.cso",
+        "Shaders\\GLBVertexShaderRigid.cso",
+        "Shaders\\GLBVertexShaderStatic.cso",
         "UI/Buttons/MenuButton\\MenuButton.bmp",
         "Persons/_Generic\\AbilityIcon.bmp",
         "UI/MoveTo\\move_to.png",
@@ -216,6 +220,56 @@ TEST_F(Renderer3D, OnlyThePaletteEntriesInUseAreUploaded)
         EXPECT_EQ(device->draws3D[0].paletteUpdated, expected) << name;
         EXPECT_EQ(device->draws3D[0].palette.size(), 256u) << name << ": the block keeps its size";
     }
+}
+
+// Each mesh draws with the vertex shader built for how its vertices follow the joints; a kind
+// without its build, or whose build failed, draws with the full shader.
+TEST_F(Renderer3D, MeshesDrawWithTheVertexShaderOfTheirSkinning)
+{
+    const auto source = [](const std::string& define) { return Text("#version 330 core\n" + define); };
+    CaptureStdout();
+    renderer->CreateModelShaders(source("full"), kShader);
+    GetCapturedStdout();
+    const auto weighted = [](std::vector<std::array<float, 4>> weights) {
+        GltfModel model = SmallModel();
+        for (size_t v = 0; v < 3; ++v)
+            model.meshes[0].vertices[v].weights = weights[v];
+        return model;
+    };
+    struct Case {
+        const char* name;
+        GltfModel model;
+        const char* shader;
+    } cases[] = {
+        {"rigid", weighted({{1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}}), "rigid"},
+        {"unskinned", weighted({{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}), "static"},
+        {"blended", weighted({{1, 0, 0, 0}, {0.5f, 0.5f, 0, 0}, {1, 0, 0, 0}}), "full"},
+        {"partly unskinned", weighted({{1, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}}), "full"},
+        {"second joint", weighted({{0, 1, 0, 0}, {0, 1, 0, 0}, {0, 1, 0, 0}}), "full"},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(renderer->AddModel(c.name, c.model)) << c.name;
+    const auto shaderOf = [&](const char* name) {
+        device->draws3D.clear();
+        renderer->DrawModel({name, {}, {}, "wave", 500});
+        return device->draws3D.size() == 1 ? device->draws3D[0].vertexShader : "no single draw";
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shaderOf(c.name), "#version 330 core\nfull") << c.name << ": no variants yet";
+
+    CaptureStderr();
+    renderer->CreateModelShaderVariant(MeshSkinning::Rigid, source("rigid"), kShader);
+    renderer->CreateModelShaderVariant(MeshSkinning::None, source("static"), kShader);
+    EXPECT_EQ(GetCapturedStderr(), "");
+    for (const Case& c : cases)
+        EXPECT_EQ(shaderOf(c.name), "#version 330 core\n" + std::string(c.shader)) << c.name;
+
+    // A build that fails is reported once and leaves its kind to the full shader.
+    renderer->CreateModelShaders(source("full"), kShader);
+    CaptureStderr();
+    renderer->CreateModelShaderVariant(MeshSkinning::Rigid, Text("not a shader"), kShader);
+    EXPECT_EQ(GetCapturedStderr(), "The rigid model vertex shader did not build: its meshes draw with the full one\n");
+    EXPECT_EQ(shaderOf("rigid"), "#version 330 core\nfull");
 }
 
 // What the camera cannot see is neither posed nor drawn; what may reach into the view is. The
