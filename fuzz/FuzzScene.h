@@ -33,7 +33,7 @@ inline void MountGameArchives(AssetManager& assets, const std::string& gameDir)
 // mesh drawn would take longer than the drawing code the targets are after.
 class QuietDevice : public RecordingDevice {
 public:
-    void DrawIndexed(const DeviceBuffer*, const DeviceBuffer*, uint32_t) override {}
+    void DrawIndexed(const DeviceBuffer*, const DeviceBuffer*, uint32_t, uint32_t) override {}
     void DrawInstanced(const DeviceBuffer*, const DeviceBuffer*, uint32_t, uint32_t) override {}
 };
 

@@ -201,7 +201,7 @@ void RecordingDevice::SetDepthState(DepthState state)
     stateChanges.push_back(state == DepthState::Default ? "depth default" : "depth read-only");
 }
 
-void RecordingDevice::DrawIndexed(const DeviceBuffer*, const DeviceBuffer*, uint32_t indexCount)
+void RecordingDevice::DrawIndexed(const DeviceBuffer*, const DeviceBuffer* indices, uint32_t indexCount, uint32_t firstIndex)
 {
     Draw3D draw;
     draw.kind = Draw3D::Kind::Mesh;
@@ -213,6 +213,15 @@ void RecordingDevice::DrawIndexed(const DeviceBuffer*, const DeviceBuffer*, uint
         draw.paletteUpdated = joints->updatedBytes / sizeof(Float4x4);
     }
     draw.count = indexCount;
+    draw.firstIndex = firstIndex;
+    if (const auto* buffer = static_cast<const RecordingBuffer*>(indices)) {
+        const size_t held = buffer->data.size() / sizeof(uint32_t);
+        for (size_t i = firstIndex; i < held && i < size_t{firstIndex} + indexCount; ++i) {
+            uint32_t index;
+            std::memcpy(&index, buffer->data.data() + i * sizeof index, sizeof index);
+            draw.indices.push_back(index);
+        }
+    }
     draw.texture = boundTexture;
     if (const auto* shader = dynamic_cast<const RecordingShader*>(boundVertexShader))
         draw.vertexShader = shader->source;

@@ -29,6 +29,8 @@ struct Draw3D {
     size_t paletteUpdated = 0;      // of them, how many the last update of the slot's buffer wrote
     Float4x4 billboard;             // particles: the third frame matrix (row-vector form)
     uint32_t count = 0;             // indices, or instances of a particle draw
+    uint32_t firstIndex = 0;        // meshes: where in the index buffer the draw starts
+    std::vector<uint32_t> indices;  // meshes: the indices drawn, as the index buffer holds them
     std::vector<Float3> instances;  // particles: the instance positions drawn
     const DeviceTexture* texture = nullptr;
     std::string vertexShader;       // the source of the vertex shader bound
@@ -98,7 +100,8 @@ public:
     void BindTexture(const DeviceTexture* texture) override { boundTexture = texture; }
     void SetBlendState(BlendState state) override;
     void SetDepthState(DepthState state) override;
-    void DrawIndexed(const DeviceBuffer* vertices, const DeviceBuffer* indices, uint32_t indexCount) override;
+    void DrawIndexed(const DeviceBuffer* vertices, const DeviceBuffer* indices, uint32_t indexCount,
+                     uint32_t firstIndex) override;
     void DrawInstanced(const DeviceBuffer* quad, const DeviceBuffer* instances, uint32_t vertexCount,
                        uint32_t instanceCount) override;
     void BeginObject(const std::string& name) override { currentObject = name; }

@@ -148,8 +148,9 @@ public:
     virtual void BindTexture(const DeviceTexture*) {}
     virtual void SetBlendState(BlendState) {}
     virtual void SetDepthState(DepthState) {}
-    // A triangle list of indexCount 32-bit indices into 52-byte vertices.
-    virtual void DrawIndexed(const DeviceBuffer*, const DeviceBuffer*, uint32_t) {}
+    // A triangle list of indexCount 32-bit indices into 52-byte vertices, from index firstIndex
+    // of the index buffer on.
+    virtual void DrawIndexed(const DeviceBuffer*, const DeviceBuffer*, uint32_t, uint32_t) {}
     // vertexCount quad vertices per instance, instanceCount 12-byte instance positions.
     virtual void DrawInstanced(const DeviceBuffer*, const DeviceBuffer*, uint32_t, uint32_t) {}
     // Names the object whose draws follow (recording only).

@@ -101,6 +101,69 @@ MeshSkinning SkinningOf(const std::vector<GltfVertex>& vertices)
     return none ? MeshSkinning::None : rigid ? MeshSkinning::Rigid : MeshSkinning::Blended;
 }
 
+// Cuts a big unskinned mesh's index buffer into runs of consecutive triangles, each closed
+// before it would hold more than 512 triangles or reach across more than an eighth of the
+// mesh's ground plan (x and z): props written one after another make runs of a few props. The
+// order of the triangles is kept, so what is drawn of them is drawn as the whole mesh draws it.
+// Nothing when the mesh is small, skinned or has a position that is not a number.
+std::vector<MeshChunk> CutIntoChunks(const GltfMesh& source, MeshSkinning skinning)
+{
+    constexpr size_t kRunTriangles = 512;
+    constexpr float kRunReach = 1.0f / 8.0f;
+    const size_t triangles = source.indices.size() / 3;
+    if (skinning != MeshSkinning::None || triangles < kChunkedTriangles || source.indices.size() % 3 != 0)
+        return {};
+    float planLow[2] = {INFINITY, INFINITY}, planHigh[2] = {-INFINITY, -INFINITY};
+    for (const GltfVertex& v : source.vertices) {
+        if (!std::isfinite(v.position[0]) || !std::isfinite(v.position[1]) || !std::isfinite(v.position[2]))
+            return {};
+        for (int axis = 0; axis < 2; ++axis) {
+            planLow[axis] = std::min(planLow[axis], v.position[axis * 2]);
+            planHigh[axis] = std::max(planHigh[axis], v.position[axis * 2]);
+        }
+    }
+    const float reach[2] = {(planHigh[0] - planLow[0]) * kRunReach, (planHigh[1] - planLow[1]) * kRunReach};
+
+    std::vector<MeshChunk> chunks;
+    float low[3], high[3];
+    const auto close = [&](size_t endTriangle) {
+        MeshChunk& chunk = chunks.back();
+        chunk.indexCount = static_cast<uint32_t>(endTriangle * 3) - chunk.firstIndex;
+        chunk.centre = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
+        const float half[3] = {(high[0] - low[0]) / 2, (high[1] - low[1]) / 2, (high[2] - low[2]) / 2};
+        chunk.radius = std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]);
+    };
+    for (size_t t = 0; t < triangles; ++t) {
+        float triangleLow[3] = {INFINITY, INFINITY, INFINITY}, triangleHigh[3] = {-INFINITY, -INFINITY, -INFINITY};
+        for (size_t corner = 0; corner < 3; ++corner) {
+            const auto& p = source.vertices[source.indices[t * 3 + corner]].position;
+            for (int axis = 0; axis < 3; ++axis) {
+                triangleLow[axis] = std::min(triangleLow[axis], p[axis]);
+                triangleHigh[axis] = std::max(triangleHigh[axis], p[axis]);
+            }
+        }
+        bool fits = !chunks.empty() && t * 3 - chunks.back().firstIndex < kRunTriangles * 3;
+        for (int axis = 0; axis < 2 && fits; ++axis) {
+            const int a = axis * 2;
+            fits = std::max(high[a], triangleHigh[a]) - std::min(low[a], triangleLow[a]) <= reach[axis];
+        }
+        if (!fits) {
+            if (!chunks.empty())
+                close(t);
+            chunks.push_back({static_cast<uint32_t>(t * 3), 0, {}, 0.0f});
+            std::copy(triangleLow, triangleLow + 3, low);
+            std::copy(triangleHigh, triangleHigh + 3, high);
+            continue;
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            low[axis] = std::min(low[axis], triangleLow[axis]);
+            high[axis] = std::max(high[axis], triangleHigh[axis]);
+        }
+    }
+    close(triangles);
+    return chunks;
+}
+
 std::unique_ptr<RenderMesh> BuildMesh(int32_t index, const GltfMesh& source, RenderDevice& device)
 {
     // The GPU would read past the vertex buffer for such an index.
@@ -112,10 +175,11 @@ std::unique_ptr<RenderMesh> BuildMesh(int32_t index, const GltfMesh& source, Ren
     const auto count = static_cast<uint32_t>(source.vertices.size());
     const auto* bytes = reinterpret_cast<const uint8_t*>(source.vertices.data());
     mesh->vertexBuffer = device.CreateVertexBuffer({bytes, source.vertices.size() * sizeof(GltfVertex)}, count);
+    mesh->skinning = SkinningOf(source.vertices);
+    mesh->chunks = CutIntoChunks(source, mesh->skinning);
     mesh->indexBuffer = device.CreateIndexBuffer(source.indices);
     mesh->indexCount = static_cast<uint32_t>(source.indices.size());
     mesh->material = source.material;
-    mesh->skinning = SkinningOf(source.vertices);
     return mesh;
 }
 

@@ -32,12 +32,26 @@ enum class MeshSkinning : uint8_t {
 };
 constexpr size_t kMeshSkinningKinds = 3;
 
+// A run of a static mesh's index buffer, neighbouring triangles, with a sphere around their
+// vertices (mesh space).
+struct MeshChunk {
+    uint32_t firstIndex = 0;
+    uint32_t indexCount = 0;
+    Float3 centre;
+    float radius = 0.0f;
+};
+// Unskinned meshes of at least this many triangles are cut into chunks (the map's).
+constexpr size_t kChunkedTriangles = 2048;
+
 struct RenderMesh {
     std::unique_ptr<DeviceBuffer> vertexBuffer; // 52-byte vertices
     std::unique_ptr<DeviceBuffer> indexBuffer;  // 32-bit indices
     uint32_t indexCount = 0;
     int32_t material = -1; // key into textures; -1 for none
     MeshSkinning skinning = MeshSkinning::Blended;
+    // Big unskinned meshes: the index buffer in runs, so that what the camera cannot see is
+    // left out. Empty: the mesh draws whole.
+    std::vector<MeshChunk> chunks;
 };
 
 struct RenderJoint {

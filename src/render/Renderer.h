@@ -165,7 +165,7 @@ private:
     void BindModelProgram(MeshSkinning skinning);
     // Whether anything within `reach` of `centre` may fall inside the view's sides.
     bool MayBeSeen(const Float3& centre, float reach) const;
-    void DrawMesh(const RenderModel& model, int32_t meshIndex);
+    void DrawMesh(const RenderModel& model, int32_t meshIndex, const Float4x4& world);
 
     std::unique_ptr<ParticleShaderSet> particleSet;
     std::unique_ptr<ModelShaderSet> modelSet;

@@ -306,8 +306,9 @@ void Renderer::BindModelProgram(MeshSkinning skinning)
     set.boundPixelShader = pixel;
 }
 
-// Texture (when the material names one) and the indexed draw of one mesh.
-void Renderer::DrawMesh(const RenderModel& model, int32_t meshIndex)
+// Texture (when the material names one) and the indexed draw of one mesh placed by `world`;
+// of a mesh in chunks, the runs of chunks the camera may see.
+void Renderer::DrawMesh(const RenderModel& model, int32_t meshIndex, const Float4x4& world)
 {
     const auto found = model.meshes.find(meshIndex);
     if (found == model.meshes.end())
@@ -322,7 +323,24 @@ void Renderer::DrawMesh(const RenderModel& model, int32_t meshIndex)
             MissingKey();
         device->BindTexture(texture->second.get());
     }
-    device->DrawIndexed(mesh->vertexBuffer.get(), mesh->indexBuffer.get(), mesh->indexCount);
+    if (mesh->chunks.empty()) {
+        device->DrawIndexed(mesh->vertexBuffer.get(), mesh->indexBuffer.get(), mesh->indexCount, 0);
+        return;
+    }
+    uint32_t first = 0, count = 0;
+    for (const MeshChunk& chunk : mesh->chunks) {
+        if (MayBeSeen(TransformCoord(chunk.centre, world), chunk.radius)) {
+            if (count == 0)
+                first = chunk.firstIndex;
+            count += chunk.indexCount;
+            continue;
+        }
+        if (count != 0)
+            device->DrawIndexed(mesh->vertexBuffer.get(), mesh->indexBuffer.get(), count, first);
+        count = 0;
+    }
+    if (count != 0)
+        device->DrawIndexed(mesh->vertexBuffer.get(), mesh->indexBuffer.get(), count, first);
 }
 
 void Renderer::DrawMap()
@@ -345,7 +363,7 @@ void Renderer::DrawMap()
     // last its pixels under rocks and trees fail the depth test before they are shaded.
     const auto& nodes = found->second->nodes;
     for (auto node = nodes.rbegin(); node != nodes.rend(); ++node)
-        DrawMesh(*found->second, node->second.mesh);
+        DrawMesh(*found->second, node->second.mesh, Float4x4{});
 }
 
 // The four side planes of the view from view x projection (row vectors: clip = p M, kept
@@ -452,7 +470,7 @@ void Renderer::DrawModel(const ModelInstance& object)
         if (std::find(drawnMeshes.begin(), drawnMeshes.end(), drawn) != drawnMeshes.end())
             continue;
         drawnMeshes.push_back(drawn);
-        DrawMesh(model, node.mesh);
+        DrawMesh(model, node.mesh, world);
     }
 }
 

@@ -52,7 +52,8 @@ public:
     void BindTexture(const DeviceTexture* texture) override;
     void SetBlendState(BlendState state) override;
     void SetDepthState(DepthState state) override;
-    void DrawIndexed(const DeviceBuffer* vertices, const DeviceBuffer* indices, uint32_t indexCount) override;
+    void DrawIndexed(const DeviceBuffer* vertices, const DeviceBuffer* indices, uint32_t indexCount,
+                     uint32_t firstIndex) override;
     void DrawInstanced(const DeviceBuffer* quad, const DeviceBuffer* instances, uint32_t vertexCount,
                        uint32_t instanceCount) override;
 
@@ -89,7 +90,7 @@ private:
     // pixel (the depth test rejects it everywhere), so it is skipped: a model node without
     // a mesh draws its model's first mesh once more in the same pose.
     struct DrawKey {
-        unsigned int program, vertices, indices, count, texture;
+        unsigned int program, vertices, indices, first, count, texture;
         unsigned int ranges[kConstantSlots][2];
         bool operator==(const DrawKey&) const = default;
     };

@@ -545,18 +545,20 @@ const void* Offset(size_t bytes)
 
 } // namespace
 
-void GlDevice::DrawIndexed(const DeviceBuffer* vertices, const DeviceBuffer* indices, uint32_t indexCount)
+void GlDevice::DrawIndexed(const DeviceBuffer* vertices, const DeviceBuffer* indices, uint32_t indexCount,
+                           uint32_t firstIndex)
 {
     if (!ready || !boundProgram || !boundLayout || boundLayout->kind != InputLayoutKind::Model || !vertices ||
         !indices)
         return;
     const GLuint vertexBuffer = BufferId(context, vertices);
     const GLuint indexBuffer = BufferId(context, indices);
-    // Never more indices than the buffer holds; their values were checked at load.
-    const uint32_t count = std::min(indexCount, indices->byteSize / 4);
+    // Never past the indices the buffer holds; their values were checked at load.
+    const uint32_t held = indices->byteSize / 4;
+    const uint32_t count = firstIndex < held ? std::min(indexCount, held - firstIndex) : 0;
     if (!vertexBuffer || !indexBuffer || count == 0)
         return;
-    DrawKey key{boundProgram, vertexBuffer, indexBuffer, count, boundTexture, {}};
+    DrawKey key{boundProgram, vertexBuffer, indexBuffer, firstIndex, count, boundTexture, {}};
     std::copy(&boundRanges[0][0], &boundRanges[0][0] + 2 * kConstantSlots, &key.ranges[0][0]);
     if (hasLastDraw && key == lastDraw && opaqueDepthWrites)
         return;
@@ -576,7 +578,7 @@ void GlDevice::DrawIndexed(const DeviceBuffer* vertices, const DeviceBuffer* ind
     glEnableVertexAttribArray(4);
     glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, kStride, Offset(36));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, nullptr);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, Offset(size_t{firstIndex} * 4));
     glBindVertexArray(0);
 }
 

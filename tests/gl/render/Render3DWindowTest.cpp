@@ -1,4 +1,5 @@
 // Models drawn by OpenGL in a real window: pixels read back after each frame.
+#include "gltf/GltfLoader.h"
 #include "gltf/GltfModel.h"
 #include "render/Renderer.h"
 #include "support/WindowTest.h"
@@ -133,6 +134,41 @@ TEST_F(Render3DWindow, TheLighterVertexShadersDrawTheGameAsTheFullOneDoes)
     EXPECT_EQ(differing, 0u);
     EXPECT_GT(full.Count(0, 0, kWidth, kHeight, [](Rgb c) { return c.r > 150 && c.g < 80; }), 50)
         << "the champions' red hats are in view";
+}
+
+// The map cut into runs and drawn where the camera may see it looks as the map drawn whole, from
+// the middle and the edges of the map.
+TEST_F(Render3DWindow, TheMapInRunsLooksAsTheMapDrawnWhole)
+{
+    const Renderer::AssetReader game = TestAssets::GameAssets();
+    const std::unique_ptr<GltfModel> map = LoadGltfModel("Maps/map1\\map1.glb", game("Maps/map1\\map1.glb"));
+    // A position that is not a number, named by no triangle, keeps a mesh whole.
+    GltfModel whole = *map;
+    for (auto& [index, mesh] : whole.meshes) {
+        GltfVertex unused;
+        unused.position = {NAN, 0, 0};
+        mesh.vertices.push_back(unused);
+    }
+    const float views[][2] = {{2000, -800}, {300, 900}, {5600, -5200}, {3000, -3500}, {-1500, -6500}};
+    const auto drawAll = [&](const GltfModel& model) {
+        renderer->CreateModelShaders(game("Shaders\\GLBVertexShader.cso"), game("Shaders\\GLBPixelShader.cso"));
+        EXPECT_TRUE(renderer->AddModel("map1", model));
+        std::vector<Frame> frames;
+        for (const auto& view : views) {
+            renderer->camera = Camera{};
+            renderer->camera.position[0] = view[0];
+            renderer->camera.position[2] = view[1];
+            frames.push_back(Draw([](Renderer& r) { r.DrawMap(); }));
+        }
+        return frames;
+    };
+    const std::vector<Frame> chunked = drawAll(*map);
+    ReplaceRenderer();
+    const std::vector<Frame> drawnWhole = drawAll(whole);
+    for (size_t view = 0; view < chunked.size(); ++view) {
+        ASSERT_EQ(chunked[view].rgba.size(), drawnWhole[view].rgba.size());
+        EXPECT_TRUE(chunked[view].rgba == drawnWhole[view].rgba) << "view " << view;
+    }
 }
 
 TEST_F(Render3DWindow, TexturedQuadShowsItsTexture)

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cmath>
+#include <algorithm>
 #include <stdexcept>
 
 namespace Dravo {
@@ -270,6 +271,87 @@ TEST_F(Renderer3D, MeshesDrawWithTheVertexShaderOfTheirSkinning)
     renderer->CreateModelShaderVariant(MeshSkinning::Rigid, Text("not a shader"), kShader);
     EXPECT_EQ(GetCapturedStderr(), "The rigid model vertex shader did not build: its meshes draw with the full one\n");
     EXPECT_EQ(shaderOf("rigid"), "#version 330 core\nfull");
+}
+
+// A flat square of cells x cells quads from -half to half on x and z, facing up, unskinned.
+GltfModel Ground(int cells, float half)
+{
+    GltfModel model;
+    model.nodes[0].mesh = 0;
+    GltfMesh& mesh = model.meshes[0];
+    const float step = 2 * half / float(cells);
+    for (int row = 0; row <= cells; ++row)
+        for (int column = 0; column <= cells; ++column) {
+            GltfVertex v;
+            v.position = {-half + step * float(column), 0, -half + step * float(row)};
+            v.normal = {0, 1, 0};
+            mesh.vertices.push_back(v);
+        }
+    for (uint32_t row = 0; row < uint32_t(cells); ++row)
+        for (uint32_t column = 0; column < uint32_t(cells); ++column) {
+            const uint32_t a = row * uint32_t(cells + 1) + column, b = a + 1, c = a + uint32_t(cells + 1), d = c + 1;
+            mesh.indices.insert(mesh.indices.end(), {a, c, b, b, c, d});
+        }
+    return model;
+}
+
+// A big unskinned mesh draws only the runs of its triangles the camera may see: every triangle
+// in view, far fewer than all; seen whole, all of it in one draw. Skinned meshes draw whole.
+TEST_F(Renderer3D, BigStaticMeshesDrawOnlyTheChunksInView)
+{
+    const GltfModel ground = Ground(64, 20000); // 8192 triangles; the view spans about 10000 x 5600
+    ASSERT_TRUE(renderer->AddModel("ground", ground));
+    GltfModel skinned = Ground(64, 20000);
+    skinned.nodes[0].skin = 0;
+    skinned.nodes[1].index = 1;
+    skinned.skins[0].joints = {1};
+    for (GltfVertex& v : skinned.meshes[0].vertices)
+        v.weights = {1, 0, 0, 0};
+    ASSERT_TRUE(renderer->AddModel("skinned", skinned));
+    const std::vector<uint32_t>& all = ground.meshes.at(0).indices;
+    using Triangle = std::array<uint32_t, 3>;
+    const auto drawnTriangles = [&](const std::string& name, Float3 at) {
+        device->draws3D.clear();
+        renderer->DrawModel({name, at, {}, "", 0});
+        std::vector<Triangle> drawn;
+        for (const Draw3D& draw : device->draws3D)
+            for (size_t i = 0; i + 2 < draw.indices.size(); i += 3)
+                drawn.push_back({draw.indices[i], draw.indices[i + 1], draw.indices[i + 2]});
+        std::sort(drawn.begin(), drawn.end());
+        return drawn;
+    };
+
+    const std::vector<Triangle> inView = drawnTriangles("ground", {});
+    EXPECT_LT(inView.size(), all.size() / 3 / 4);
+    size_t needed = 0;
+    for (size_t i = 0; i < all.size(); i += 3) {
+        const Triangle triangle{all[i], all[i + 1], all[i + 2]};
+        bool inside = true;
+        for (const uint32_t corner : triangle) {
+            const auto& p = ground.meshes.at(0).vertices[corner].position;
+            inside = inside && std::fabs(p[0]) < 4500 && std::fabs(p[2]) < 2500;
+        }
+        if (inside) {
+            ++needed;
+            EXPECT_TRUE(std::binary_search(inView.begin(), inView.end(), triangle)) << "triangle " << i / 3;
+        }
+    }
+    EXPECT_GT(needed, 100u);
+    const size_t moved = drawnTriangles("ground", {23000, 0, 0}).size(); // its edge 3000 units right of the middle
+    EXPECT_GT(moved, 0u);
+    EXPECT_LT(moved, inView.size()) << "chunks placed by the world matrix";
+    EXPECT_EQ(drawnTriangles("skinned", {}).size(), all.size() / 3);
+
+    // Seen from far above: every triangle, once, in one draw from the start of the buffer.
+    renderer->camera.position[1] = 500000;
+    renderer->UpdateCamera();
+    std::vector<Triangle> whole;
+    for (size_t i = 0; i < all.size(); i += 3)
+        whole.push_back({all[i], all[i + 1], all[i + 2]});
+    std::sort(whole.begin(), whole.end());
+    EXPECT_EQ(drawnTriangles("ground", {}), whole);
+    ASSERT_EQ(device->draws3D.size(), 1u);
+    EXPECT_EQ(device->draws3D[0].firstIndex, 0u);
 }
 
 // What the camera cannot see is neither posed nor drawn; what may reach into the view is. The
