@@ -3,9 +3,23 @@
 #include "match/ParticleSystem.h"
 #include "render/Renderer.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Dravo {
 
 namespace {
+
+// The farthest corner of the particle quad from its middle.
+float QuadCornerReach()
+{
+    float reach = 0.0f;
+    for (size_t corner = 0; corner < ParticleEmitter::kQuadVertexCount; ++corner) {
+        const float* c = &kParticleQuad[corner * 5];
+        reach = std::max(reach, std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]));
+    }
+    return reach;
+}
 
 void DrawEffect(Renderer& renderer, const ParticleSystem& system)
 {
@@ -21,6 +35,8 @@ void DrawEffect(Renderer& renderer, const ParticleSystem& system)
         emitter.quadBuffer = source->quadBuffer.get();
         emitter.instanceBuffer = source->instanceBuffer.get();
         emitter.texture = source->textureName;
+        static const float cornerReach = QuadCornerReach();
+        emitter.cornerReach = cornerReach;
         emitter.particles.reserve(source->particles.size());
         for (const Particle& particle : source->particles)
             emitter.particles.push_back({particle.position[0], particle.position[1], particle.position[2]});

@@ -6,6 +6,7 @@
 #include "render/RenderTypes.h"
 #include "render/math/Math.h"
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -50,6 +51,9 @@ struct EmitterInstance {
     GpuBuffer* instanceBuffer = nullptr; // room for the particles' 12-byte positions; rewritten
     std::string texture;                       // texture cache key
     std::vector<Float3> particles;       // positions in emitter space; drawing sorts them
+    // How far a quad's corners reach from its particle (emitter space), for leaving out what
+    // the camera cannot see; infinite: never left out.
+    float cornerReach = INFINITY;
 };
 
 // Eye of the 3D scene; the match writes position and reads everything.

@@ -482,10 +482,36 @@ void Renderer::DrawEmitter(EmitterInstance& emitter)
     if (!particleSet)
         return;
     ParticleShaderSet& set = *particleSet;
-    device->BindShaders(set.vertexShader.get(), set.pixelShader.get(), set.inputLayout.get(), set.sampler.get());
-
-    // Facing the camera: turned about y towards it, then tilted by its height.
     const float* eye = camera.position;
+
+    Float4x4 world = RotationDegrees(emitter.rotation);
+    const float scale[3] = {emitter.scale.x, emitter.scale.y, emitter.scale.z};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column)
+            world.m[row][column] *= scale[row];
+    world.m[3][0] = emitter.position.x;
+    world.m[3][1] = emitter.position.y;
+    world.m[3][2] = emitter.position.z;
+
+    // Each particle's world position, for the sorting below and for leaving out an emitter of
+    // which no quad can reach into the view (one without particles still draws its zero
+    // instances). A quad's corners reach cornerReach from its particle, times the largest scale.
+    const size_t count = emitter.particles.size();
+    distances.resize(count);
+    const float quadReach =
+        emitter.cornerReach * std::max({std::fabs(scale[0]), std::fabs(scale[1]), std::fabs(scale[2])});
+    bool seen = count == 0 || !std::isfinite(quadReach);
+    for (size_t i = 0; i < count; ++i) {
+        const Float3 p = TransformCoord(emitter.particles[i], world);
+        const float dx = p.x - eye[0], dy = p.y - eye[1], dz = p.z - eye[2];
+        distances[i] = dx * dx + dy * dy + dz * dz;
+        seen = seen || MayBeSeen(p, quadReach);
+    }
+    if (!seen)
+        return;
+
+    device->BindShaders(set.vertexShader.get(), set.pixelShader.get(), set.inputLayout.get(), set.sampler.get());
+    // Facing the camera: turned about y towards it, then tilted by its height.
     float pitch = -std::atan2(emitter.position.y - eye[1], eye[2] - emitter.position.z);
     float yaw = std::atan2(emitter.position.x - eye[0], emitter.position.z - eye[2]);
     float roll = 0.0f;
@@ -499,28 +525,12 @@ void Renderer::DrawEmitter(EmitterInstance& emitter)
     if (set.frameBuffer)
         device->UpdateBuffer(*set.frameBuffer, Bytes(set.frameData));
     device->BindConstantBuffer(kFrameSlot, set.frameBuffer.get());
-
-    Float4x4 world = RotationDegrees(emitter.rotation);
-    const float scale[3] = {emitter.scale.x, emitter.scale.y, emitter.scale.z};
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 4; ++column)
-            world.m[row][column] *= scale[row];
-    world.m[3][0] = emitter.position.x;
-    world.m[3][1] = emitter.position.y;
-    world.m[3][2] = emitter.position.z;
     set.modelData = Transpose(world);
     if (set.modelBuffer)
         device->UpdateBuffer(*set.modelBuffer, Bytes(set.modelData));
     device->BindConstantBuffer(kModelSlot, set.modelBuffer.get());
 
     // Far to near by the distance from the eye to each particle's world position.
-    const size_t count = emitter.particles.size();
-    distances.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        const Float3 p = TransformCoord(emitter.particles[i], world);
-        const float dx = p.x - eye[0], dy = p.y - eye[1], dz = p.z - eye[2];
-        distances[i] = dx * dx + dy * dy + dz * dz;
-    }
     drawOrder.resize(count);
     std::iota(drawOrder.begin(), drawOrder.end(), size_t{0});
     std::sort(drawOrder.begin(), drawOrder.end(), [this](size_t a, size_t b) { return distances[a] > distances[b]; });

@@ -95,5 +95,29 @@ TEST_F(DrawScene3D, EmitterWithoutParticlesDrawsZeroInstancesAndStaticAnglesHold
     EXPECT_EQ(device->draws3D.back().count, 2u);
 }
 
+// An emitter none of whose quads can reach into the view is left out. The fixture's camera looks
+// straight down on the origin from 5000 units: the view ends about 5030 units out along x.
+TEST_F(DrawScene3D, EmittersOutOfViewAreLeftOut)
+{
+    struct Case {
+        float emitterX, particleX, scale;
+        bool drawn;
+    } cases[] = {
+        {0, 0, 1, true},        {6000, 0, 1, false},     {5100, 0, 1, false},
+        {5100, 0, 100, true},   // its quads 141 units across reach in
+        {6000, -1000, 1, true}, // its particle is at x = 5000
+        {-5100, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        auto system = System(*renderer, {At(c.particleX, 0, 0)}, 4);
+        system->emitters[0]->position[0] = c.emitterX;
+        for (float& scale : system->emitters[0]->scale)
+            scale = c.scale;
+        device->draws3D.clear();
+        DrawObject(*renderer, system.get());
+        EXPECT_EQ(device->draws3D.size(), c.drawn ? 1u : 0u) << c.emitterX << " " << c.particleX << " " << c.scale;
+    }
+}
+
 } // namespace
 } // namespace Dravo
