@@ -91,10 +91,6 @@ Float4x4 MatrixAt(const RecordingBuffer* buffer, size_t index)
     return Transpose(m);
 }
 
-} // namespace
-
-namespace {
-
 // A vertex shader keeps its source, which draws record.
 struct RecordingShader : DeviceShader {
     std::string source;

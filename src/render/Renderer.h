@@ -165,7 +165,7 @@ private:
     class GraphicsContext;
 
     void BuildProjection();
-    bool BindModelShaders(MeshSkinning skinning);
+    bool BindModelShaders();
     void BindModelProgram(MeshSkinning skinning);
     // Whether anything within `reach` of `centre` may fall inside the view's sides.
     bool MayBeSeen(const Float3& centre, float reach) const;

@@ -32,7 +32,7 @@ struct ModelShaderSet {
         std::unique_ptr<DeviceShader> pixelShader;
     };
     std::array<Variant, kMeshSkinningKinds> variants;
-    const DeviceShader* boundPixelShader = nullptr; // the program bound for the draws since BindModelShaders
+    const DeviceShader* boundPixelShader = nullptr; // the program DrawMesh bound since BindModelShaders
     std::unique_ptr<DeviceInputLayout> inputLayout;
     std::unique_ptr<DeviceSampler> sampler;
     std::unique_ptr<DeviceBuffer> frameBuffer; // projection, view
@@ -98,13 +98,6 @@ Float4x4 RotationDegrees(const Float3& degrees)
 {
     return RotationQuaternion(
         QuaternionRollPitchYaw(degrees.x * kDegToRad, degrees.y * kDegToRad, degrees.z * kDegToRad));
-}
-
-// The skinning of the mesh a node draws, Blended when there is none.
-MeshSkinning SkinningOfNode(const RenderModel& model, const RenderNode& node)
-{
-    const auto mesh = model.meshes.find(node.mesh);
-    return mesh != model.meshes.end() && mesh->second ? mesh->second->skinning : MeshSkinning::Blended;
 }
 
 // The message of a map lookup that finds nothing, as the game reports it.
@@ -276,15 +269,14 @@ IGraphicsContext* Renderer::GetGraphicsContext()
 // ---------------------------------------------------------------------------------------
 // Models
 
-// Binds the model shader set's program for meshes of `skinning` and writes the frame
-// constants; false without a set.
-bool Renderer::BindModelShaders(MeshSkinning skinning)
+// Writes and binds the model shader set's frame constants; each mesh then binds the program
+// for its skinning. False without a set.
+bool Renderer::BindModelShaders()
 {
     if (!modelSet)
         return false;
     ModelShaderSet& set = *modelSet;
     set.boundPixelShader = nullptr;
-    BindModelProgram(skinning);
     set.frameData = {projection, view};
     if (set.frameBuffer)
         device->UpdateBuffer(*set.frameBuffer, Bytes(set.frameData));
@@ -346,11 +338,7 @@ void Renderer::DrawMesh(const RenderModel& model, int32_t meshIndex, const Float
 void Renderer::DrawMap()
 {
     const auto found = models.find("map1");
-    // The program of the mesh drawn first (the last node's).
-    MeshSkinning first = MeshSkinning::Blended;
-    if (found != models.end() && !found->second->nodes.empty())
-        first = SkinningOfNode(*found->second, found->second->nodes.rbegin()->second);
-    if (!BindModelShaders(first))
+    if (!BindModelShaders())
         return;
     modelSet->modelData = Float4x4{};
     if (modelSet->modelBuffer)
@@ -400,7 +388,7 @@ void Renderer::DrawModel(const ModelInstance& object)
     // Twice the unposed reach leaves room for any clip's swing.
     if (!MayBeSeen(object.position, 2.0f * model.reach))
         return;
-    if (!BindModelShaders(model.nodes.empty() ? MeshSkinning::Blended : SkinningOfNode(model, model.nodes.begin()->second)))
+    if (!BindModelShaders())
         return;
     ModelShaderSet& set = *modelSet;
     device->BeginObject(object.renderable);
