@@ -1,0 +1,47 @@
+// The kinds of particle effect the match shows, each with the particle system file that draws
+// it. The server names an effect by its file on the wire; the client finds the kind from it.
+// What an effect sounds like is the client's table (match/EffectContent.h).
+#pragma once
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace Dravo {
+
+enum class EffectKind {
+    MoveMarker, // the ground marker of a move order (the client's own)
+    Blast,      // a blast on the ground or on a unit
+    Spark,      // a spark on a unit (a strike, a dash)
+    Hit,        // a missile lands
+    Death,      // a unit dies
+};
+
+struct EffectInfo {
+    EffectKind kind;
+    const char* particleFile; // particle system file in the game archives
+};
+
+// One row per kind, in the order of the enum.
+inline constexpr std::array<EffectInfo, 5> kEffects = {{
+    {EffectKind::MoveMarker, "UI/MoveTo\\move_to.pts"},
+    {EffectKind::Blast, "Persons/ChessPerson\\blast.pts"},
+    {EffectKind::Spark, "Persons/ChessPerson\\spark.pts"},
+    {EffectKind::Hit, "Persons/ChessPerson\\hit.pts"},
+    {EffectKind::Death, "Persons/ChessPerson\\death.pts"},
+}};
+
+constexpr const EffectInfo& Effect(EffectKind kind)
+{
+    return kEffects[static_cast<std::size_t>(kind)];
+}
+
+// The kind whose particle file is `file`, or nullopt for a file of no kind.
+constexpr std::optional<EffectKind> FindEffectKind(std::string_view file)
+{
+    for (const EffectInfo& info : kEffects)
+        if (file == info.particleFile)
+            return info.kind;
+    return std::nullopt;
+}
+
+} // namespace Dravo
