@@ -2,7 +2,7 @@
 // built here and, when the game archives are built, the game's champion model.
 #include "assets/AssetManager.h"
 #include "gltf/GltfLoader.h"
-#include "unit/gltf/GlbBuilder.h"
+#include "support/GlbBuilder.h"
 
 #include <benchmark/benchmark.h>
 #include <tiny_gltf.h>

@@ -11,20 +11,24 @@ namespace {
 // A steady stream spreads by a few ms (the server steps on whole milliseconds and services the
 // network between steps): playback rides that out one frame behind, as it always has.
 constexpr double kSteadySpreadMs = 3.0;
-// `missed` of a marker taken before the first client frame: nothing to cover.
-constexpr double kNoLatenessMs = 1e9;
+// The periods a stream's rate is looked for in: a server's clock may run a few percent fast or
+// slow; one a quarter off does not step 60 times a second at all.
+constexpr double kLeastPeriodMs = FrameQueue::kFrameMs * 0.75;
+constexpr double kMostPeriodMs = FrameQueue::kFrameMs * 1.25;
+// A period found to a thousandth of a ms is off by at most 0.3 ms across the window.
+constexpr double kPeriodPrecisionMs = 1e-3;
 
 } // namespace
 
-// Held back, a marker keeps its place in the steady stream: `earliest` plus its number of frames,
-// plus the hold. One that comes later than its place counts from when it came.
+// Held back, a marker keeps its place in the steady stream: `earliest` plus its number of
+// periods, plus the hold. One that comes later than its place counts from when it came.
 void FrameQueue::StartFrame(int64_t now)
 {
     now = std::max<int64_t>(0, now);
     MeasureLateness(now);
     uint64_t arrival = static_cast<uint64_t>(now);
     if (holdFrames > 0) {
-        const double place = earliest + static_cast<double>(frames.size() + holdFrames) * kFrameMs;
+        const double place = earliest + static_cast<double>(frames.size() + holdFrames) * period;
         arrival = std::max(arrival, static_cast<uint64_t>(std::ceil(place)));
     }
     if (!frames.empty())
@@ -32,27 +36,90 @@ void FrameQueue::StartFrame(int64_t now)
     frames.push_back(ServerFrame{arrival, {}});
 }
 
+// How late the markers of the window are against a steady stream of `periodMs`: the latest
+// `missed` beyond the earliest `taken`, each counted from the marker's place (its number of
+// periods), and that earliest `taken`, the stream's start.
+FrameQueue::Spread FrameQueue::SpreadAt(double periodMs) const
+{
+    double earliestTaken = INFINITY;
+    double latestMissed = -INFINITY;
+    for (const Lateness& l : lateness) {
+        earliestTaken = std::min(earliestTaken, l.taken - l.marker * periodMs);
+        latestMissed = std::max(latestMissed, l.missed - l.marker * periodMs);
+    }
+    return {latestMissed - earliestTaken, earliestTaken};
+}
+
+// The period the markers come at: the one nearest 50/3 ms whose spread is within a steady
+// stream's of the least any period gives. Measured against exact 60 a second, a server stepping
+// every 16 ms would drift a frame from its places every 25 markers and look ever later; near
+// 50/3 ms, a burst of late markers at one end of the window does not tilt the stream. The
+// spread is convex in the period (the largest of lines in it, less the smallest of lines), so
+// the least is found by golden section and the nearest period by bisection toward it.
+double FrameQueue::StreamPeriod() const
+{
+    const auto spread = [this](double periodMs) { return SpreadAt(periodMs).ms; };
+    constexpr double kGolden = 0.6180339887498949;
+    double low = kLeastPeriodMs, high = kMostPeriodMs;
+    double left = high - kGolden * (high - low), right = low + kGolden * (high - low);
+    double leftSpread = spread(left), rightSpread = spread(right);
+    while (high - low > kPeriodPrecisionMs) {
+        if (leftSpread <= rightSpread) {
+            high = right;
+            right = left;
+            rightSpread = leftSpread;
+            left = high - kGolden * (high - low);
+            leftSpread = spread(left);
+        } else {
+            low = left;
+            left = right;
+            leftSpread = rightSpread;
+            right = low + kGolden * (high - low);
+            rightSpread = spread(right);
+        }
+    }
+    const double best = std::min(leftSpread, rightSpread);
+    const double enough = best + kSteadySpreadMs;
+    if (spread(kFrameMs) <= enough)
+        return kFrameMs;
+    // From 50/3 ms toward the least the spread only falls: the nearest period spreading little
+    // enough lies between them.
+    double near = kFrameMs, far = leftSpread <= rightSpread ? left : right;
+    while (std::abs(far - near) > kPeriodPrecisionMs) {
+        const double middle = (near + far) / 2.0;
+        if (spread(middle) <= enough)
+            far = middle;
+        else
+            near = middle;
+    }
+    return far;
+}
+
 // How late a marker is against its place in the steady stream: when it was taken (`taken`), and
 // at the client frame before, which did not have it yet (`missed`). Playback can run out only in
 // a client frame, so the hold covers the latest `missed` beyond the earliest `taken`: a marker
 // that came during a long client frame (the client stalled, not the network) counts from before
-// that frame, and the client's frame time never counts as jitter.
+// that frame, and the client's frame time never counts as jitter. The stream's places are those
+// of the rate the markers come at (StreamPeriod), which a steady link keeps however far it is
+// from 60 a second.
 void FrameQueue::MeasureLateness(int64_t now)
 {
-    const double place = static_cast<double>(frames.size()) * kFrameMs;
-    // A clock that stepped back can put the last client frame after the marker was taken.
-    const double missed = lastPlay >= 0 ? static_cast<double>(std::min(lastPlay, now)) - place : -kNoLatenessMs;
-    lateness.push_back({static_cast<double>(now) - place, missed});
+    // A clock that stepped back can put the last client frame after the marker was taken; a
+    // marker taken before the first client frame has nothing to cover.
+    const double missed = lastPlay >= 0 ? static_cast<double>(std::min(lastPlay, now)) : -INFINITY;
+    lateness.push_back({static_cast<double>(frames.size()), static_cast<double>(now), missed});
     if (lateness.size() > kJitterWindow)
         lateness.pop_front();
-    earliest = lateness.front().taken;
-    double latest = lateness.front().missed;
-    for (const Lateness& l : lateness) {
-        earliest = std::min(earliest, l.taken);
-        latest = std::max(latest, l.missed);
+    // Checked at 60 a second first: a stream as steady as that holds nothing back, whatever its
+    // rate.
+    period = kFrameMs;
+    Spread spread = SpreadAt(period);
+    if (spread.ms > kSteadySpreadMs) {
+        period = StreamPeriod();
+        spread = SpreadAt(period);
     }
-    const double spread = latest - earliest;
-    const double needed = spread <= kSteadySpreadMs ? 0.0 : std::ceil(spread / kFrameMs);
+    earliest = spread.earliestTaken;
+    const double needed = spread.ms <= kSteadySpreadMs ? 0.0 : std::ceil(spread.ms / period);
     holdFrames = static_cast<int>(std::min(needed, static_cast<double>(kMaxHoldFrames)));
 }
 

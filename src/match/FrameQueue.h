@@ -1,7 +1,7 @@
 // The server's frames as they arrive, and their playback one server frame (50/3 ms) behind real
-// time, or a few more while markers arrive unevenly: every frame is applied in full exactly once
-// and in order; between those, units are moved toward the next frame due, never toward a frame
-// after it.
+// time, or a few more while markers arrive unevenly against the rate they come at: every frame
+// is applied in full exactly once and in order; between those, units are moved toward the next
+// frame due, never toward a frame after it.
 #pragma once
 #include "net/Packets.h"
 
@@ -41,7 +41,7 @@ public:
 
     // A frame marker arrived at `now` (ms; negative counts as 0): later messages join a new frame.
     // Playback counts it as arrived at `now`, or later to keep its place in the server's steady
-    // 50/3 ms when frames are held back (HoldFrames).
+    // stream when frames are held back (HoldFrames).
     void StartFrame(int64_t now);
     // Adds a message to the newest frame. Before the first marker there is no frame to join:
     // the server broke the protocol, and this throws std::out_of_range "invalid vector subscript".
@@ -71,7 +71,8 @@ public:
     // `now` of the first Play that applied something; -1 before.
     int64_t PlaybackStart() const { return playbackStart; }
     // Frames held back besides the one playback runs behind, 0..kMaxHoldFrames: enough that the
-    // latest of the last kJitterWindow markers would have come in time (0 on a steady link).
+    // latest of the last kJitterWindow markers would have come in time (0 on a steady link, at
+    // 60 steps a second or at the few percent more or less of a server whose clock runs off).
     int HoldFrames() const { return holdFrames; }
 
 private:
@@ -82,8 +83,17 @@ private:
     // The frame the arrival times say playback should be approaching, and how far toward it
     // (0..1) a dt-ms step goes.
     std::pair<size_t, float> Approach(int64_t now, float dt) const;
-    // Notes how late the marker taken at `now` came and updates holdFrames.
+    // Notes how late the marker taken at `now` came and updates the stream and holdFrames.
     void MeasureLateness(int64_t now);
+    // The window's lateness against a steady stream of one period: the ms the hold must cover,
+    // and where the stream starts (the line under every marker's `taken`).
+    struct Spread {
+        double ms;
+        double earliestTaken;
+    };
+    Spread SpreadAt(double periodMs) const;
+    // The period (ms) the window's markers come at.
+    double StreamPeriod() const;
     void ReleaseSpentFrames();
 
     std::vector<ServerFrame> frames;
@@ -94,14 +104,17 @@ private:
     uint64_t plays = 0;
     int64_t playbackStart = -1;
 
-    // The hold-back. Lateness: ms from a marker's place in a steady 50/3 ms stream to when it was
-    // taken, and to the client frame before, which did not have it yet.
+    // The hold-back. Of each marker: its number, the ms it was taken, and the ms of the client
+    // frame before, which did not have it yet (-infinity before the first client frame).
     struct Lateness {
+        double marker;
         double taken;
         double missed;
     };
     std::deque<Lateness> lateness; // of the newest markers, at most kJitterWindow
-    double earliest = 0.0;         // the least `taken` in the window: the stream's steady place
+    // The steady stream: marker n's place is earliest + n x period (ms).
+    double period = kFrameMs;
+    double earliest = 0.0;
     int holdFrames = 0;
     int64_t lastPlay = -1; // `now` of the last Play
 };

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -36,7 +37,7 @@ struct ModelInstance {
     std::string renderable;   // model cache key; empty draws nothing
     Float3 position;          // world units
     Float3 rotation;          // degrees: pitch, yaw, roll
-    std::string animation;    // clip name; empty leaves the joint palette as it is
+    std::string animation;    // clip name; empty (no clip yet) draws the bind pose
     float animationTime = 0;  // milliseconds since the clip started
 };
 
@@ -170,6 +171,8 @@ private:
     // Whether anything within `reach` of `centre` may fall inside the view's sides.
     bool MayBeSeen(const Float3& centre, float reach) const;
     void DrawMesh(const RenderModel& model, int32_t meshIndex, const Float4x4& world);
+    // Says, once per model and clip, that a draw asked for a clip the model lacks.
+    void NoteUnknownClip(const std::string& model, const std::string& clip);
 
     std::unique_ptr<ParticleShaderSet> particleSet;
     std::unique_ptr<ModelShaderSet> modelSet;
@@ -179,10 +182,11 @@ private:
     // Scratch of one draw, kept to reuse its memory.
     std::vector<Float4x4> globals;
     // The meshes one DrawModel has drawn, with the palette they were drawn with (a skin
-    // index, or one of the two values below); kept to reuse its storage.
-    static constexpr int32_t kPaletteAsItWas = -2; // no clip: the palette is left as it was
-    static constexpr int32_t kIdentityPalette = -1;
+    // index, or the bind pose); kept to reuse its storage.
+    static constexpr int32_t kBindPosePalette = -1;
     std::vector<std::pair<int32_t, int32_t>> drawnMeshes;
+    // The models and clips NoteUnknownClip has named.
+    std::set<std::pair<std::string, std::string>> unknownClipsNoted;
     std::vector<float> distances;
     std::vector<size_t> drawOrder;
     std::vector<Float3> sorted;

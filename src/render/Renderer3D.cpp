@@ -39,8 +39,9 @@ struct ModelShaderSet {
     std::array<Float4x4, 2> frameData{};
     std::unique_ptr<DeviceBuffer> modelBuffer; // world
     Float4x4 modelData{};
-    std::unique_ptr<DeviceBuffer> jointBuffer; // 256 skinning matrices, always written whole
+    std::unique_ptr<DeviceBuffer> jointBuffer; // 256 skinning matrices
     std::array<Float4x4, kMaxJoints> jointData{};
+    bool jointsInBindPose = false; // jointBuffer holds 256 identities, written whole
 };
 
 struct ParticleShaderSet {
@@ -375,6 +376,15 @@ bool Renderer::MayBeSeen(const Float3& centre, float reach) const
     return true;
 }
 
+// A clip a model lacks stays asked for frame after frame, by every node: one line per model
+// and clip says it.
+void Renderer::NoteUnknownClip(const std::string& model, const std::string& clip)
+{
+    if (!unknownClipsNoted.emplace(model, clip).second)
+        return;
+    std::cerr << "GameObject attempting to play invalid animation <" << clip << ">" << std::endl;
+}
+
 void Renderer::DrawModel(const ModelInstance& object)
 {
     if (object.renderable.empty())
@@ -410,7 +420,7 @@ void Renderer::DrawModel(const ModelInstance& object)
     // Every node of one draw poses its skin at the same time, so each palette is built and
     // uploaded once per draw (a skin's meshes may be drawn by several nodes).
     int32_t paletteSkin = -1;
-    bool identityWritten = false;
+    bool unknownClipNoted = false;
     drawnMeshes.clear();
     for (const auto& [index, node] : model.nodes) {
         const auto mesh = model.meshes.find(node.mesh);
@@ -418,39 +428,40 @@ void Renderer::DrawModel(const ModelInstance& object)
             MissingKey();
         if (!mesh->second)
             continue;
-        int32_t palette = kPaletteAsItWas;
-        if (!object.animation.empty()) {
-            const auto skin = model.skins.find(node.skin);
-            palette = !animation || skin == model.skins.end() ? kIdentityPalette : node.skin;
-            if (!animation || skin == model.skins.end()) {
-                if (!identityWritten) {
-                    set.jointData.fill(Float4x4{});
-                    if (set.jointBuffer)
-                        device->UpdateBuffer(*set.jointBuffer, Bytes(set.jointData));
-                    identityWritten = true;
-                    paletteSkin = -1;
-                }
-                device->BindConstantBuffer(kJointSlot, set.jointBuffer.get());
-                std::cerr << "GameObject attempting to play invalid animation <" << object.animation << ">"
-                          << std::endl;
-            } else {
-                if (paletteSkin != node.skin) {
-                    Pose pose;
-                    SampleAnimation(*animation, object.animationTime, pose);
-                    ComputeJointGlobals(skin->second, pose, globals);
-                    WriteSkinningPalette(skin->second, globals, set.jointData);
-                    // Only the entries the skin writes or the vertices read go to the device:
-                    // a few hundred bytes of the 16 KB block for the game's models.
-                    const size_t used = std::min(set.jointData.size(),
-                                                 std::max<size_t>({skin->second.joints.size(), model.jointsRead, 1}));
-                    if (set.jointBuffer)
-                        device->UpdateBuffer(*set.jointBuffer, Bytes(set.jointData).first(used * sizeof(Float4x4)));
-                    paletteSkin = node.skin;
-                    identityWritten = false;
-                }
-                device->BindConstantBuffer(kJointSlot, set.jointBuffer.get());
+        const auto skin = model.skins.find(node.skin);
+        const bool posed = animation && skin != model.skins.end();
+        if (posed && paletteSkin != node.skin) {
+            Pose pose;
+            SampleAnimation(*animation, object.animationTime, pose);
+            ComputeJointGlobals(skin->second, pose, globals);
+            WriteSkinningPalette(skin->second, globals, set.jointData);
+            // Only the entries the skin writes or the vertices read go to the device: a few
+            // hundred bytes of the 16 KB block for the game's models.
+            const size_t used =
+                std::min(set.jointData.size(), std::max<size_t>({skin->second.joints.size(), model.jointsRead, 1}));
+            if (set.jointBuffer)
+                device->UpdateBuffer(*set.jointBuffer, Bytes(set.jointData).first(used * sizeof(Float4x4)));
+            paletteSkin = node.skin;
+            set.jointsInBindPose = false;
+        } else if (!posed) {
+            // No clip yet (a unit before its first), or one the model or this node's skin
+            // lacks: the bind pose, in which every joint stands where its inverse bind matrix
+            // undoes, so every entry is the identity. Never the palette of whatever was drawn
+            // before, which changes with what the camera sees.
+            if (!object.animation.empty() && !unknownClipNoted) {
+                NoteUnknownClip(object.renderable, object.animation);
+                unknownClipNoted = true;
             }
+            if (!set.jointsInBindPose) {
+                set.jointData.fill(Float4x4{});
+                if (set.jointBuffer)
+                    device->UpdateBuffer(*set.jointBuffer, Bytes(set.jointData));
+                set.jointsInBindPose = true;
+            }
+            paletteSkin = -1;
         }
+        device->BindConstantBuffer(kJointSlot, set.jointBuffer.get());
+        const int32_t palette = posed ? node.skin : kBindPosePalette;
         // A node drawing a mesh this draw already drew with the same palette paints the same
         // triangles at the same depths, which the depth test (less) rejects: the picture is
         // the same without it. The game's models have every joint node drawing the one mesh.

@@ -81,6 +81,26 @@ TEST_F(Render3DWindow, SkinnedModelBendsWithItsClip)
     EXPECT_TRUE(bent.Lit(170, 146)) << "turned towards -x";
 }
 
+// A bar with no clip yet stands upright in its bind pose: drawn first, and drawn after a bar
+// bent by its clip (whose palette it once took, lying sideways with it).
+TEST_F(Render3DWindow, ModelWithoutAClipStandsInItsBindPose)
+{
+    ASSERT_TRUE(renderer->AddModel("bar", TwoBoneModel()));
+    const ModelInstance unposed{"bar", {}, {}, "", 0};
+    const ModelInstance bentAside{"bar", {150, 0, 0}, {}, "bend", 1000};
+    const Frame first = Draw([&](Renderer& r) { r.DrawModel(unposed); });
+    const Frame afterBent = Draw([&](Renderer& r) {
+        r.DrawModel(bentAside);
+        r.DrawModel(unposed);
+    });
+    for (const Frame* frame : {&first, &afterBent}) {
+        const char* name = frame == &first ? "drawn first" : "drawn after a bent bar";
+        EXPECT_TRUE(frame->Lit(200, 100)) << name << ": upper bone above the centre";
+        EXPECT_TRUE(frame->Lit(200, 170)) << name << ": lower bone below it";
+        EXPECT_FALSE(frame->Lit(170, 146)) << name << ": nothing lies sideways";
+    }
+}
+
 // Every skinned draw appends its model matrix and palette to the constant ring, which gets new
 // storage when full, in the middle of some draw: that draw's other constants, bound before,
 // must be in the new storage too, or the bar it draws vanishes in that one frame.

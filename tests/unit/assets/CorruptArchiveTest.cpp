@@ -6,7 +6,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "PakFixture.h"
+#include "support/PakFixture.h"
 #include "assets/PakArchive.h"
 
 using namespace Dravo;

@@ -15,6 +15,7 @@
 #include "assets/AssetManager.h"
 #include "audio/SoundEffects.h"
 #include "audio/WaveFile.h"
+#include "support/GameArchives.h"
 
 using namespace Dravo;
 
@@ -65,10 +66,7 @@ protected:
     static void SetUpTestSuite()
     {
         assets = new AssetManager();
-        testing::internal::CaptureStdout();
-        for (const char* archive : kArchives)
-            assets->MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
-        testing::internal::GetCapturedStdout();
+        Testing::MountGameArchives(*assets, kArchives);
     }
     static void TearDownTestSuite()
     {

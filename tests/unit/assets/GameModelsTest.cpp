@@ -17,6 +17,7 @@
 #include "assets/AssetManager.h"
 #include "gltf/GltfLoader.h"
 #include "json/JSONParser.h"
+#include "support/GameArchives.h"
 
 using namespace Dravo;
 
@@ -53,8 +54,8 @@ struct Loaded {
 Loaded Load(const char* archive, const char* path)
 {
     AssetManager assets;
-    testing::internal::CaptureStdout();
-    assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
+    Testing::MountGameArchives(assets, {archive});
+    testing::internal::CaptureStdout(); // the loader's progress lines
     Loaded loaded{LoadGltfModel(path, assets)};
     testing::internal::GetCapturedStdout();
     for (const auto& [index, mesh] : loaded.model->meshes) {
@@ -228,9 +229,7 @@ TEST(GameModels, FilesKeepTheStructuralRulesOfGltf)
     for (const auto& [archive, path] : kModels) {
         SCOPED_TRACE(path);
         AssetManager assets;
-        testing::internal::CaptureStdout();
-        assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
-        testing::internal::GetCapturedStdout();
+        Testing::MountGameArchives(assets, {archive});
         GltfChecker file;
         file.Open(assets.LoadAsset(path));
         if (testing::Test::HasFatalFailure())

@@ -9,10 +9,11 @@
 #include <list>
 #include <stdexcept>
 
-#include "PakFixture.h"
+#include "support/PakFixture.h"
 #include "PakWriter.h"
 #include "assets/AssetManager.h"
 #include "assets/PakArchive.h"
+#include "support/TempFolder.h"
 
 using namespace Dravo;
 using testing::ElementsAre;
@@ -20,10 +21,12 @@ using testing::HasSubstr;
 
 namespace {
 
-// Writes the bytes to a fresh file in the test's temporary folder; returns its path.
+// Writes the bytes to a fresh file in the program's own temporary folder (removed when it
+// ends); returns its path.
 std::string WriteTemp(const std::string& name, const std::vector<uint8_t>& bytes)
 {
-    const std::string path = testing::TempDir() + name;
+    static const Testing::TempFolder folder("pak_archive_test");
+    const std::string path = folder / name;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sys/wait.h>
 
+#include "support/TempFolder.h"
+
 namespace {
 
 struct ToolRun {
@@ -28,9 +30,12 @@ ToolRun Pak(const std::string& arguments)
     return run;
 }
 
+// A file in the program's own temporary folder (removed when it ends), written when `content`
+// is not empty; returns its path.
 std::string Temp(const std::string& name, const std::string& content = "")
 {
-    const std::string path = testing::TempDir() + name;
+    static const Dravo::Testing::TempFolder folder("pak_tool_test");
+    const std::string path = folder / name;
     if (!content.empty())
         std::ofstream(path, std::ios::binary) << content;
     return path;

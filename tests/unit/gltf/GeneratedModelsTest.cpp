@@ -1,6 +1,7 @@
 // Every model of the built game archives loads with the client's own loader.
 #include "assets/AssetManager.h"
 #include "gltf/GltfLoader.h"
+#include "support/GameArchives.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,11 @@ TEST(GeneratedModels, EveryGameModelLoads)
     };
     for (const Model& m : models) {
         SCOPED_TRACE(m.path);
-        testing::internal::CaptureStdout();
+        Dravo::AssetManager assets;
+        Dravo::Testing::MountGameArchives(assets, {m.archive});
+        testing::internal::CaptureStdout(); // the loader's progress lines
         std::unique_ptr<Dravo::GltfModel> model;
         try {
-            Dravo::AssetManager assets;
-            assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + m.archive);
             model = Dravo::LoadGltfModel(m.path, assets);
         } catch (const std::exception& e) {
             testing::internal::GetCapturedStdout();

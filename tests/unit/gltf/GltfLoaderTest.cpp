@@ -1,7 +1,7 @@
 // The glTF loader on models built in the test: a small skinned, animated model, mesh rules,
 // and one small fixture per rejected container or range.
 #include "gltf/GltfLoader.h"
-#include "unit/gltf/GlbBuilder.h"
+#include "support/GlbBuilder.h"
 #include "unit/gltf/TestModels.h"
 
 #include <gtest/gtest.h>

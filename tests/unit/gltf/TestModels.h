@@ -1,7 +1,7 @@
 // A small valid skinned, animated model shared by the loader tests.
 #pragma once
 
-#include "unit/gltf/GlbBuilder.h"
+#include "support/GlbBuilder.h"
 
 #include <string>
 #include <vector>

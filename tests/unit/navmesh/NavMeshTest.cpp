@@ -12,7 +12,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "unit/assets/PakFixture.h"
+#include "support/PakFixture.h"
+#include "support/TempFolder.h"
 #include "unit/navmesh/GeneratedNavMesh.h"
 
 namespace Dravo {
@@ -178,7 +179,8 @@ TEST(NavMesh, FuzzingRegressions)
     for (const Case& c : cases) {
         const std::vector<uint8_t> text = ReadFileContent(std::string(DRAVO_REGRESSION_DIR) + "/" + c.file);
         const std::vector<uint8_t> pak = PakFixture::Valid({{"Maps/map1\\map1.nvm", std::string(text.begin(), text.end())}});
-        const std::string pakPath = ::testing::TempDir() + "navmesh-regression.pak";
+        const Testing::TempFolder folder("navmesh_test");
+        const std::string pakPath = folder / "navmesh-regression.pak";
         std::ofstream(pakPath, std::ios::binary).write(reinterpret_cast<const char*>(pak.data()), std::streamsize(pak.size()));
         AssetManager assets;
         ::testing::internal::CaptureStdout(); // the archive's table listing

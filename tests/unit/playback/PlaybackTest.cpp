@@ -339,6 +339,79 @@ TEST(FramePlayback, HoldBackFollowsTheJitterOfMarkers)
     }
 }
 
+// The hold-back measures lateness against the rate the markers actually come at: a server whose
+// steps are a little shorter or longer than 50/3 ms sends a steady stream, not a jittery one.
+// At each step period, over a link that delays each marker 80 ms plus up to ± jitterMs (in
+// order), at most one frame more is held back than the same link and client hold back at
+// exactly 60 steps a second, and jitter is still held back.
+TEST(FramePlayback, HoldBackMeasuresAgainstTheRateMarkersComeAt)
+{
+    struct Link {
+        const char* name;
+        int jitterMs;
+        int clientMs; // client frame time, plus 0..clientJitterMs
+        int clientJitterMs;
+    } links[] = {
+        {"steady link", 0, 16, 1},
+        {"steady link, fast client", 0, 7, 1},
+        {"steady link, slow uneven client", 0, 33, 10},
+        {"jitter of 10 ms", 10, 16, 1},
+        {"jitter of 20 ms", 20, 16, 1},
+        {"jitter of 20 ms, fast client", 20, 7, 1},
+        {"jitter of 40 ms, slow client", 40, 33, 0},
+    };
+    struct Held {
+        int most = 0;        // HoldFrames() at its highest
+        uint64_t empty = 0;  // client frames with nothing to play, after the first second (the
+                             // hold learns the jitter from the late markers it has seen)
+    };
+    // Half a minute of markers sent at the first whole ms at or after each multiple of periodMs.
+    const auto play = [](double periodMs, const Link& link) {
+        std::mt19937 random(5);
+        std::vector<int64_t> arrivals;
+        for (int step = 0, last = 0; step < int(30000 / periodMs); ++step) {
+            const int sent = int(std::ceil(step * periodMs - 1e-9));
+            const int jitter = link.jitterMs ? int(random() % (2 * link.jitterMs + 1)) - link.jitterMs : 0;
+            last = std::max(last, sent + 80 + jitter);
+            arrivals.push_back(last);
+        }
+        TaggedQueue q;
+        Held held;
+        int64_t now = 0;
+        for (size_t next = 0; next < arrivals.size();) {
+            const int64_t dt = link.clientMs + int64_t(random() % (link.clientJitterMs + 1));
+            now += dt;
+            for (; next < arrivals.size() && arrivals[next] <= now; ++next)
+                q.Arrive(now);
+            const uint64_t empty = q.queue.EmptyPlays();
+            q.Play(now, float(dt));
+            held.most = std::max(held.most, q.queue.HoldFrames());
+            if (now > 1000)
+                held.empty += q.queue.EmptyPlays() - empty;
+        }
+        uint32_t inFull = 0;
+        for (const auto& [frame, alpha] : q.calls) {
+            EXPECT_EQ(frame, inFull) << link.name << " at " << periodMs << " ms a step: frame " << frame << " with "
+                                     << inFull << " applied in full";
+            if (frame != inFull)
+                break;
+            inFull += alpha >= 1.0f;
+        }
+        return held;
+    };
+    for (const Link& link : links) {
+        const Held atSixty = play(50.0 / 3.0, link);
+        for (const double periodMs : {16.0, 16.5, 50.0 / 3.0, 17.5}) {
+            const Held held = play(periodMs, link);
+            EXPECT_LE(held.most, atSixty.most + 1) << link.name << " at " << periodMs << " ms a step";
+            EXPECT_LE(held.empty, atSixty.empty + 1) << link.name << " at " << periodMs << " ms a step";
+            if (link.jitterMs >= 20) {
+                EXPECT_GE(held.most, 2) << link.name << " at " << periodMs << " ms a step: jitter is held back";
+            }
+        }
+    }
+}
+
 // ---- Server and client together -------------------------------------------------------------
 
 // How the client's frames fall: a frame takes `periodMs` ms plus 0..jitterMs, every `stallEvery`-th

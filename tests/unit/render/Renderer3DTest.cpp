@@ -10,8 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cmath>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace Dravo {
@@ -130,9 +131,8 @@ TEST_F(Renderer3D, UnknownClipPosesWithIdentityAndEmptyNamesDrawOrLogNothing)
     object.animation = "dance";
     CaptureStderr();
     renderer->DrawModel(object);
-    EXPECT_EQ(GetCapturedStderr(), "GameObject attempting to play invalid animation <dance>\n"
-                                   "GameObject attempting to play invalid animation <dance>\n")
-        << "once per node";
+    EXPECT_EQ(GetCapturedStderr(), "GameObject attempting to play invalid animation <dance>\n")
+        << "once, though both nodes ask for it";
     ASSERT_EQ(device->draws3D.size(), 2u);
     for (const Float4x4& m : device->draws3D[1].palette)
         for (int i = 0; i < 4; ++i)
@@ -146,6 +146,74 @@ TEST_F(Renderer3D, UnknownClipPosesWithIdentityAndEmptyNamesDrawOrLogNothing)
     renderer->DrawModel(object);
     EXPECT_EQ(GetCapturedStderr(), "Unable to render object, renderable <dragon> not loaded\n");
     EXPECT_EQ(device->draws3D.size(), 2u);
+}
+
+// A clip a model lacks is asked for by every node in every frame: the line says it once per
+// model and clip, however often it is drawn.
+TEST_F(Renderer3D, UnknownClipIsSaidOncePerModelAndClip)
+{
+    ASSERT_TRUE(renderer->AddModel("unit", SmallModel()));
+    ASSERT_TRUE(renderer->AddModel("other", SmallModel()));
+    const auto said = [&](const char* model, const char* clip) {
+        CaptureStderr();
+        for (int frame = 0; frame < 3; ++frame)
+            renderer->DrawModel({model, {}, {}, clip, 16.0f * float(frame)});
+        return GetCapturedStderr();
+    };
+    const std::string line = "GameObject attempting to play invalid animation <dance>\n";
+    EXPECT_EQ(said("unit", "dance"), line) << "three frames of two nodes";
+    EXPECT_EQ(said("unit", "dance"), "") << "said before";
+    EXPECT_EQ(said("unit", "wave"), "") << "a clip the model has";
+    EXPECT_EQ(said("other", "dance"), line) << "another model";
+    EXPECT_EQ(said("unit", "sing"), "GameObject attempting to play invalid animation <sing>\n") << "another clip";
+    EXPECT_EQ(device->draws3D.size(), 15u) << "each drawn all the same";
+}
+
+// A model with no clip yet (a unit before its first move or idle) draws in its bind pose, every
+// palette entry the identity, whatever was drawn before it: nothing, another model posed, a
+// model with more joints posed and then one with fewer (the entries past the last writer's
+// count), or the same model posed.
+TEST_F(Renderer3D, ModelWithoutAClipDrawsInItsBindPose)
+{
+    GltfModel wide = SmallModel(); // four joints, every vertex naming all four
+    for (int32_t node = 2; node <= 4; ++node) {
+        wide.nodes[node].index = node;
+        wide.nodes[1].children.push_back(node);
+        wide.skins[0].joints.push_back(node);
+        GltfChannel channel = wide.animations["wave"].channels[0];
+        channel.node = node;
+        wide.animations["wave"].channels.push_back(channel);
+    }
+    for (GltfVertex& v : wide.meshes[0].vertices) {
+        v.joints = {0, 1, 2, 3};
+        v.weights = {0.25f, 0.25f, 0.25f, 0.25f};
+    }
+    ASSERT_TRUE(renderer->AddModel("wide", wide));
+    ASSERT_TRUE(renderer->AddModel("one", SmallModel()));
+    const ModelInstance unposed{"wide", {}, {}, "", 0};
+    struct Case {
+        const char* name;
+        std::vector<ModelInstance> before;
+    } cases[] = {
+        // First: the renderer has drawn nothing yet.
+        {"nothing drawn before", {}},
+        {"another model posed before", {{"one", {}, {}, "wave", 1000}}},
+        {"more joints posed, then fewer", {{"wide", {}, {}, "wave", 1000}, {"one", {}, {}, "wave", 500}}},
+        {"the same model posed before", {{"wide", {100, 0, 0}, {}, "wave", 700}}},
+    };
+    for (const Case& c : cases) {
+        for (const ModelInstance& model : c.before)
+            renderer->DrawModel(model);
+        device->draws3D.clear();
+        renderer->DrawModel(unposed);
+        ASSERT_EQ(device->draws3D.size(), 1u) << c.name;
+        const Draw3D& draw = device->draws3D[0];
+        EXPECT_EQ(draw.palette.size(), 256u) << c.name;
+        size_t unlike = 0; // entries that are not the identity
+        for (const Float4x4& entry : draw.palette)
+            unlike += std::memcmp(entry.m, Float4x4{}.m, sizeof entry.m) != 0;
+        EXPECT_EQ(unlike, 0u) << c.name;
+    }
 }
 
 TEST_F(Renderer3D, UnusableModelsAreRejectedAndMissingMeshKeysThrow)
@@ -188,7 +256,7 @@ TEST_F(Renderer3D, EachMeshDrawsOncePerPaletteHoweverManyNodesNameIt)
     EXPECT_TRUE(device->draws3D.empty()) << "no map loaded";
     renderer->DrawModel({"unit", {}, {}, "", 0});
     ASSERT_EQ(device->draws3D.size(), 1u) << "three nodes, one mesh, no clip";
-    EXPECT_TRUE(device->draws3D[0].palette.empty()) << "no clip: the palette is not bound";
+    EXPECT_EQ(device->draws3D[0].palette.size(), 256u) << "no clip: the bind pose";
 
     // A second mesh, a second skin over the same mesh, and a node of the second skin again.
     model.meshes[1] = model.meshes[0];

@@ -3,6 +3,7 @@
 #include "replay/ReplayFile.h"
 #include "replay/ReplayFolder.h"
 #include "replay/ReplayRecorder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -201,21 +202,14 @@ TEST(ReplayFile, MissingFileIsRefused)
 
 // ---- Recorder ---------------------------------------------------------------------------
 
-class TempFolder : public ::testing::Test {
+// A folder of the test's own, removed after it.
+class InTempFolder : public ::testing::Test {
 protected:
-    fs::path folder;
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() /
-                 ("replay_test_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    Testing::TempFolder temp{"replay_test"};
+    const fs::path& folder = temp.Path();
 };
 
-using ReplayRecorderTest = TempFolder;
+using ReplayRecorderTest = InTempFolder;
 
 // Two seconds of 60 frames a second: frames close by match time, the own unit reaches the
 // header, and every record reads back with its time.
@@ -272,7 +266,7 @@ TEST_F(ReplayRecorderTest, FullDiskGivesOneLineAndStops)
 
 // ---- Folder -----------------------------------------------------------------------------
 
-using ReplayFolderTest = TempFolder;
+using ReplayFolderTest = InTempFolder;
 
 TEST_F(ReplayFolderTest, NamesByLocalTimeAndKeepsTheNewest)
 {
