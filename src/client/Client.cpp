@@ -96,7 +96,7 @@ void Client::Run(std::string connectAddress)
 {
     prepareBeforeWindow = true;
     Run(connectAddress, [&](IClientStateHandler* handler, int32_t width, int32_t height) {
-        return new CLoadingState(handler, width, height, connectAddress, std::move(startedLoad));
+        return std::make_unique<CLoadingState>(handler, width, height, connectAddress, std::move(startedLoad));
     });
 }
 
@@ -147,7 +147,7 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
     renderer->Initialize(surface.get(), windowMode == WindowMode::Fullscreen, window->width, window->height);
 
     InstallWindowHooks();
-    currentState.reset(firstState(this, window->width, window->height));
+    currentState = firstState(this, window->width, window->height);
 
     if (!audioOpened.get())
         std::cerr << "No audio device: sound is off" << std::endl;
@@ -258,34 +258,34 @@ void Client::OnSettingChanged(std::string key)
     renderer->Resize(window->width, window->height);
 }
 
-void Client::SetState(IClientState* state)
+void Client::SetState(std::unique_ptr<IClientState> state)
 {
-    pendingState.reset(state);
+    pendingState = std::move(state);
     switchPending = true;
 }
 
 // The match takes the connection over; the recorder goes with the match.
-void Client::StartGame(ClientNetworkManager* network)
+void Client::StartGame(std::unique_ptr<ClientNetworkManager> network)
 {
     GameServices services;
     if (std::shared_ptr<ReplayRecorder> recorder = StartRecording())
         services.record = [recorder](std::span<const uint8_t> packet, int64_t ms) { recorder->Record(ms, packet); };
-    SetState(new Game(network, this, window->width, window->height, std::move(services)));
+    SetState(std::make_unique<Game>(std::move(network), this, window->width, window->height, std::move(services)));
 }
 
 void Client::GoToLobby(std::string address)
 {
-    SetState(new Lobby(address, this, window->width, window->height));
+    SetState(std::make_unique<Lobby>(address, this, window->width, window->height));
 }
 
-void Client::GoToCharacterSelect(ClientNetworkManager* network, Player** players)
+void Client::GoToCharacterSelect(std::unique_ptr<ClientNetworkManager> network)
 {
-    SetState(new CCharacterSelectState(network, this, window->width, window->height, players));
+    SetState(std::make_unique<CCharacterSelectState>(std::move(network), this, window->width, window->height));
 }
 
 void Client::GoToSettingsMenu()
 {
-    SetState(new SettingsMenu(this, window->width, window->height, &settings));
+    SetState(std::make_unique<SettingsMenu>(this, window->width, window->height, &settings));
 }
 
 void Client::GoToMainMenu()
@@ -294,17 +294,17 @@ void Client::GoToMainMenu()
         PlayReplay(std::exchange(startupReplay, std::string()));
         return;
     }
-    SetState(new MainMenu(this, window->width, window->height));
+    SetState(std::make_unique<MainMenu>(this, window->width, window->height));
 }
 
 void Client::GoToServerBrowser()
 {
-    SetState(new ServerBrowser(this, window->width, window->height));
+    SetState(std::make_unique<ServerBrowser>(this, window->width, window->height));
 }
 
 void Client::GoToReplays(std::string message)
 {
-    SetState(new ReplayList(this, window->width, window->height, std::move(message)));
+    SetState(std::make_unique<ReplayList>(this, window->width, window->height, std::move(message)));
 }
 
 void Client::PlayReplay(std::string path)
@@ -312,7 +312,7 @@ void Client::PlayReplay(std::string path)
     ReplayViewerOptions options;
     options.pauseAtMs = replayPauseAtMs;
     try {
-        SetState(new ReplayViewer(this, window->width, window->height, path, std::move(options)));
+        SetState(std::make_unique<ReplayViewer>(this, window->width, window->height, path, std::move(options)));
     } catch (const ReplayError& error) {
         const std::string message =
             "Cannot play " + std::filesystem::path(path).filename().string() + ": " + error.what();

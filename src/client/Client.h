@@ -21,7 +21,8 @@ class RenderSurface;
 class Client : public IClientStateHandler {
 public:
     // Builds the first screen; Run uses a CLoadingState with the connect address.
-    using FirstState = std::function<IClientState*(IClientStateHandler*, int32_t width, int32_t height)>;
+    using FirstState =
+        std::function<std::unique_ptr<IClientState>(IClientStateHandler*, int32_t width, int32_t height)>;
 
     Client();
     ~Client() override;
@@ -33,10 +34,10 @@ public:
     // Reaction to a changed setting: volume, or full screen, window size and renderer size.
     void OnSettingChanged(std::string key);
 
-    void SetState(IClientState* state) override;
-    void StartGame(ClientNetworkManager* network) override;
+    void SetState(std::unique_ptr<IClientState> state) override;
+    void StartGame(std::unique_ptr<ClientNetworkManager> network) override;
     void GoToLobby(std::string address) override;
-    void GoToCharacterSelect(ClientNetworkManager* network, Player** players) override;
+    void GoToCharacterSelect(std::unique_ptr<ClientNetworkManager> network) override;
     void GoToSettingsMenu() override;
     void GoToMainMenu() override;
     void GoToServerBrowser() override;

@@ -44,16 +44,16 @@ MatchChoices& RunMatchChoices()
     return choices;
 }
 
-Game::Game(ClientNetworkManager* network, IClientStateHandler* handler, int32_t width, int32_t height,
-           GameServices services)
+Game::Game(std::unique_ptr<ClientNetworkManager> network, IClientStateHandler* handler, int32_t width,
+           int32_t height, GameServices services)
     : IClientState(handler, width, height),
-      network(network),
+      network(std::move(network)),
       clock(services.clock ? std::move(services.clock) : MatchClock(CurrentTimeMs)),
       out(services.out ? *services.out : std::cout),
       err(services.err ? *services.err : std::cerr),
       choices(services.choices ? *services.choices : RunMatchChoices()),
       scene(RequireAssets(handler), GraphicsOf(services, handler), out, err),
-      input(*handler, *network, scene, *handler->GetRenderer(), clock, &minimap),
+      input(*handler, *this->network, scene, *handler->GetRenderer(), clock, &minimap),
       hud(*handler),
       watchOnly(services.watchOnly),
       matchStartMs(clock())

@@ -55,8 +55,14 @@ public:
     // Takes ownership of the connected `network` and installs the match's handlers in it.
     // Loads the navigation mesh "Maps/map1\map1.nvm" through the handler's asset manager
     // (throws its errors), and the minimap's picture (one line on `err` when it is missing).
+    Game(std::unique_ptr<ClientNetworkManager> network, IClientStateHandler* handler, int32_t width,
+         int32_t height, GameServices services = {});
+    // The same for a manager made with `new` (tests, tools and benchmarks build one so).
     Game(ClientNetworkManager* network, IClientStateHandler* handler, int32_t width, int32_t height,
-         GameServices services = {});
+         GameServices services = {})
+        : Game(std::unique_ptr<ClientNetworkManager>(network), handler, width, height, std::move(services))
+    {
+    }
     ~Game() override;
 
     // Also counts the frame time toward the panel's figures, with or without a connection.

@@ -99,7 +99,7 @@ protected:
     {
         ::testing::internal::CaptureStdout();
         client.Run("", [&](IClientStateHandler* handler, int32_t w, int32_t h) {
-            auto* state = new ScriptedState(handler, w, h, "A");
+            auto state = std::make_unique<ScriptedState>(handler, w, h, "A");
             setup(*state);
             return state;
         });
@@ -133,9 +133,9 @@ TEST_F(ClientLoop, SwitchFromUpdateDrawsTheNewStateInTheSameFrameAndQuitSavesSet
 {
     const std::string out = Run([](ScriptedState& a) {
         a.onUpdate = [](ScriptedState& self) {
-            auto* b = new ScriptedState(self.handler, self.width, self.height, "B");
+            auto b = std::make_unique<ScriptedState>(self.handler, self.width, self.height, "B");
             b->onUpdate = [](ScriptedState& s) { s.handler->SetState(nullptr); };
-            self.handler->SetState(b);
+            self.handler->SetState(std::move(b));
         };
     });
     std::vector<std::string> seen;
@@ -191,9 +191,9 @@ TEST_F(ClientLoop, ClickSwitchesAfterTheHookReturnedAndQuitEndsWithoutAnotherFra
                 self.handler->SetState(nullptr);
         };
         a.onMouseDown = [](ScriptedState& self, int32_t) {
-            auto* b = new ScriptedState(self.handler, self.width, self.height, "B");
+            auto b = std::make_unique<ScriptedState>(self.handler, self.width, self.height, "B");
             b->onMouseDown = [](ScriptedState& s, int32_t) { s.handler->SetState(nullptr); };
-            self.handler->SetState(b);
+            self.handler->SetState(std::move(b));
             // The state is still current while its own operation runs.
             EXPECT_EQ(static_cast<Client*>(self.handler)->CurrentState(), &self);
         };
@@ -221,13 +221,13 @@ TEST_F(ClientLoop, NewStateStartsWithThePointerWhereItRests)
                 self.handler->SetState(nullptr);
         };
         a.onMouseDown = [&](ScriptedState& self, int32_t) {
-            auto* b = new ScriptedState(self.handler, self.width, self.height, "B");
+            auto b = std::make_unique<ScriptedState>(self.handler, self.width, self.height, "B");
             b->onMouseDown = [&](ScriptedState& s, int32_t) {
                 seenX = s.mouseX;
                 seenY = s.mouseY;
                 s.handler->SetState(nullptr);
             };
-            self.handler->SetState(b);
+            self.handler->SetState(std::move(b));
         };
     });
     ASSERT_TRUE(Contains("B.MouseDown 0")) << "the second click did not arrive";
