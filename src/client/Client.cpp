@@ -80,7 +80,7 @@ std::shared_ptr<ReplayRecorder> StartRecording()
 }
 } // namespace
 
-Client::Client() = default;
+Client::Client() : clock(CurrentTimeMs) {}
 
 Client::~Client()
 {
@@ -163,11 +163,11 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
     });
     systems.push_back(&audio);
 
-    lastFrameTime = CurrentTimeMs();
+    lastFrameTime = clock();
     std::cout << "Starting main game loop\n" << std::flush; // one write: the loading thread prints too
 
     while (currentState && !window->ShouldClose()) {
-        const int64_t now = CurrentTimeMs();
+        const int64_t now = clock();
         const float frameTime = frameStepMs > 0.0f ? frameStepMs : static_cast<float>(now - lastFrameTime);
         lastFrameTime = now;
 
@@ -212,11 +212,36 @@ void Client::InstallWindowHooks()
     window->onKey = [this, forward](uint8_t key) { forward([key](IClientState& s) { s.OnKey(key); }); };
     window->onKeyDown = [this, forward](uint8_t key) { forward([key](IClientState& s) { s.OnKeyDown(key); }); };
     window->onKeyUp = [this, forward](uint8_t key) { forward([key](IClientState& s) { s.OnKeyUp(key); }); };
-    window->onMouseDown = [this, forward](int32_t b) { forward([b](IClientState& s) { s.OnMouseDown(b); }); };
-    window->onMouseUp = [this, forward](int32_t b) { forward([b](IClientState& s) { s.OnMouseUp(b); }); };
+    window->onMouseDown = [this, forward](int32_t b) {
+        if (!DropPress(b))
+            forward([b](IClientState& s) { s.OnMouseDown(b); });
+    };
+    window->onMouseUp = [this, forward](int32_t b) {
+        if (!DropRelease(b))
+            forward([b](IClientState& s) { s.OnMouseUp(b); });
+    };
     window->onCursorMove = [this, forward](int32_t x, int32_t y) {
         forward([x, y](IClientState& s) { s.OnMouseMove(x, y); });
     };
+}
+
+bool Client::DropPress(int32_t button)
+{
+    // A clock stepped back since the switch drops nothing.
+    const int64_t sinceSwitch = switchedAtMs ? clock() - *switchedAtMs : kDoubleClickMs;
+    if (sinceSwitch < 0 || sinceSwitch >= kDoubleClickMs)
+        return false;
+    if (button >= 0 && button < 32)
+        droppedPresses |= 1u << button;
+    return true;
+}
+
+bool Client::DropRelease(int32_t button)
+{
+    if (button < 0 || button >= 32 || !(droppedPresses & (1u << button)))
+        return false;
+    droppedPresses &= ~(1u << button);
+    return true;
 }
 
 void Client::ApplyPendingState()
@@ -225,6 +250,7 @@ void Client::ApplyPendingState()
         switchPending = false;
         // Destroys the old state only now that none of its operations is running.
         currentState = std::move(pendingState);
+        switchedAtMs = clock();
         // The new state starts where the pointer is, so that a click before the next movement
         // lands under the pointer, not in the top-left corner.
         int32_t x = 0;
@@ -326,6 +352,11 @@ void Client::SetPlaybackOptions(std::string replayPath, float stepMs, int64_t pa
     startupReplay = std::move(replayPath);
     frameStepMs = stepMs;
     replayPauseAtMs = pauseAtMs;
+}
+
+void Client::SetClock(std::function<int64_t()> newClock)
+{
+    clock = std::move(newClock);
 }
 
 void Client::SetCursorType(CursorType type)

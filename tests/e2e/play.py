@@ -114,7 +114,9 @@ def road_menus(road):
     window.click(width - 250, height - 110)  # Back
     wait_for(lambda: road.shot(window, "menu-last").lit(width - 384, 220), "the main menu after the browser")
 
-    # Quit sits where Back was: a click without moving the pointer must reach it.
+    # Quit sits where Back was: a deliberate click without moving the pointer must reach it. (A
+    # press within the double-click time of the switch, 300 ms, is taken for a double-click's.)
+    time.sleep(0.4)
     window.click_here()
     check(client.wait_exit() == 0, "the client did not exit with 0")
     out = client.out()

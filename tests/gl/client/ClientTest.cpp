@@ -6,6 +6,7 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -116,6 +117,19 @@ protected:
                        actions);
     }
 
+    // A state made to follow a switch: once the double-click time since now has passed, it
+    // clicks the left button where the pointer rests (a deliberate second click).
+    static void ClickOnceTheDoubleClickTimeHasPassed(ScriptedState& state)
+    {
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(Client::kDoubleClickMs + 100);
+        state.onUpdate = [due, clicked = false](ScriptedState&) mutable {
+            if (clicked || std::chrono::steady_clock::now() < due)
+                return;
+            clicked = true;
+            Desktop::Shell("xdotool click 1");
+        };
+    }
+
     static bool Contains(const std::string& event)
     {
         return std::find(events.begin(), events.end(), event) != events.end();
@@ -185,13 +199,14 @@ TEST_F(ClientLoop, ClickSwitchesAfterTheHookReturnedAndQuitEndsWithoutAnotherFra
     Run([this](ScriptedState& a) {
         a.onUpdate = [this](ScriptedState& self) {
             if (self.frames == 1) {
-                PointerAt(100, 50, "click 2 click 1");
+                PointerAt(100, 50, "click 2");
             }
             if (self.frames > kFrameLimit)
                 self.handler->SetState(nullptr);
         };
         a.onMouseDown = [](ScriptedState& self, int32_t) {
             auto b = std::make_unique<ScriptedState>(self.handler, self.width, self.height, "B");
+            ClickOnceTheDoubleClickTimeHasPassed(*b);
             b->onMouseDown = [](ScriptedState& s, int32_t) { s.handler->SetState(nullptr); };
             self.handler->SetState(std::move(b));
             // The state is still current while its own operation runs.
@@ -215,13 +230,14 @@ TEST_F(ClientLoop, NewStateStartsWithThePointerWhereItRests)
     Run([&](ScriptedState& a) {
         a.onUpdate = [this](ScriptedState& self) {
             if (self.frames == 1) {
-                PointerAt(120, 70, "click 1 sleep 0.3 click 1");
+                PointerAt(120, 70, "click 1");
             }
             if (self.frames > kFrameLimit)
                 self.handler->SetState(nullptr);
         };
         a.onMouseDown = [&](ScriptedState& self, int32_t) {
             auto b = std::make_unique<ScriptedState>(self.handler, self.width, self.height, "B");
+            ClickOnceTheDoubleClickTimeHasPassed(*b);
             b->onMouseDown = [&](ScriptedState& s, int32_t) {
                 seenX = s.mouseX;
                 seenY = s.mouseY;
@@ -233,6 +249,41 @@ TEST_F(ClientLoop, NewStateStartsWithThePointerWhereItRests)
     ASSERT_TRUE(Contains("B.MouseDown 0")) << "the second click did not arrive";
     EXPECT_EQ(seenX, 120);
     EXPECT_EQ(seenY, 70);
+}
+
+// Back and Leave sit where Quit sits on the main menu: the second press of a double-click must
+// not reach the screen the first one opened. A press after the double-click time works at once,
+// and the release of a dropped press is dropped with it.
+TEST_F(ClientLoop, APressRightAfterASwitchIsDroppedAndALaterOneArrives)
+{
+    int64_t now = 1000;
+    client.SetClock([&] { return now; });
+    auto click = [this] {
+        client.GetWindow()->HandleMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS);
+        client.GetWindow()->HandleMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE);
+    };
+    Run([&](ScriptedState& a) {
+        a.onUpdate = [&](ScriptedState& self) {
+            auto b = std::make_unique<ScriptedState>(self.handler, self.width, self.height, "B");
+            b->onUpdate = [&](ScriptedState& s) {
+                // The switch came at 1000; a press that reaches B asks for nothing, so that the
+                // hook never ends B inside its own update.
+                const int64_t times[] = {1100, 1250, 1400};
+                if (s.frames <= 3) {
+                    now = times[s.frames - 1];
+                    click();
+                } else {
+                    s.handler->SetState(nullptr);
+                }
+            };
+            self.handler->SetState(std::move(b));
+        };
+    });
+    std::vector<std::string> presses;
+    for (const auto& e : events)
+        if (e.rfind("B.MouseDown", 0) == 0 || e.rfind("B.MouseUp", 0) == 0)
+            presses.push_back(e);
+    EXPECT_EQ(presses, (std::vector<std::string>{"B.MouseDown 0", "B.MouseUp 0"}));
 }
 
 TEST_F(ClientLoop, KeysAndCursorReachTheStateAsCodesAndWholePixels)
