@@ -86,6 +86,39 @@ TEST(MainMenu, ButtonsActOnAnyMouseButtonAndQuitShowsCursorOne)
     EXPECT_EQ(handler.requests.size(), 2u); // outside every button: nothing
 }
 
+// Every button takes its own clicks, edges included, at every size the settings offer down to
+// 640 x 480 (Replays once covered the upper part of Quit at 540 pixels high and less).
+TEST(MainMenu, NoTwoButtonsOverlapAtAnyOfferedSize)
+{
+    const DisplayMode sizes[] = {{640, 480},   {720, 480},   {720, 576},   {800, 600},   {1024, 768},
+                                 {1152, 864},  {1280, 720},  {1280, 800},  {1280, 1024}, {1366, 768},
+                                 {1600, 900},  {1920, 1080}, {1920, 1200}, {2560, 1440}, {3840, 2160}};
+    const char* requests[] = {"GoToServerBrowser", "GoToSettingsMenu", "GoToReplays ", "SetState(null)"};
+    for (const DisplayMode& size : sizes) {
+        FakeHandler handler;
+        MainMenu menu(&handler, size.width, size.height);
+        const GuiButton* buttons[] = {&menu.serverBrowserButton, &menu.settingsButton, &menu.replaysButton,
+                                      &menu.quitButton};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_LT(buttons[i]->y + buttons[i]->height, i < 3 ? buttons[i + 1]->y : size.height)
+                << size.width << "x" << size.height << ": " << buttons[i]->text;
+            // Each corner and the middle of the button reach it, and nothing else.
+            const auto left = static_cast<int32_t>(buttons[i]->x);
+            const auto top = static_cast<int32_t>(buttons[i]->y);
+            const auto right = static_cast<int32_t>(buttons[i]->x + buttons[i]->width);
+            const auto bottom = static_cast<int32_t>(buttons[i]->y + buttons[i]->height);
+            for (const auto& [x, y] : {std::pair{left, top}, {right, top}, {(left + right) / 2, (top + bottom) / 2},
+                                       {left, bottom}, {right, bottom}}) {
+                FakeHandler clicked;
+                MainMenu fresh(&clicked, size.width, size.height);
+                ClickAt(fresh, x, y);
+                EXPECT_EQ(clicked.requests, std::vector<std::string>{requests[i]})
+                    << size.width << "x" << size.height << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(ServerBrowser, RefreshCheckboxAndBack)
 {
     FakeHandler handler;
