@@ -4,7 +4,6 @@
 #include "render/Renderer.h"
 
 #include <iostream>
-#include <stdexcept>
 
 namespace Dravo {
 
@@ -113,7 +112,8 @@ void Lobby::OnPlayerLeft(const std::vector<uint8_t>& bytes)
             return;
         }
     }
-    throw std::runtime_error("received lobby left packet for unknown player");
+    // Nothing to do, and no reason to stop: the server may have sent it twice or too late.
+    std::cerr << "Dropped lobby player-left packet for unknown player " << packet.id << std::endl;
 }
 
 void Lobby::OnRemainingTime(const std::vector<uint8_t>& bytes)

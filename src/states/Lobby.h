@@ -38,6 +38,7 @@ public:
 
     // Packet handlers (bytes as received, header first).
     void OnSlotUpdate(const std::vector<uint8_t>& bytes);
+    // A player the lobby does not hold: one line on standard error, nothing else.
     void OnPlayerLeft(const std::vector<uint8_t>& bytes);
     void OnRemainingTime(const std::vector<uint8_t>& bytes);
     void OnGameStart(const std::vector<uint8_t>& bytes);

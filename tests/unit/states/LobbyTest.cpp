@@ -93,12 +93,20 @@ TEST_F(LobbyTest, SlotPacketsMoveReplaceAndFreePlayers)
 
     lobby.OnPlayerLeft(Left(12));
     EXPECT_EQ(lobby.players[7], nullptr);
-    try {
-        lobby.OnPlayerLeft(Left(99));
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "received lobby left packet for unknown player");
-    }
+}
+
+// Any server could otherwise end the client with one packet: a player the lobby does not hold
+// leaves with one line, and the lobby goes on as it was.
+TEST_F(LobbyTest, APlayerLeftPacketForAnUnknownPlayerIsOneLine)
+{
+    Lobby lobby("127.0.0.1", &handler, 1280, 720, server.port);
+    lobby.OnSlotUpdate(Slot(4, 11, true));
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(lobby.OnPlayerLeft(Left(99)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Dropped lobby player-left packet for unknown player 99\n");
+    ASSERT_NE(lobby.players[4], nullptr);
+    EXPECT_EQ(lobby.players[4]->id, 11u);
+    EXPECT_TRUE(handler.requests.empty());
 }
 
 TEST_F(LobbyTest, SlotsShowTheirPlayersInColour)
