@@ -225,12 +225,42 @@ TEST_F(SettingsMenuTest, ListOpensShowsModesInOrderAndChoosesTheUpperRowOnABorde
         if (d.kind == Kind::FillRect)
             rowTops.push_back(d.rect.top);
     EXPECT_EQ(rowTops, (std::vector<float>{60, 90, 120}));
-    EXPECT_EQ(Texts(draws), (std::vector<std::string>{"Windowmode:", "Volume:", "Resolution:", "1024x768", "1280x720",
-                                                      "1920x1080", "800x600", "Back", "Borderless", "100 %"}));
+    EXPECT_EQ(Texts(draws), (std::vector<std::string>{"Windowmode:", "Volume:", "Resolution:", "1024x768", "Back",
+                                                      "Borderless", "100 %", "1280x720", "1920x1080", "800x600"}));
 
     ClickAt(menu, 180, 90);
     EXPECT_FALSE(menu.listOpen);
     EXPECT_EQ(changes, std::vector<std::string>{"video_mode=1280x720"});
+}
+
+// The open list lies over the window-mode and volume selectors: its rows are drawn after them,
+// and a click on a row behind a selector picks the row, not a step of the selector.
+TEST_F(SettingsMenuTest, TheOpenListIsAboveTheSelectors)
+{
+    struct Case {
+        int32_t x, y;
+        const char* chosen;
+    };
+    for (const Case c : {Case{180, 75, "1280x720"}, Case{225, 105, "1920x1080"}, Case{135, 119, "1920x1080"}}) {
+        SettingsMenu menu(&handler, 1024, 768, &settings);
+        ClickAt(menu, 180, 45);
+        const auto& draws = handler.Draw(menu);
+        size_t lastSelectorDraw = 0;
+        size_t firstRow = draws.size();
+        for (size_t i = 0; i < draws.size(); ++i) {
+            if (draws[i].kind == Kind::FillShape || draws[i].kind == Kind::DrawRect)
+                lastSelectorDraw = i;
+            if (draws[i].kind == Kind::FillRect)
+                firstRow = std::min(firstRow, i);
+        }
+        EXPECT_LT(lastSelectorDraw, firstRow);
+        EXPECT_EQ(Texts(draws).back(), "800x600");
+
+        changes.clear();
+        ClickAt(menu, c.x, c.y);
+        EXPECT_EQ(changes, std::vector<std::string>{std::string("video_mode=") + c.chosen}) << c.x << "," << c.y;
+        EXPECT_FALSE(menu.listOpen);
+    }
 }
 
 TEST_F(SettingsMenuTest, ClicksElsewhereCloseTheListAndReachTheWidgets)
