@@ -354,7 +354,8 @@ def road_match_end(road):
 
 
 def road_server_lost(road):
-    """The server stops in the middle of the match: the client stays up and shows "Connecting"."""
+    """The server stops in the middle of the match: the client stays up and shows "Connecting",
+    which Escape leaves for the main menu."""
     server = road.start_server("--skip-select")
     client = road.start_client("-connect", "127.0.0.1")
     window = road.window(client)
@@ -367,7 +368,10 @@ def road_server_lost(road):
     time.sleep(1)
     shot = road.shot(window, "lost")
     check(any(shot.lit(x, y) for y in range(40, 60) for x in range(5, 95, 2)), "no 'Connecting' text")
-    window.move_to(300, 300)  # still responsive: it takes a close request
+    window.move_to(300, 300)
+    window.hold_key("Escape", 0.3)
+    wait_for(lambda: road.shot(window, "menu-after-lost").lit(640, 658), "the main menu after Escape")
+    # Still responsive: it takes a close request.
     window.close()
     check(client.wait_exit() == 0, "the client did not exit with 0")
 
