@@ -72,10 +72,10 @@ private:
     class Handler : public IClientStateHandler {
     public:
         explicit Handler(ClientReplay& replay) : replay(replay) {}
-        void SetState(IClientState* state) override { delete state; }
-        void StartGame(ClientNetworkManager* network) override { delete network; }
+        void SetState(std::unique_ptr<IClientState>) override {}
+        void StartGame(std::unique_ptr<ClientNetworkManager>) override {}
         void GoToLobby(std::string) override {}
-        void GoToCharacterSelect(ClientNetworkManager* network, Player**) override { delete network; }
+        void GoToCharacterSelect(std::unique_ptr<ClientNetworkManager>) override {}
         void GoToSettingsMenu() override {}
         void GoToMainMenu() override {}
         void GoToServerBrowser() override {}

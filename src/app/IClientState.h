@@ -11,7 +11,6 @@ namespace Dravo {
 class Renderer;
 class AssetManager;
 class ClientNetworkManager;
-struct Player;
 
 class IClientState;
 
@@ -21,11 +20,13 @@ class IClientStateHandler {
 public:
     virtual ~IClientStateHandler() = default;
 
-    // Makes the state current (null ends the frame loop); ownership passes to the Client.
-    virtual void SetState(IClientState* state) = 0;
-    virtual void StartGame(ClientNetworkManager* network) = 0;
+    // Makes the state current (null ends the frame loop).
+    virtual void SetState(std::unique_ptr<IClientState> state) = 0;
+    // The match, which takes the running connection over.
+    virtual void StartGame(std::unique_ptr<ClientNetworkManager> network) = 0;
     virtual void GoToLobby(std::string address) = 0;
-    virtual void GoToCharacterSelect(ClientNetworkManager* network, Player** players) = 0;
+    // Character select, which takes the running connection over.
+    virtual void GoToCharacterSelect(std::unique_ptr<ClientNetworkManager> network) = 0;
     virtual void GoToSettingsMenu() = 0;
     virtual void GoToMainMenu() = 0;
     virtual void GoToServerBrowser() = 0;

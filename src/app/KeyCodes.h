@@ -1,5 +1,7 @@
 // Keys and mouse buttons as the window hands them to the states: GLFW key codes reduced to their
 // low 8 bits (Escape 0, arrows 6..9, Space 32, letters their upper-case ASCII), GLFW buttons.
+// A key whose reduced code is another key's (numpad digits, Shift, Ctrl, Alt, Super, F11 and up)
+// is not handed on at all: it would pass for that key.
 #pragma once
 #include <cstdint>
 

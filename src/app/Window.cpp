@@ -10,6 +10,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace Dravo {
@@ -26,6 +27,27 @@ static_assert(Reduced(GLFW_KEY_ESCAPE) == Key::Escape && Reduced(GLFW_KEY_RIGHT)
               Reduced(GLFW_KEY_UP) == Key::Up && Reduced(GLFW_KEY_SPACE) == Key::Space &&
               Reduced(GLFW_KEY_E) == Key::E && Reduced(GLFW_KEY_Q) == Key::Q && Reduced(GLFW_KEY_R) == Key::R &&
               Reduced(GLFW_KEY_S) == Key::S && Reduced(GLFW_KEY_W) == Key::W && Reduced(GLFW_KEY_Y) == Key::Y);
+// GLFW's codes below 256 (the printable keys). A key of 256 or more whose low 8 bits are one
+// of these would reach the states as that key: numpad 5 as E, Left Super as W.
+constexpr bool IsPrintableKeyCode(int code)
+{
+    return code == GLFW_KEY_SPACE || code == GLFW_KEY_APOSTROPHE ||
+           (code >= GLFW_KEY_COMMA && code <= GLFW_KEY_9) || code == GLFW_KEY_SEMICOLON || code == GLFW_KEY_EQUAL ||
+           (code >= GLFW_KEY_A && code <= GLFW_KEY_RIGHT_BRACKET) || code == GLFW_KEY_GRAVE_ACCENT ||
+           code == GLFW_KEY_WORLD_1 || code == GLFW_KEY_WORLD_2;
+}
+static_assert(!IsPrintableKeyCode(Key::Escape) && !IsPrintableKeyCode(Key::Right) && !IsPrintableKeyCode(Key::F3) &&
+              !IsPrintableKeyCode(Reduced(GLFW_KEY_F1)) && IsPrintableKeyCode(Reduced(GLFW_KEY_KP_5)));
+
+// The code the states see for a GLFW key; none for a key that would pass for another one.
+std::optional<uint8_t> StateKeyCode(int glfwKey)
+{
+    const uint8_t code = Reduced(glfwKey);
+    if (glfwKey >= 256 && IsPrintableKeyCode(code))
+        return std::nullopt;
+    return code;
+}
+
 static_assert(GLFW_MOUSE_BUTTON_LEFT == MouseButton::Left && GLFW_MOUSE_BUTTON_RIGHT == MouseButton::Right &&
               GLFW_MOUSE_BUTTON_MIDDLE == MouseButton::Middle);
 
@@ -165,11 +187,13 @@ void Window::SetHandCursor()
 
 void Window::HandleKey(int key, int action)
 {
-    const uint8_t code = Reduced(key);
+    const std::optional<uint8_t> code = StateKeyCode(key);
+    if (!code)
+        return;
     if (action == GLFW_PRESS && onKeyDown)
-        onKeyDown(code);
+        onKeyDown(*code);
     else if (action == GLFW_RELEASE && onKeyUp)
-        onKeyUp(code);
+        onKeyUp(*code);
 }
 
 void Window::HandleMouseButton(int button, int action)

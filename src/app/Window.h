@@ -23,7 +23,7 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Hooks the Client installs. Key codes are GLFW key codes reduced to their low 8 bits.
+    // Hooks the Client installs. Key codes are those of app/KeyCodes.h.
     std::function<void()> onResize;
     std::function<void(uint8_t)> onKey; // never raised
     std::function<void(uint8_t)> onKeyDown;

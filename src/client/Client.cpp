@@ -80,7 +80,7 @@ std::shared_ptr<ReplayRecorder> StartRecording()
 }
 } // namespace
 
-Client::Client() = default;
+Client::Client() : clock(CurrentTimeMs) {}
 
 Client::~Client()
 {
@@ -96,7 +96,7 @@ void Client::Run(std::string connectAddress)
 {
     prepareBeforeWindow = true;
     Run(connectAddress, [&](IClientStateHandler* handler, int32_t width, int32_t height) {
-        return new CLoadingState(handler, width, height, connectAddress, std::move(startedLoad));
+        return std::make_unique<CLoadingState>(handler, width, height, connectAddress, std::move(startedLoad));
     });
 }
 
@@ -147,7 +147,7 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
     renderer->Initialize(surface.get(), windowMode == WindowMode::Fullscreen, window->width, window->height);
 
     InstallWindowHooks();
-    currentState.reset(firstState(this, window->width, window->height));
+    currentState = firstState(this, window->width, window->height);
 
     if (!audioOpened.get())
         std::cerr << "No audio device: sound is off" << std::endl;
@@ -163,11 +163,11 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
     });
     systems.push_back(&audio);
 
-    lastFrameTime = CurrentTimeMs();
+    lastFrameTime = clock();
     std::cout << "Starting main game loop\n" << std::flush; // one write: the loading thread prints too
 
     while (currentState && !window->ShouldClose()) {
-        const int64_t now = CurrentTimeMs();
+        const int64_t now = clock();
         const float frameTime = frameStepMs > 0.0f ? frameStepMs : static_cast<float>(now - lastFrameTime);
         lastFrameTime = now;
 
@@ -212,11 +212,36 @@ void Client::InstallWindowHooks()
     window->onKey = [this, forward](uint8_t key) { forward([key](IClientState& s) { s.OnKey(key); }); };
     window->onKeyDown = [this, forward](uint8_t key) { forward([key](IClientState& s) { s.OnKeyDown(key); }); };
     window->onKeyUp = [this, forward](uint8_t key) { forward([key](IClientState& s) { s.OnKeyUp(key); }); };
-    window->onMouseDown = [this, forward](int32_t b) { forward([b](IClientState& s) { s.OnMouseDown(b); }); };
-    window->onMouseUp = [this, forward](int32_t b) { forward([b](IClientState& s) { s.OnMouseUp(b); }); };
+    window->onMouseDown = [this, forward](int32_t b) {
+        if (!DropPress(b))
+            forward([b](IClientState& s) { s.OnMouseDown(b); });
+    };
+    window->onMouseUp = [this, forward](int32_t b) {
+        if (!DropRelease(b))
+            forward([b](IClientState& s) { s.OnMouseUp(b); });
+    };
     window->onCursorMove = [this, forward](int32_t x, int32_t y) {
         forward([x, y](IClientState& s) { s.OnMouseMove(x, y); });
     };
+}
+
+bool Client::DropPress(int32_t button)
+{
+    // A clock stepped back since the switch drops nothing.
+    const int64_t sinceSwitch = switchedAtMs ? clock() - *switchedAtMs : kDoubleClickMs;
+    if (sinceSwitch < 0 || sinceSwitch >= kDoubleClickMs)
+        return false;
+    if (button >= 0 && button < 32)
+        droppedPresses |= 1u << button;
+    return true;
+}
+
+bool Client::DropRelease(int32_t button)
+{
+    if (button < 0 || button >= 32 || !(droppedPresses & (1u << button)))
+        return false;
+    droppedPresses &= ~(1u << button);
+    return true;
 }
 
 void Client::ApplyPendingState()
@@ -225,6 +250,7 @@ void Client::ApplyPendingState()
         switchPending = false;
         // Destroys the old state only now that none of its operations is running.
         currentState = std::move(pendingState);
+        switchedAtMs = clock();
         // The new state starts where the pointer is, so that a click before the next movement
         // lands under the pointer, not in the top-left corner.
         int32_t x = 0;
@@ -258,34 +284,34 @@ void Client::OnSettingChanged(std::string key)
     renderer->Resize(window->width, window->height);
 }
 
-void Client::SetState(IClientState* state)
+void Client::SetState(std::unique_ptr<IClientState> state)
 {
-    pendingState.reset(state);
+    pendingState = std::move(state);
     switchPending = true;
 }
 
 // The match takes the connection over; the recorder goes with the match.
-void Client::StartGame(ClientNetworkManager* network)
+void Client::StartGame(std::unique_ptr<ClientNetworkManager> network)
 {
     GameServices services;
     if (std::shared_ptr<ReplayRecorder> recorder = StartRecording())
         services.record = [recorder](std::span<const uint8_t> packet, int64_t ms) { recorder->Record(ms, packet); };
-    SetState(new Game(network, this, window->width, window->height, std::move(services)));
+    SetState(std::make_unique<Game>(std::move(network), this, window->width, window->height, std::move(services)));
 }
 
 void Client::GoToLobby(std::string address)
 {
-    SetState(new Lobby(address, this, window->width, window->height));
+    SetState(std::make_unique<Lobby>(address, this, window->width, window->height));
 }
 
-void Client::GoToCharacterSelect(ClientNetworkManager* network, Player** players)
+void Client::GoToCharacterSelect(std::unique_ptr<ClientNetworkManager> network)
 {
-    SetState(new CCharacterSelectState(network, this, window->width, window->height, players));
+    SetState(std::make_unique<CCharacterSelectState>(std::move(network), this, window->width, window->height));
 }
 
 void Client::GoToSettingsMenu()
 {
-    SetState(new SettingsMenu(this, window->width, window->height, &settings));
+    SetState(std::make_unique<SettingsMenu>(this, window->width, window->height, &settings));
 }
 
 void Client::GoToMainMenu()
@@ -294,17 +320,17 @@ void Client::GoToMainMenu()
         PlayReplay(std::exchange(startupReplay, std::string()));
         return;
     }
-    SetState(new MainMenu(this, window->width, window->height));
+    SetState(std::make_unique<MainMenu>(this, window->width, window->height));
 }
 
 void Client::GoToServerBrowser()
 {
-    SetState(new ServerBrowser(this, window->width, window->height));
+    SetState(std::make_unique<ServerBrowser>(this, window->width, window->height));
 }
 
 void Client::GoToReplays(std::string message)
 {
-    SetState(new ReplayList(this, window->width, window->height, std::move(message)));
+    SetState(std::make_unique<ReplayList>(this, window->width, window->height, std::move(message)));
 }
 
 void Client::PlayReplay(std::string path)
@@ -312,7 +338,7 @@ void Client::PlayReplay(std::string path)
     ReplayViewerOptions options;
     options.pauseAtMs = replayPauseAtMs;
     try {
-        SetState(new ReplayViewer(this, window->width, window->height, path, std::move(options)));
+        SetState(std::make_unique<ReplayViewer>(this, window->width, window->height, path, std::move(options)));
     } catch (const ReplayError& error) {
         const std::string message =
             "Cannot play " + std::filesystem::path(path).filename().string() + ": " + error.what();
@@ -326,6 +352,11 @@ void Client::SetPlaybackOptions(std::string replayPath, float stepMs, int64_t pa
     startupReplay = std::move(replayPath);
     frameStepMs = stepMs;
     replayPauseAtMs = pauseAtMs;
+}
+
+void Client::SetClock(std::function<int64_t()> newClock)
+{
+    clock = std::move(newClock);
 }
 
 void Client::SetCursorType(CursorType type)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,13 @@ class RenderSurface;
 
 class Client : public IClientStateHandler {
 public:
+    // A mouse press this soon after a screen switch is the second press of a double-click made
+    // on the screen before (Back and Leave sit where Quit sits): the new screen does not get it.
+    static constexpr int64_t kDoubleClickMs = 300;
+
     // Builds the first screen; Run uses a CLoadingState with the connect address.
-    using FirstState = std::function<IClientState*(IClientStateHandler*, int32_t width, int32_t height)>;
+    using FirstState =
+        std::function<std::unique_ptr<IClientState>(IClientStateHandler*, int32_t width, int32_t height)>;
 
     Client();
     ~Client() override;
@@ -33,10 +39,10 @@ public:
     // Reaction to a changed setting: volume, or full screen, window size and renderer size.
     void OnSettingChanged(std::string key);
 
-    void SetState(IClientState* state) override;
-    void StartGame(ClientNetworkManager* network) override;
+    void SetState(std::unique_ptr<IClientState> state) override;
+    void StartGame(std::unique_ptr<ClientNetworkManager> network) override;
     void GoToLobby(std::string address) override;
-    void GoToCharacterSelect(ClientNetworkManager* network, Player** players) override;
+    void GoToCharacterSelect(std::unique_ptr<ClientNetworkManager> network) override;
     void GoToSettingsMenu() override;
     void GoToMainMenu() override;
     void GoToServerBrowser() override;
@@ -47,6 +53,9 @@ public:
     // Set before Run: the replay played straight after loading (instead of the main menu), the
     // fixed frame time (> 0; else measured) and where a replay pauses itself (>= 0).
     void SetPlaybackOptions(std::string replayPath, float frameStepMs, int64_t replayPauseAtMs);
+    // Set before Run, for tests: the milliseconds clock of the frame loop and of the input
+    // (CurrentTimeMs unless set).
+    void SetClock(std::function<int64_t()> clock);
     void SetCursorType(CursorType type) override;
     void SetHandCursor() override;
     Renderer* GetRenderer() override;
@@ -60,6 +69,9 @@ public:
 
 private:
     void InstallWindowHooks();
+    // Whether a press of `button` now is dropped (see kDoubleClickMs); its release goes with it.
+    bool DropPress(int32_t button);
+    bool DropRelease(int32_t button);
     // Carries out a switch requested during the state operation that just returned.
     void ApplyPendingState();
 
@@ -86,6 +98,9 @@ private:
     // after the process started it was presented (start-up measurements).
     bool reportStartUp = false;
 
+    std::function<int64_t()> clock;
+    std::optional<int64_t> switchedAtMs; // the clock at the last screen switch
+    uint32_t droppedPresses = 0;         // one bit per button whose press was dropped
     int64_t lastFrameTime = 0;
     std::string startupReplay; // played by the first GoToMainMenu, then cleared
     float frameStepMs = 0.0f;

@@ -44,16 +44,16 @@ MatchChoices& RunMatchChoices()
     return choices;
 }
 
-Game::Game(ClientNetworkManager* network, IClientStateHandler* handler, int32_t width, int32_t height,
-           GameServices services)
+Game::Game(std::unique_ptr<ClientNetworkManager> network, IClientStateHandler* handler, int32_t width,
+           int32_t height, GameServices services)
     : IClientState(handler, width, height),
-      network(network),
+      network(std::move(network)),
       clock(services.clock ? std::move(services.clock) : MatchClock(CurrentTimeMs)),
       out(services.out ? *services.out : std::cout),
       err(services.err ? *services.err : std::cerr),
       choices(services.choices ? *services.choices : RunMatchChoices()),
       scene(RequireAssets(handler), GraphicsOf(services, handler), out, err),
-      input(*handler, *network, scene, *handler->GetRenderer(), clock, &minimap),
+      input(*handler, *this->network, scene, *handler->GetRenderer(), clock, &minimap),
       hud(*handler),
       watchOnly(services.watchOnly),
       matchStartMs(clock())
@@ -137,8 +137,10 @@ void Game::Update(float frameTimeMs)
 {
     // The totals up to the previous update's messages: the rates lag one frame behind.
     stats.AddFrame(frameTimeMs, network->Traffic());
-    if (!network->IsConnected())
+    if (!network->IsConnected()) {
+        LeaveLostConnection();
         return;
+    }
     const float matchMs = frameTimeMs * playbackRate;
     scene.TickCooldowns(matchMs);
     // Once the server has ended the match, the player watches: no more commands.
@@ -157,6 +159,21 @@ void Game::Update(float frameTimeMs)
     scene.Update(matchMs);
     input.UpdateCamera(frameTimeMs);
     PlaceListenerAtCamera(input.CameraPosition(), width, height);
+}
+
+// After the match end the server lets the players go: that is the way back to the main menu.
+// A connection lost during the match shows "Connecting" until the player leaves with Escape.
+void Game::LeaveLostConnection()
+{
+    if (leaving)
+        return;
+    if (scene.WinningTeam()) {
+        err << "The server closed the connection after the match end" << std::endl;
+    } else if (!input.IsKeyDown(Key::Escape)) {
+        return;
+    }
+    leaving = true;
+    handler->GoToMainMenu();
 }
 
 // ---------------------------------------------------------------------------------------

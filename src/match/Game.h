@@ -55,11 +55,19 @@ public:
     // Takes ownership of the connected `network` and installs the match's handlers in it.
     // Loads the navigation mesh "Maps/map1\map1.nvm" through the handler's asset manager
     // (throws its errors), and the minimap's picture (one line on `err` when it is missing).
+    Game(std::unique_ptr<ClientNetworkManager> network, IClientStateHandler* handler, int32_t width,
+         int32_t height, GameServices services = {});
+    // The same for a manager made with `new` (tests, tools and benchmarks build one so).
     Game(ClientNetworkManager* network, IClientStateHandler* handler, int32_t width, int32_t height,
-         GameServices services = {});
+         GameServices services = {})
+        : Game(std::unique_ptr<ClientNetworkManager>(network), handler, width, height, std::move(services))
+    {
+    }
     ~Game() override;
 
     // Also counts the frame time toward the panel's figures, with or without a connection.
+    // Without one it leads to the main menu once the match has ended (with one line on `err`)
+    // or while Escape is down; until then Render shows "Connecting".
     void Update(float frameTimeMs) override;
     void Render(Renderer* renderer) override;
     // The 2D part of Render, drawn over the scene: unit overlays, the heads-up display, the
@@ -99,6 +107,8 @@ private:
     // playback started, the server frames played and how many frames playback runs behind. Once:
     // when the match ends or the player leaves it, whichever comes first.
     void ReportPlayback();
+    // Without a connection: the main menu once the match has ended or when Escape is down.
+    void LeaveLostConnection();
     // Hands every accepted packet to `record` before its handler runs.
     void RecordEveryPacket(std::function<void(std::span<const uint8_t>, int64_t)> record);
 
@@ -118,6 +128,7 @@ private:
     Hud hud;
     FrameStats stats;
     bool playbackReported = false;
+    bool leaving = false; // the main menu was asked for after the connection ended
     bool watchOnly = false;
     float playbackRate = 1.0f;
     int64_t matchStartMs = 0; // the clock at construction

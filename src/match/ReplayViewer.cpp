@@ -44,10 +44,12 @@ ReplayViewer::ReplayViewer(IClientStateHandler* handler, int32_t width, int32_t 
     if (summary.cutShort)
         err << "Replay " << this->name << " was cut short: it plays up to "
                   << FormatReplayTime(summary.lengthMs) << std::endl;
-    network = new ClientNetworkManager(out, err);
-    network->Initialize(nullptr);
-    network->ConnectOffline();
-    game = std::make_unique<Game>(network, handler, width, height, WatchServices(std::move(options.services), clockMs));
+    auto connection = std::make_unique<ClientNetworkManager>(out, err);
+    connection->Initialize(nullptr);
+    connection->ConnectOffline();
+    network = connection.get();
+    game = std::make_unique<Game>(std::move(connection), handler, width, height,
+                                  WatchServices(std::move(options.services), clockMs));
 }
 
 void ReplayViewer::Feed(int64_t untilMs)

@@ -9,14 +9,14 @@ namespace Dravo {
 
 using namespace Networking;
 
-CCharacterSelectState::CCharacterSelectState(ClientNetworkManager* network, IClientStateHandler* handler,
-                                             int32_t width, int32_t height, Player**)
-    : IClientState(handler, width, height), network(network)
+CCharacterSelectState::CCharacterSelectState(std::unique_ptr<ClientNetworkManager> network,
+                                             IClientStateHandler* handler, int32_t width, int32_t height)
+    : IClientState(handler, width, height), network(std::move(network))
 {
     handlers[CRemainingTimePacket::kType] = [](std::vector<uint8_t>) {};
     // The server starts the match from here just as from the lobby.
     handlers[LobbyGameStartPck::kType] = [this](std::vector<uint8_t>) {
-        this->handler->StartGame(this->network.release());
+        this->handler->StartGame(std::move(this->network));
     };
     this->network->Initialize(&handlers);
 

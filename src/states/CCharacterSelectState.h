@@ -10,9 +10,9 @@ namespace Dravo {
 
 class CCharacterSelectState : public IClientState {
 public:
-    // Takes the lobby's connection over; the players array is not used.
-    CCharacterSelectState(ClientNetworkManager* network, IClientStateHandler* handler, int32_t width,
-                          int32_t height, Player** players);
+    // Takes the lobby's connection over.
+    CCharacterSelectState(std::unique_ptr<ClientNetworkManager> network, IClientStateHandler* handler, int32_t width,
+                          int32_t height);
     ~CCharacterSelectState() override;
 
     // Counts down (below zero too), then services the connection once.
@@ -26,7 +26,7 @@ public:
 
 private:
     PacketHandlerTable handlers;
-    std::unique_ptr<ClientNetworkManager> network; // released to the match at hand-over
+    std::unique_ptr<ClientNetworkManager> network; // moved to the match at hand-over
 };
 
 } // namespace Dravo

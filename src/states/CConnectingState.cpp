@@ -21,7 +21,7 @@ void CConnectingState::Update(float)
 {
     network->Update();
     if (network->IsConnected())
-        handler->SetState(new Lobby(address, handler, width, height, port));
+        handler->SetState(std::make_unique<Lobby>(address, handler, width, height, port));
 }
 
 void CConnectingState::Render(Renderer* renderer)

@@ -66,7 +66,7 @@ void CLoadingState::Update(float)
     if (connectAddress.empty())
         handler->GoToMainMenu();
     else
-        handler->SetState(new CConnectingState(connectAddress, handler, width, height));
+        handler->SetState(std::make_unique<CConnectingState>(connectAddress, handler, width, height));
 }
 
 void CLoadingState::Render(Renderer* renderer)

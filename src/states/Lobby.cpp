@@ -4,7 +4,6 @@
 #include "render/Renderer.h"
 
 #include <iostream>
-#include <stdexcept>
 
 namespace Dravo {
 
@@ -39,19 +38,7 @@ Lobby::Lobby(std::string host, IClientStateHandler* handler, int32_t width, int3
     root.children = {&readyButton, &leaveButton};
 }
 
-Lobby::~Lobby()
-{
-    // A connection that was not handed on (the player left) closes with the lobby.
-    FreePlayers();
-}
-
-void Lobby::FreePlayers()
-{
-    for (Player*& player : players) {
-        delete player;
-        player = nullptr;
-    }
-}
+Lobby::~Lobby() = default;
 
 Lobby::SlotRect Lobby::SlotRectangle(int slot) const
 {
@@ -71,7 +58,7 @@ void Lobby::Render(Renderer* renderer)
 {
     for (int i = 0; i < kSlots; ++i) {
         const SlotRect r = SlotRectangle(i);
-        const Player* player = players[i];
+        const Player* player = players[i].get();
         const Color3 fill = !player ? Color3{0.6f, 0.6f, 0.6f} : player->ready ? Color3{0, 1, 0} : Color3{1, 0, 0};
         renderer->FillRect(r.x, r.y, r.w, r.h, fill);
         renderer->DrawText(r.x, r.y, r.w, r.h, player ? player->name : "Take slot");
@@ -104,33 +91,29 @@ void Lobby::OnSlotUpdate(const std::vector<uint8_t>& bytes)
     }
     const auto slot = static_cast<size_t>(packet.slot);
     for (size_t i = 0; i < players.size(); ++i) {
-        Player* player = players[i];
-        if (!player || player->id != packet.playerId)
+        if (!players[i] || players[i]->id != packet.playerId)
             continue;
-        if (i != slot) {
-            delete players[slot]; // a displaced occupant is no longer shown anywhere
-            players[slot] = player;
-            players[i] = nullptr;
-        }
-        player->ready = packet.ready;
+        players[i]->ready = packet.ready;
+        // A displaced occupant is no longer shown anywhere.
+        if (i != slot)
+            players[slot] = std::move(players[i]);
         return;
     }
-    delete players[slot];
-    players[slot] = new Player{"TODO", packet.playerId, packet.ready};
+    players[slot] = std::make_unique<Player>(Player{"TODO", packet.playerId, packet.ready});
 }
 
 void Lobby::OnPlayerLeft(const std::vector<uint8_t>& bytes)
 {
     LobbyPlayerLeftPacket packet;
     packet.Deserialize(bytes);
-    for (Player*& player : players) {
+    for (std::unique_ptr<Player>& player : players) {
         if (player && player->id == packet.id) {
-            delete player;
-            player = nullptr;
+            player.reset();
             return;
         }
     }
-    throw std::runtime_error("received lobby left packet for unknown player");
+    // Nothing to do, and no reason to stop: the server may have sent it twice or too late.
+    std::cerr << "Dropped lobby player-left packet for unknown player " << packet.id << std::endl;
 }
 
 void Lobby::OnRemainingTime(const std::vector<uint8_t>& bytes)
@@ -138,12 +121,12 @@ void Lobby::OnRemainingTime(const std::vector<uint8_t>& bytes)
     CRemainingTimePacket packet;
     packet.Deserialize(bytes);
     // The next state takes the connection over.
-    handler->GoToCharacterSelect(network.release(), players.data());
+    handler->GoToCharacterSelect(std::move(network));
 }
 
 void Lobby::OnGameStart(const std::vector<uint8_t>&)
 {
-    handler->StartGame(network.release());
+    handler->StartGame(std::move(network));
 }
 
 } // namespace Dravo

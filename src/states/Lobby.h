@@ -22,6 +22,7 @@ public:
     static constexpr int kSlots = 10;
 
     Lobby(std::string host, IClientStateHandler* handler, int32_t width, int32_t height, uint16_t port = 23119);
+    // A connection that was not handed on (the player left) closes with the lobby.
     ~Lobby() override;
 
     void Update(float frameTimeMs) override; // services the connection once
@@ -37,22 +38,21 @@ public:
 
     // Packet handlers (bytes as received, header first).
     void OnSlotUpdate(const std::vector<uint8_t>& bytes);
+    // A player the lobby does not hold: one line on standard error, nothing else.
     void OnPlayerLeft(const std::vector<uint8_t>& bytes);
     void OnRemainingTime(const std::vector<uint8_t>& bytes);
     void OnGameStart(const std::vector<uint8_t>& bytes);
 
-    // The slots' players, owned by the lobby (null for an empty slot).
-    std::array<Player*, kSlots> players{};
+    // The slots' players (null for an empty slot).
+    std::array<std::unique_ptr<Player>, kSlots> players;
     GuiElement root;
     GuiButton readyButton;
     GuiButton leaveButton;
     ClientNetworkManager* Network() const { return network.get(); }
 
 private:
-    void FreePlayers();
-
     PacketHandlerTable handlers;
-    std::unique_ptr<ClientNetworkManager> network; // released to the next state at hand-over
+    std::unique_ptr<ClientNetworkManager> network; // moved to the next state at hand-over
 };
 
 } // namespace Dravo

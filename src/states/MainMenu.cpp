@@ -1,6 +1,19 @@
 #include "states/MainMenu.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Dravo {
+
+namespace {
+
+constexpr float kButtonWidth = 300;
+constexpr float kButtonHeight = 80;
+constexpr float kTopButtonY = 50;
+// Server Browser, Settings and Replays stand this far apart, top to top, where there is room.
+constexpr float kButtonStep = 130;
+
+} // namespace
 
 MainMenu::MainMenu(IClientStateHandler* handler, int32_t width, int32_t height)
     : IClientState(handler, width, height)
@@ -9,24 +22,29 @@ MainMenu::MainMenu(IClientStateHandler* handler, int32_t width, int32_t height)
     const auto h = static_cast<float>(height);
     root.SetBounds(0, 0, w, h);
 
+    // Quit keeps its place at the bottom; in a short window the three buttons above it close
+    // up, spread evenly down to Quit, so that none reaches into the next (down to 480 high).
+    const float quitY = h - 150;
+    const float step = std::min(kButtonStep, std::floor((quitY - kTopButtonY) / 3));
+
     serverBrowserButton.text = "Server Browser";
     serverBrowserButton.color = {0.4f, 0.4f, 0.4f};
-    serverBrowserButton.SetBounds(w - 400, 50, 300, 80);
+    serverBrowserButton.SetBounds(w - 400, kTopButtonY, kButtonWidth, kButtonHeight);
     serverBrowserButton.onClick = [this] { this->handler->GoToServerBrowser(); };
 
     settingsButton.text = "Settings";
     settingsButton.color = {0.4f, 0.4f, 0.4f};
-    settingsButton.SetBounds(w - 400, 180, 300, 80);
+    settingsButton.SetBounds(w - 400, kTopButtonY + step, kButtonWidth, kButtonHeight);
     settingsButton.onClick = [this] { this->handler->GoToSettingsMenu(); };
 
     replaysButton.text = "Replays";
     replaysButton.color = {0.4f, 0.4f, 0.4f};
-    replaysButton.SetBounds(w - 400, 310, 300, 80);
+    replaysButton.SetBounds(w - 400, kTopButtonY + 2 * step, kButtonWidth, kButtonHeight);
     replaysButton.onClick = [this] { this->handler->GoToReplays(""); };
 
     quitButton.text = "Quit";
     quitButton.color = {0.6f, 0.2f, 0.2f};
-    quitButton.SetBounds(w - 400, h - 150, 300, 80);
+    quitButton.SetBounds(w - 400, quitY, kButtonWidth, kButtonHeight);
     quitButton.onClick = [this] { this->handler->SetState(nullptr); };
 
     root.children = {&serverBrowserButton, &settingsButton, &replaysButton, &quitButton};

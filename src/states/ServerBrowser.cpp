@@ -109,7 +109,7 @@ void ServerBrowser::OnMouseDown(int32_t)
     if (std::optional<std::size_t> row = FindRow(mouseX, mouseY)) {
         const LanServer& server = lanSearch->Servers()[*row];
         PlaySound(Sounds::kClick);
-        handler->SetState(new CConnectingState(server.address, handler, width, height, server.gamePort));
+        handler->SetState(std::make_unique<CConnectingState>(server.address, handler, width, height, server.gamePort));
         return;
     }
     root.OnClick(mouseX, mouseY);

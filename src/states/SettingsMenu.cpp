@@ -83,6 +83,9 @@ void SettingsMenu::Render(Renderer* renderer)
     renderer->DrawText(30, 90, 100, 30, "Volume:");
     renderer->DrawText(30, 30, 100, 30, "Resolution:");
     renderer->DrawText(130, 30, 100, 30, settings->GetString("video_mode"));
+    root.Render(renderer);
+    // The open list lies over the selectors below the resolution: it is drawn last, and
+    // OnMouseDown gives it the clicks first.
     if (listOpen) {
         const auto names = settings->GetVideoModeNames();
         for (size_t i = 0; i < names.size(); ++i) {
@@ -91,7 +94,6 @@ void SettingsMenu::Render(Renderer* renderer)
             renderer->DrawText(130, top, 100, 30, names[i]);
         }
     }
-    root.Render(renderer);
 }
 
 void SettingsMenu::OnMouseDown(int32_t button)

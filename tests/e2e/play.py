@@ -114,7 +114,9 @@ def road_menus(road):
     window.click(width - 250, height - 110)  # Back
     wait_for(lambda: road.shot(window, "menu-last").lit(width - 384, 220), "the main menu after the browser")
 
-    # Quit sits where Back was: a click without moving the pointer must reach it.
+    # Quit sits where Back was: a deliberate click without moving the pointer must reach it. (A
+    # press within the double-click time of the switch, 300 ms, is taken for a double-click's.)
+    time.sleep(0.4)
     window.click_here()
     check(client.wait_exit() == 0, "the client did not exit with 0")
     out = client.out()
@@ -352,7 +354,8 @@ def road_match_end(road):
 
 
 def road_server_lost(road):
-    """The server stops in the middle of the match: the client stays up and shows "Connecting"."""
+    """The server stops in the middle of the match: the client stays up and shows "Connecting",
+    which Escape leaves for the main menu."""
     server = road.start_server("--skip-select")
     client = road.start_client("-connect", "127.0.0.1")
     window = road.window(client)
@@ -365,7 +368,10 @@ def road_server_lost(road):
     time.sleep(1)
     shot = road.shot(window, "lost")
     check(any(shot.lit(x, y) for y in range(40, 60) for x in range(5, 95, 2)), "no 'Connecting' text")
-    window.move_to(300, 300)  # still responsive: it takes a close request
+    window.move_to(300, 300)
+    window.hold_key("Escape", 0.3)
+    wait_for(lambda: road.shot(window, "menu-after-lost").lit(640, 658), "the main menu after Escape")
+    # Still responsive: it takes a close request.
     window.close()
     check(client.wait_exit() == 0, "the client did not exit with 0")
 

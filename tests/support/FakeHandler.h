@@ -32,21 +32,21 @@ public:
     Renderer& renderer;
     AssetManager* assets = nullptr;
 
-    void SetState(IClientState* state) override
+    void SetState(std::unique_ptr<IClientState> state) override
     {
         requests.push_back(state ? "SetState" : "SetState(null)");
-        requested.reset(state);
+        requested = std::move(state);
     }
-    void StartGame(ClientNetworkManager* network) override
+    void StartGame(std::unique_ptr<ClientNetworkManager> network) override
     {
         requests.push_back("StartGame");
-        handedOver.reset(network);
+        handedOver = std::move(network);
     }
     void GoToLobby(std::string address) override { requests.push_back("GoToLobby " + address); }
-    void GoToCharacterSelect(ClientNetworkManager* network, Player**) override
+    void GoToCharacterSelect(std::unique_ptr<ClientNetworkManager> network) override
     {
         requests.push_back("GoToCharacterSelect");
-        handedOver.reset(network);
+        handedOver = std::move(network);
     }
     void GoToSettingsMenu() override { requests.push_back("GoToSettingsMenu"); }
     void GoToMainMenu() override { requests.push_back("GoToMainMenu"); }

@@ -35,6 +35,42 @@ TEST(Window, EventsBecomeHookCalls)
                                                "release 2", "move 10,0", "move -3,2147483647"}));
 }
 
+// A key of 256 or more whose low 8 bits are another key's code never arrives as that key;
+// the keys the game names, and those whose reduced code is nobody else's, keep their codes.
+TEST(Window, KeysArriveOnlyAsThemselves)
+{
+    Window window(320, 240, WindowMode::Windowed);
+    struct Case {
+        int glfwKey;
+        int delivered; // -1: not delivered at all
+    };
+    const Case cases[] = {
+        {GLFW_KEY_KP_5, -1},          // would be E and cast
+        {GLFW_KEY_KP_1, -1},          // would be A
+        {GLFW_KEY_LEFT_SUPER, -1},    // would be W
+        {GLFW_KEY_RIGHT_CONTROL, -1}, // would be Y and lock the camera
+        {GLFW_KEY_LEFT_SHIFT, -1},    // would be T
+        {GLFW_KEY_F11, -1},           // would be the comma
+        {GLFW_KEY_MENU, -1},          // would be the backslash
+        {GLFW_KEY_ESCAPE, 0},         {GLFW_KEY_ENTER, 1},  {GLFW_KEY_RIGHT, 6}, {GLFW_KEY_LEFT, 7},
+        {GLFW_KEY_DOWN, 8},           {GLFW_KEY_UP, 9},     {GLFW_KEY_F1, 34},   {GLFW_KEY_F3, 36},
+        {GLFW_KEY_KP_0, 64},          {GLFW_KEY_SPACE, 32}, {GLFW_KEY_E, 69},    {GLFW_KEY_Q, 81},
+        {GLFW_KEY_R, 82},             {GLFW_KEY_S, 83},     {GLFW_KEY_W, 87},    {GLFW_KEY_Y, 89},
+        {GLFW_KEY_1, 49},             {GLFW_KEY_WORLD_2, 162}, {GLFW_KEY_UNKNOWN, 255},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> downs;
+        std::vector<int> ups;
+        window.onKeyDown = [&](uint8_t k) { downs.push_back(k); };
+        window.onKeyUp = [&](uint8_t k) { ups.push_back(k); };
+        window.HandleKey(c.glfwKey, GLFW_PRESS);
+        window.HandleKey(c.glfwKey, GLFW_RELEASE);
+        const std::vector<int> expected = c.delivered < 0 ? std::vector<int>{} : std::vector<int>{c.delivered};
+        EXPECT_EQ(downs, expected) << "GLFW key " << c.glfwKey;
+        EXPECT_EQ(ups, expected) << "GLFW key " << c.glfwKey;
+    }
+}
+
 TEST(Window, SizeEventsAreStoredThenAnnounced)
 {
     Window window(320, 240, WindowMode::Borderless);

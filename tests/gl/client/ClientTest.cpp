@@ -6,6 +6,7 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -99,7 +100,7 @@ protected:
     {
         ::testing::internal::CaptureStdout();
         client.Run("", [&](IClientStateHandler* handler, int32_t w, int32_t h) {
-            auto* state = new ScriptedState(handler, w, h, "A");
+            auto state = std::make_unique<ScriptedState>(handler, w, h, "A");
             setup(*state);
             return state;
         });
@@ -114,6 +115,19 @@ protected:
         glfwGetWindowPos(client.GetWindow()->GetHandle(), &x, &y);
         Desktop::Shell("xdotool mousemove --sync " + std::to_string(x + dx) + " " + std::to_string(y + dy) + " " +
                        actions);
+    }
+
+    // A state made to follow a switch: once the double-click time since now has passed, it
+    // clicks the left button where the pointer rests (a deliberate second click).
+    static void ClickOnceTheDoubleClickTimeHasPassed(ScriptedState& state)
+    {
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(Client::kDoubleClickMs + 100);
+        state.onUpdate = [due, clicked = false](ScriptedState&) mutable {
+            if (clicked || std::chrono::steady_clock::now() < due)
+                return;
+            clicked = true;
+            Desktop::Shell("xdotool click 1");
+        };
     }
 
     static bool Contains(const std::string& event)
@@ -133,9 +147,9 @@ TEST_F(ClientLoop, SwitchFromUpdateDrawsTheNewStateInTheSameFrameAndQuitSavesSet
 {
     const std::string out = Run([](ScriptedState& a) {
         a.onUpdate = [](ScriptedState& self) {
-            auto* b = new ScriptedState(self.handler, self.width, self.height, "B");
+            auto b = std::make_unique<ScriptedState>(self.handler, self.width, self.height, "B");
             b->onUpdate = [](ScriptedState& s) { s.handler->SetState(nullptr); };
-            self.handler->SetState(b);
+            self.handler->SetState(std::move(b));
         };
     });
     std::vector<std::string> seen;
@@ -185,15 +199,16 @@ TEST_F(ClientLoop, ClickSwitchesAfterTheHookReturnedAndQuitEndsWithoutAnotherFra
     Run([this](ScriptedState& a) {
         a.onUpdate = [this](ScriptedState& self) {
             if (self.frames == 1) {
-                PointerAt(100, 50, "click 2 click 1");
+                PointerAt(100, 50, "click 2");
             }
             if (self.frames > kFrameLimit)
                 self.handler->SetState(nullptr);
         };
         a.onMouseDown = [](ScriptedState& self, int32_t) {
-            auto* b = new ScriptedState(self.handler, self.width, self.height, "B");
+            auto b = std::make_unique<ScriptedState>(self.handler, self.width, self.height, "B");
+            ClickOnceTheDoubleClickTimeHasPassed(*b);
             b->onMouseDown = [](ScriptedState& s, int32_t) { s.handler->SetState(nullptr); };
-            self.handler->SetState(b);
+            self.handler->SetState(std::move(b));
             // The state is still current while its own operation runs.
             EXPECT_EQ(static_cast<Client*>(self.handler)->CurrentState(), &self);
         };
@@ -215,24 +230,60 @@ TEST_F(ClientLoop, NewStateStartsWithThePointerWhereItRests)
     Run([&](ScriptedState& a) {
         a.onUpdate = [this](ScriptedState& self) {
             if (self.frames == 1) {
-                PointerAt(120, 70, "click 1 sleep 0.3 click 1");
+                PointerAt(120, 70, "click 1");
             }
             if (self.frames > kFrameLimit)
                 self.handler->SetState(nullptr);
         };
         a.onMouseDown = [&](ScriptedState& self, int32_t) {
-            auto* b = new ScriptedState(self.handler, self.width, self.height, "B");
+            auto b = std::make_unique<ScriptedState>(self.handler, self.width, self.height, "B");
+            ClickOnceTheDoubleClickTimeHasPassed(*b);
             b->onMouseDown = [&](ScriptedState& s, int32_t) {
                 seenX = s.mouseX;
                 seenY = s.mouseY;
                 s.handler->SetState(nullptr);
             };
-            self.handler->SetState(b);
+            self.handler->SetState(std::move(b));
         };
     });
     ASSERT_TRUE(Contains("B.MouseDown 0")) << "the second click did not arrive";
     EXPECT_EQ(seenX, 120);
     EXPECT_EQ(seenY, 70);
+}
+
+// Back and Leave sit where Quit sits on the main menu: the second press of a double-click must
+// not reach the screen the first one opened. A press after the double-click time works at once,
+// and the release of a dropped press is dropped with it.
+TEST_F(ClientLoop, APressRightAfterASwitchIsDroppedAndALaterOneArrives)
+{
+    int64_t now = 1000;
+    client.SetClock([&] { return now; });
+    auto click = [this] {
+        client.GetWindow()->HandleMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS);
+        client.GetWindow()->HandleMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE);
+    };
+    Run([&](ScriptedState& a) {
+        a.onUpdate = [&](ScriptedState& self) {
+            auto b = std::make_unique<ScriptedState>(self.handler, self.width, self.height, "B");
+            b->onUpdate = [&](ScriptedState& s) {
+                // The switch came at 1000; a press that reaches B asks for nothing, so that the
+                // hook never ends B inside its own update.
+                const int64_t times[] = {1100, 1250, 1400};
+                if (s.frames <= 3) {
+                    now = times[s.frames - 1];
+                    click();
+                } else {
+                    s.handler->SetState(nullptr);
+                }
+            };
+            self.handler->SetState(std::move(b));
+        };
+    });
+    std::vector<std::string> presses;
+    for (const auto& e : events)
+        if (e.rfind("B.MouseDown", 0) == 0 || e.rfind("B.MouseUp", 0) == 0)
+            presses.push_back(e);
+    EXPECT_EQ(presses, (std::vector<std::string>{"B.MouseDown 0", "B.MouseUp 0"}));
 }
 
 TEST_F(ClientLoop, KeysAndCursorReachTheStateAsCodesAndWholePixels)

@@ -73,12 +73,12 @@ TEST_F(LobbyTest, SlotPacketsMoveReplaceAndFreePlayers)
 {
     Lobby lobby("127.0.0.1", &handler, 1280, 720, server.port);
     lobby.OnSlotUpdate(Slot(2, 11, false));
-    Player* first = lobby.players[2];
+    Player* first = lobby.players[2].get();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->name, "TODO");
 
     lobby.OnSlotUpdate(Slot(7, 11, true)); // the same record moves
-    EXPECT_EQ(lobby.players[7], first);
+    EXPECT_EQ(lobby.players[7].get(), first);
     EXPECT_EQ(lobby.players[2], nullptr);
     EXPECT_TRUE(first->ready);
 
@@ -93,12 +93,20 @@ TEST_F(LobbyTest, SlotPacketsMoveReplaceAndFreePlayers)
 
     lobby.OnPlayerLeft(Left(12));
     EXPECT_EQ(lobby.players[7], nullptr);
-    try {
-        lobby.OnPlayerLeft(Left(99));
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "received lobby left packet for unknown player");
-    }
+}
+
+// Any server could otherwise end the client with one packet: a player the lobby does not hold
+// leaves with one line, and the lobby goes on as it was.
+TEST_F(LobbyTest, APlayerLeftPacketForAnUnknownPlayerIsOneLine)
+{
+    Lobby lobby("127.0.0.1", &handler, 1280, 720, server.port);
+    lobby.OnSlotUpdate(Slot(4, 11, true));
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(lobby.OnPlayerLeft(Left(99)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Dropped lobby player-left packet for unknown player 99\n");
+    ASSERT_NE(lobby.players[4], nullptr);
+    EXPECT_EQ(lobby.players[4]->id, 11u);
+    EXPECT_TRUE(handler.requests.empty());
 }
 
 TEST_F(LobbyTest, SlotsShowTheirPlayersInColour)
@@ -143,8 +151,7 @@ TEST_F(LobbyTest, RemainingTimeLeadsToCharacterSelectWhichLocksInAndStartsTheMat
     ASSERT_NE(handler.handedOver, nullptr);
     lobby.reset(); // the client destroys the lobby; the connection lives on
 
-    ClientNetworkManager* network = handler.handedOver.release();
-    CCharacterSelectState select(network, &handler, 1024, 768, nullptr);
+    CCharacterSelectState select(std::move(handler.handedOver), &handler, 1024, 768);
     ClickAt(select, 512, 650); // Lock In at (362, 618), 300 x 80
     server.received.clear();
     ASSERT_TRUE(server.PumpUntil([&] { return !server.received.empty(); }, [&] { select.Update(0); }));
@@ -172,10 +179,10 @@ TEST(CharacterSelect, CountdownTextAndLayout)
     EnetTestServer server;
     FakeHandler handler;
     Testing::AddBitmaps(handler.renderer, {"GenericIcon"});
-    auto* network = new ClientNetworkManager();
+    auto network = std::make_unique<ClientNetworkManager>();
     network->Initialize(nullptr);
     network->Connect("127.0.0.1", server.port);
-    CCharacterSelectState select(network, &handler, 1024, 768, nullptr);
+    CCharacterSelectState select(std::move(network), &handler, 1024, 768);
     auto countdown = [&] { return handler.Draw(select)[2].text; };
     EXPECT_EQ(countdown(), "10 s");
     select.Update(1000.5f);

@@ -86,6 +86,39 @@ TEST(MainMenu, ButtonsActOnAnyMouseButtonAndQuitShowsCursorOne)
     EXPECT_EQ(handler.requests.size(), 2u); // outside every button: nothing
 }
 
+// Every button takes its own clicks, edges included, at every size the settings offer down to
+// 640 x 480 (Replays once covered the upper part of Quit at 540 pixels high and less).
+TEST(MainMenu, NoTwoButtonsOverlapAtAnyOfferedSize)
+{
+    const DisplayMode sizes[] = {{640, 480},   {720, 480},   {720, 576},   {800, 600},   {1024, 768},
+                                 {1152, 864},  {1280, 720},  {1280, 800},  {1280, 1024}, {1366, 768},
+                                 {1600, 900},  {1920, 1080}, {1920, 1200}, {2560, 1440}, {3840, 2160}};
+    const char* requests[] = {"GoToServerBrowser", "GoToSettingsMenu", "GoToReplays ", "SetState(null)"};
+    for (const DisplayMode& size : sizes) {
+        FakeHandler handler;
+        MainMenu menu(&handler, size.width, size.height);
+        const GuiButton* buttons[] = {&menu.serverBrowserButton, &menu.settingsButton, &menu.replaysButton,
+                                      &menu.quitButton};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_LT(buttons[i]->y + buttons[i]->height, i < 3 ? buttons[i + 1]->y : size.height)
+                << size.width << "x" << size.height << ": " << buttons[i]->text;
+            // Each corner and the middle of the button reach it, and nothing else.
+            const auto left = static_cast<int32_t>(buttons[i]->x);
+            const auto top = static_cast<int32_t>(buttons[i]->y);
+            const auto right = static_cast<int32_t>(buttons[i]->x + buttons[i]->width);
+            const auto bottom = static_cast<int32_t>(buttons[i]->y + buttons[i]->height);
+            for (const auto& [x, y] : {std::pair{left, top}, {right, top}, {(left + right) / 2, (top + bottom) / 2},
+                                       {left, bottom}, {right, bottom}}) {
+                FakeHandler clicked;
+                MainMenu fresh(&clicked, size.width, size.height);
+                ClickAt(fresh, x, y);
+                EXPECT_EQ(clicked.requests, std::vector<std::string>{requests[i]})
+                    << size.width << "x" << size.height << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(ServerBrowser, RefreshCheckboxAndBack)
 {
     FakeHandler handler;
@@ -192,12 +225,42 @@ TEST_F(SettingsMenuTest, ListOpensShowsModesInOrderAndChoosesTheUpperRowOnABorde
         if (d.kind == Kind::FillRect)
             rowTops.push_back(d.rect.top);
     EXPECT_EQ(rowTops, (std::vector<float>{60, 90, 120}));
-    EXPECT_EQ(Texts(draws), (std::vector<std::string>{"Windowmode:", "Volume:", "Resolution:", "1024x768", "1280x720",
-                                                      "1920x1080", "800x600", "Back", "Borderless", "100 %"}));
+    EXPECT_EQ(Texts(draws), (std::vector<std::string>{"Windowmode:", "Volume:", "Resolution:", "1024x768", "Back",
+                                                      "Borderless", "100 %", "1280x720", "1920x1080", "800x600"}));
 
     ClickAt(menu, 180, 90);
     EXPECT_FALSE(menu.listOpen);
     EXPECT_EQ(changes, std::vector<std::string>{"video_mode=1280x720"});
+}
+
+// The open list lies over the window-mode and volume selectors: its rows are drawn after them,
+// and a click on a row behind a selector picks the row, not a step of the selector.
+TEST_F(SettingsMenuTest, TheOpenListIsAboveTheSelectors)
+{
+    struct Case {
+        int32_t x, y;
+        const char* chosen;
+    };
+    for (const Case c : {Case{180, 75, "1280x720"}, Case{225, 105, "1920x1080"}, Case{135, 119, "1920x1080"}}) {
+        SettingsMenu menu(&handler, 1024, 768, &settings);
+        ClickAt(menu, 180, 45);
+        const auto& draws = handler.Draw(menu);
+        size_t lastSelectorDraw = 0;
+        size_t firstRow = draws.size();
+        for (size_t i = 0; i < draws.size(); ++i) {
+            if (draws[i].kind == Kind::FillShape || draws[i].kind == Kind::DrawRect)
+                lastSelectorDraw = i;
+            if (draws[i].kind == Kind::FillRect)
+                firstRow = std::min(firstRow, i);
+        }
+        EXPECT_LT(lastSelectorDraw, firstRow);
+        EXPECT_EQ(Texts(draws).back(), "800x600");
+
+        changes.clear();
+        ClickAt(menu, c.x, c.y);
+        EXPECT_EQ(changes, std::vector<std::string>{std::string("video_mode=") + c.chosen}) << c.x << "," << c.y;
+        EXPECT_FALSE(menu.listOpen);
+    }
 }
 
 TEST_F(SettingsMenuTest, ClicksElsewhereCloseTheListAndReachTheWidgets)
