@@ -11,7 +11,8 @@
 #include <set>
 #include <sstream>
 
-#include "unit/server/ServerFixtures.h"
+#include "support/PacketBytes.h"
+#include "support/ServerWorlds.h"
 
 namespace Dravo::Server {
 namespace {
