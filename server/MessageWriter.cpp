@@ -50,14 +50,15 @@ bool Holds(const std::vector<std::uint64_t>& ids, std::vector<std::uint64_t>::co
 
 } // namespace
 
-void MessageWriter::StartStep(const World& world)
+void MessageWriter::StartStep(World& world)
 {
-    const World::UnitMap& units = world.Units();
-    auto unit = units.begin();
-    for (Shown& shown : shown_) {
-        while (unit != units.end() && unit->first < shown.id)
-            ++unit;
-        shown.walking = unit != units.end() && unit->first == shown.id && unit->second.moved;
+    auto shown = shown_.begin();
+    for (auto& [id, unit] : world.Units()) {
+        while (shown != shown_.end() && shown->id < id)
+            ++shown;
+        if (shown != shown_.end() && shown->id == id)
+            shown->walking = unit.moved;
+        unit.moved = false;
     }
 }
 

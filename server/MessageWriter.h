@@ -19,9 +19,10 @@ class MessageWriter {
 public:
     using Message = std::vector<std::uint8_t>;
 
-    // Before a step's rules run: which of the units shown moved since the last messages (in the
-    // last step, or by a dash ordered since), so that one that stops gets its idle.
-    void StartStep(const World& world);
+    // Before a step's rules run: notes which of the units shown moved since the last messages
+    // (in the last step, or by a dash ordered since), so that one that stops gets its idle, and
+    // clears every unit's `moved` for the step to come.
+    void StartStep(World& world);
 
     // The step's messages, from the world after the step and what `events` recorded (cleared
     // here): a frame marker, then spawns (each but a missile's with its idle), moves and idles,

@@ -101,8 +101,6 @@ const std::vector<Simulation::Message>& Simulation::Step()
 {
     ++step_;
     writer_.StartStep(world_);
-    for (auto& [id, unit] : world_.Units())
-        unit.moved = false;
 
     MatchState match = State();
     if (IsWaveDue())
@@ -115,7 +113,7 @@ const std::vector<Simulation::Message>& Simulation::Step()
         if (unit.kind == UnitKind::Missile)
             FlyMissile(match, unit);
         else
-            ActUnit(unit);
+            ActUnit(match, unit);
     }
     lifecycle_.RemoveDead(match);
     lifecycle_.UpdateShields(match);
@@ -123,9 +121,8 @@ const std::vector<Simulation::Message>& Simulation::Step()
 }
 
 // A unit's turn: its timers, a champion's healing and bot, then fighting, else walking.
-void Simulation::ActUnit(Unit& unit)
+void Simulation::ActUnit(MatchState& match, Unit& unit)
 {
-    MatchState match = State();
     CountDownAttack(unit);
     if (unit.kind == UnitKind::Champion) {
         CountDownCooldowns(unit);

@@ -99,7 +99,7 @@ public:
 private:
     MatchState State() { return {world_, events_, log_, random_}; }
     bool IsWaveDue() const;
-    void ActUnit(Unit& unit);
+    void ActUnit(MatchState& match, Unit& unit);
 
     SimulationSetup setup_;
     std::ostream& log_;

@@ -95,18 +95,6 @@ Unit& World::AddMissile(std::uint64_t source, std::uint64_t target, int damage)
 
 // ---- Lookups --------------------------------------------------------------------------------
 
-Unit* World::FindUnit(std::uint64_t id)
-{
-    auto it = units_.find(id);
-    return it == units_.end() ? nullptr : &it->second;
-}
-
-const Unit* World::FindUnit(std::uint64_t id) const
-{
-    auto it = units_.find(id);
-    return it == units_.end() ? nullptr : &it->second;
-}
-
 std::uint64_t World::ChampionOfSlot(int slot) const
 {
     for (const auto& [id, unit] : units_)

@@ -86,8 +86,16 @@ public:
     Unit& AddMissile(std::uint64_t source, std::uint64_t target, int damage);
 
     // ---- Lookups
-    Unit* FindUnit(std::uint64_t id);
-    const Unit* FindUnit(std::uint64_t id) const;
+    Unit* FindUnit(std::uint64_t id)
+    {
+        auto it = units_.find(id);
+        return it == units_.end() ? nullptr : &it->second;
+    }
+    const Unit* FindUnit(std::uint64_t id) const
+    {
+        auto it = units_.find(id);
+        return it == units_.end() ? nullptr : &it->second;
+    }
     UnitMap& Units() { return units_; }
     const UnitMap& Units() const { return units_; }
     const Pathfinder& Paths() const { return paths_; }
