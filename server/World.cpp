@@ -2,6 +2,7 @@
 #include "World.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Dravo::Server {
 
@@ -117,7 +118,10 @@ bool World::IsEnemyTarget(const Unit& self, std::uint64_t id) const
     return other && IsEnemy(self, *other);
 }
 
-// Towers ask with `minionsFirst`: they prefer minions to champions.
+// Towers ask with `minionsFirst`: they prefer minions to champions. A unit farther along x or
+// z alone than both best distances so far cannot be nearer: it is passed over without taking
+// its distance (the search runs for every minion and tower each step; the distance is exact
+// only through hypot, which is never below either side).
 const Unit* World::NearestEnemy(const Unit& self, float range, bool minionsFirst) const
 {
     const Unit* best = nullptr;
@@ -125,6 +129,11 @@ const Unit* World::NearestEnemy(const Unit& self, float range, bool minionsFirst
     float bestDistance = range, bestMinionDistance = range;
     for (const auto& [id, other] : units_) {
         if (!IsEnemy(self, other))
+            continue;
+        const float reach = std::max(bestDistance, bestMinionDistance);
+        const float dx = std::abs(self.position.x - other.position.x);
+        const float dz = std::abs(self.position.z - other.position.z);
+        if (dx > reach || dz > reach)
             continue;
         float d = self.position.DistanceTo(other.position);
         if (d <= bestDistance && (!best || d < bestDistance)) {
