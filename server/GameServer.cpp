@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <ostream>
-#include <random>
 
 #include "common/ByteReader.h"
 #include "net/Packets.h"
@@ -19,9 +18,6 @@ namespace {
 constexpr std::uint64_t kMaxCatchUpSteps = 30;
 // Commands one player may give for a single step; a client sends a held cast once per frame.
 constexpr std::size_t kMaxCommandsPerStep = 16;
-// Discovery datagrams read per AnswerDiscovery: a flood cannot hold up the match's steps (the
-// socket drops what does not fit its buffer).
-constexpr int kMaxDiscoveryDatagramsPerPoll = 32;
 
 } // namespace
 
@@ -37,12 +33,9 @@ const char* PhaseName(GameServer::Phase phase)
 
 GameServer::GameServer(const ServerOptions& options, ServerTransport& transport, Pathfinder pathfinder,
                        std::ostream& log)
-    : options_(options), transport_(transport), pathfinder_(std::move(pathfinder)), log_(log)
+    : options_(options), transport_(transport), pathfinder_(std::move(pathfinder)), log_(log),
+      discoveryAnswers_(options.name, options.port, kMaxPlayers)
 {
-    lanInfo_.serverId = std::random_device{}();
-    lanInfo_.gamePort = options_.port;
-    lanInfo_.maxPlayers = kMaxPlayers;
-    lanInfo_.name = Networking::SanitizeLanName(options_.name);
 }
 
 GameServer::~GameServer() = default;
@@ -71,28 +64,8 @@ void GameServer::Poll(std::int64_t nowMs, int waitMs)
 
 void GameServer::AnswerDiscovery(DiscoveryTransport& discovery, std::int64_t nowMs)
 {
-    if (nowMs / 1000 != discoverySecond_) {
-        discoverySecond_ = nowMs / 1000;
-        discoveryAnswers_ = 0;
-    }
-    for (int k = 0; k < kMaxDiscoveryDatagramsPerPoll; ++k) {
-        DiscoveryPeer from;
-        const std::optional<std::size_t> size = discovery.Receive(discoveryBuffer_, from);
-        if (!size)
-            return;
-        if (*size > Networking::kLanRecordSize || from.port == 0 || discoveryAnswers_ >= kMaxDiscoveryAnswersPerSecond)
-            continue;
-        const std::optional<std::uint32_t> nonce =
-            Networking::DecodeLanQuery(std::span<const std::uint8_t>(discoveryBuffer_.data(), *size));
-        if (!nonce)
-            continue;
-        lanInfo_.nonce = *nonce;
-        lanInfo_.players = static_cast<std::uint8_t>(players_.size());
-        lanInfo_.state = phase_ == Phase::Lobby ? Networking::LanGameState::Lobby : Networking::LanGameState::Match;
-        const Networking::LanRecord reply = Networking::EncodeLanReply(lanInfo_);
-        discovery.Send(from, reply);
-        ++discoveryAnswers_;
-    }
+    const LanGameState state = phase_ == Phase::Lobby ? LanGameState::Lobby : LanGameState::Match;
+    discoveryAnswers_.Answer(discovery, nowMs, static_cast<int>(players_.size()), state);
 }
 
 // ---- Connections ----------------------------------------------------------------------------
@@ -242,26 +215,28 @@ void GameServer::OnLobbyPacket(Player& player, std::uint32_t type, const std::ve
     Drop(player.id, "packet of type <" + std::to_string(type) + "> not expected in " + PhaseName(phase_));
 }
 
+// Each match packet is read here, once, into the simulation's order; the simulation checks it
+// in the next step.
 void GameServer::OnMatchPacket(Player& player, std::uint32_t type, const std::vector<std::uint8_t>& bytes)
 {
-    Command command{player.slot, type, 0, 0, 0, 0};
+    Order order;
     switch (type) {
     case PacketType::MoveCommand: {
         MoveCommandPacket move;
         move.Deserialize(bytes);
         log_ << "command from player " << player.id << ": move " << move.x << " " << move.z << '\n';
-        command.x = move.x;
-        command.z = move.z;
+        order = MoveOrder{move.x, move.z};
         break;
     }
     case PacketType::StopCommand:
         log_ << "command from player " << player.id << ": stop\n";
+        order = StopOrder{};
         break;
     case PacketType::AttackCommand: {
         AttackCommandPacket attack;
         attack.Deserialize(bytes);
         log_ << "command from player " << player.id << ": attack " << attack.id << '\n';
-        command.target = attack.id;
+        order = AttackOrder{attack.id};
         break;
     }
     case PacketType::CastCommand: {
@@ -269,17 +244,14 @@ void GameServer::OnMatchPacket(Player& player, std::uint32_t type, const std::ve
         cast.Deserialize(bytes);
         log_ << "command from player " << player.id << ": cast " << cast.slot << " at " << cast.x << " " << cast.y
              << " " << cast.z << '\n';
-        command.ability = cast.slot;
-        command.x = cast.x;
-        command.z = cast.z;
+        order = CastOrder{cast.slot, cast.x, cast.z};
         break;
     }
     case PacketType::CastTargetCommand: {
         CastTargetCommandPacket cast;
         cast.Deserialize(bytes);
         log_ << "command from player " << player.id << ": cast " << cast.slot << " on unit " << cast.targetId << '\n';
-        command.ability = cast.slot;
-        command.target = cast.targetId;
+        order = CastTargetOrder{cast.slot, cast.targetId};
         break;
     }
     default:
@@ -287,13 +259,13 @@ void GameServer::OnMatchPacket(Player& player, std::uint32_t type, const std::ve
         return;
     }
     // A flood of commands is cut off at a rate no player's hands reach.
-    std::size_t queued = std::count_if(commands_.begin(), commands_.end(),
-                                       [&](const Command& c) { return c.slot == player.slot; });
+    std::size_t queued = std::count_if(orders_.begin(), orders_.end(),
+                                       [&](const QueuedOrder& other) { return other.slot == player.slot; });
     if (queued >= kMaxCommandsPerStep) {
         Drop(player.id, "more than " + std::to_string(kMaxCommandsPerStep) + " commands in one step");
         return;
     }
-    commands_.push_back(command);
+    orders_.push_back({player.slot, order});
 }
 
 // ---- Lobby and character select -------------------------------------------------------------
@@ -394,17 +366,9 @@ void GameServer::RunSteps(std::int64_t nowMs)
         stepsRun_ = due - 1;
     }
     while (stepsRun_ < due) {
-        for (const Command& c : commands_) {
-            switch (c.type) {
-            case PacketType::MoveCommand: simulation_->CommandMove(c.slot, c.x, c.z); break;
-            case PacketType::StopCommand: simulation_->CommandStop(c.slot); break;
-            case PacketType::AttackCommand: simulation_->CommandAttack(c.slot, c.target); break;
-            case PacketType::CastCommand: simulation_->CommandCast(c.slot, c.ability, c.x, c.z); break;
-            case PacketType::CastTargetCommand: simulation_->CommandCastTarget(c.slot, c.ability, c.target); break;
-            default: break;
-            }
-        }
-        commands_.clear();
+        for (const QueuedOrder& queued : orders_)
+            simulation_->Command(queued.slot, queued.order);
+        orders_.clear();
         for (const Simulation::Message& message : simulation_->Step())
             Broadcast(message);
         ++stepsRun_;
@@ -438,7 +402,7 @@ void GameServer::ReturnToLobby()
 {
     phase_ = Phase::Lobby;
     simulation_.reset();
-    commands_.clear();
+    orders_.clear();
 }
 
 } // namespace Dravo::Server

@@ -1,8 +1,9 @@
 // The server's session: lobby of ten slots, character select, then the match, over a
 // ServerTransport; once a base building falls the players are kept a while to see the end, then
-// let go, and the lobby opens again. Each Poll services the network, applies what players asked for, runs the
-// whole 1/60 s steps that are due and sends their frames. Everything a client sends is checked
-// (exact size, known type for the phase, values in range, own champion only) before use.
+// let go, and the lobby opens again. Each Poll services the network, applies what players asked
+// for, runs the whole 1/60 s steps that are due and sends their frames. Everything a client
+// sends is checked (exact size, known type for the phase, values in range, own champion only)
+// before use; a match packet becomes the simulation's order where it is read.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "DiscoveryAnswers.h"
 #include "DiscoveryTransport.h"
 #include "Pathfinder.h"
 #include "net/LanDiscovery.h"
@@ -53,11 +55,9 @@ public:
     // up to `waitMs` for the first), then the phase's timers and the match steps that are due.
     void Poll(std::int64_t nowMs, int waitMs = 0);
 
-    // Answers the LAN discovery queries that have arrived on `discovery` (at most
-    // kMaxDiscoveryAnswersPerSecond a second) with the server's name, players and phase.
-    // Anything that is not a query is dropped without a word and without allocating.
+    // Answers the LAN discovery queries that have arrived on `discovery` with the server's
+    // name, players and phase (DiscoveryAnswers: at most a hundred a second).
     void AnswerDiscovery(DiscoveryTransport& discovery, std::int64_t nowMs);
-    static constexpr int kMaxDiscoveryAnswersPerSecond = 100;
 
     Phase CurrentPhase() const { return phase_; }
     std::size_t PlayerCount() const { return players_.size(); }
@@ -103,25 +103,17 @@ private:
 
     // Match
     std::unique_ptr<Simulation> simulation_;
-    struct Command {
+    struct QueuedOrder {
         int slot;
-        std::uint32_t type;
-        int ability;
-        float x, z;
-        std::uint64_t target;
+        Order order;
     };
-    std::vector<Command> commands_; // applied before the next step
+    std::vector<QueuedOrder> orders_; // given to the simulation before the next step
     std::int64_t matchStartMs_ = 0;
     std::uint64_t stepsRun_ = 0;
     std::int64_t lingerEndMs_ = 0; // when the players of an ended match are let go
     std::vector<TransportEvent> events_;
 
-    // LAN discovery: the reply's fixed part, a buffer one byte longer than a query (a longer
-    // datagram shows as too long), and the answers given in the current second.
-    Networking::LanServerInfo lanInfo_;
-    std::array<std::uint8_t, Networking::kLanRecordSize + 1> discoveryBuffer_{};
-    std::int64_t discoverySecond_ = 0;
-    int discoveryAnswers_ = 0;
+    DiscoveryAnswers discoveryAnswers_;
 };
 
 const char* PhaseName(GameServer::Phase phase);

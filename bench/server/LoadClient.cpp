@@ -8,14 +8,17 @@
 #include <iterator>
 #include <limits>
 
-#include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "net/Packets.h"
+#include "support/PacketBytes.h"
 
 namespace Dravo::Load {
 
 using namespace Dravo::Networking;
 using Bytes = std::vector<std::uint8_t>;
+using Testing::BytesOf;
+using Testing::RawPacket;
+using Testing::Read;
 
 namespace {
 
@@ -24,27 +27,6 @@ constexpr std::uint64_t kMissileKind = 3;
 // ENet drops (and never acknowledges) a packet above the server's 4096-byte limit, which would
 // stall the reliable channel until the connection times out: garbage stays within it.
 constexpr std::size_t kMaxGarbageBytes = 4096;
-
-// Whatever bytes it was given, as one packet for ClientNetworkManager::Send.
-class RawPacket : public BasePacket {
-public:
-    explicit RawPacket(Bytes bytes)
-        : BasePacket(bytes.size() >= 4 ? ByteReader(bytes).U32(0) : 0), bytes_(std::move(bytes))
-    {
-    }
-    void Deserialize(std::span<const std::uint8_t>) override {}
-    void Serialize(Bytes& bytes) const override { bytes.insert(bytes.end(), bytes_.begin(), bytes_.end()); }
-
-private:
-    Bytes bytes_;
-};
-
-template <class P> Bytes BytesOf(const P& packet)
-{
-    Bytes bytes;
-    packet.Serialize(bytes);
-    return bytes;
-}
 
 // Rewrites the header's size field of `bytes` (when it has one).
 void SetSizeField(Bytes& bytes, std::uint64_t size)
@@ -89,21 +71,17 @@ void LoadClient::InstallHandlers()
     });
     on(PacketType::RemainingTime, [this](const Bytes&) { network_->Send(LobbyReadyCmd()); }); // lock in
     on(PacketType::UnitId, [this](const Bytes& bytes) {
-        UnitIdPacket own;
-        own.Deserialize(bytes);
-        ownUnit_ = own.id;
+        ownUnit_ = Read<UnitIdPacket>(bytes).id;
         matchStart_ = now_;
     });
     on(PacketType::Spawn, [this](const Bytes& bytes) {
-        SpawnPacket spawn;
-        spawn.Deserialize(bytes);
+        const auto spawn = Read<SpawnPacket>(bytes);
         units_[spawn.unitId] = {spawn.team, spawn.kind, spawn.x, spawn.z};
         if (spawn.unitId == ownUnit_)
             ownTeam_ = spawn.team;
     });
     auto moved = [this](const Bytes& bytes) {
-        UnitMovePacket state; // the same layout as an idle message
-        state.Deserialize(bytes);
+        const auto state = Read<UnitMovePacket>(bytes); // the same layout as an idle message
         auto it = units_.find(state.unitId);
         if (it != units_.end()) {
             it->second.x = state.x;
@@ -113,9 +91,7 @@ void LoadClient::InstallHandlers()
     on(PacketType::UnitMove, moved);
     on(PacketType::UnitIdle, moved);
     on(PacketType::Despawn, [this](const Bytes& bytes) {
-        DespawnPacket despawn;
-        despawn.Deserialize(bytes);
-        units_.erase(despawn.id);
+        units_.erase(Read<DespawnPacket>(bytes).id);
     });
     on(PacketType::FrameMarker, [this](const Bytes&) { OnFrame(now_); });
     on(PacketType::MatchEnd, [this](const Bytes&) { tally_.matchEnded = true; });

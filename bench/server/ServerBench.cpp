@@ -6,24 +6,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ostream>
 #include <random>
-#include <streambuf>
 
+#include "NullLog.h"
 #include "assets/AssetManager.h"
 #include "navmesh/NavMesh.h"
 
 namespace {
 
 using namespace Dravo::Server;
+using Dravo::UnitKind;
 
-// Discards the simulation's log lines.
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return c; }
-};
-NullBuffer gNullBuffer;
-std::ostream gNullLog(&gNullBuffer);
+Dravo::Bench::NullLog gNullLog; // the simulation's log lines
 
 Pathfinder OpenMap()
 {

@@ -36,6 +36,7 @@
 #include "EnetTransport.h"
 #include "GameServer.h"
 #include "LoadClient.h"
+#include "NullLog.h"
 #include "assets/AssetManager.h"
 #include "navmesh/NavMesh.h"
 
@@ -229,12 +230,6 @@ struct ClientTotals {
     bool allKeptReceiving = false;
 };
 
-// Discards the connections' chatter ("received a packet" for each).
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-};
-
 using ClientList = std::vector<std::unique_ptr<Load::LoadClient>>;
 
 // Serves the clients until each has had `duration` of match and a second more (so that its last
@@ -310,8 +305,7 @@ ClientTotals PrintClients(const ClientList& clients, Clock::duration duration, C
 // Runs the ten clients for `seconds` of match each; prints their table and returns their totals.
 ClientTotals RunClients(std::uint16_t port, int seconds)
 {
-    NullBuffer nullBuffer;
-    std::ostream chatter(&nullBuffer);
+    Dravo::Bench::NullLog chatter; // the connections' chatter ("received a packet" for each)
     const auto duration = std::chrono::seconds(seconds);
     const auto window = std::min<Clock::duration>(kSampleEvery, duration);
     ClientList clients;

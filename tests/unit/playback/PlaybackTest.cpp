@@ -548,7 +548,7 @@ TEST_P(MatchPlayback, ClientSceneEndsAsTheServersMatch)
         size_t living = 0;
         for (const auto& [id, unit] : sim.Units()) {
             const auto found = shown.find(id);
-            const std::string name = "unit " + std::to_string(id) + " (" + Server::KindName(unit.kind) + ")";
+            const std::string name = "unit " + std::to_string(id) + " (" + KindName(unit.kind) + ")";
             if (!unit.alive || found == shown.end()) {
                 if (unit.alive != (found != shown.end()))
                     faults.push_back(name + (unit.alive ? " missing" : " shown while dead"));
@@ -559,12 +559,12 @@ TEST_P(MatchPlayback, ClientSceneEndsAsTheServersMatch)
             if (std::abs(object.position[0] - unit.position.x) > 0.01f ||
                 std::abs(object.position[2] - unit.position.z) > 0.01f)
                 faults.push_back(name + " shown away from where it stands");
-            if (unit.kind != Server::UnitKind::Missile &&
+            if (unit.kind != UnitKind::Missile &&
                 (object.health != uint32_t(unit.health) || object.maxHealth != uint32_t(unit.maxHealth)))
                 faults.push_back(name + " shown with other health");
-            if (object.animation.name != ClipName(unit.shownClip))
+            if (object.animation.name != ClipName(sim.ClipShown(id)))
                 faults.push_back(name + " plays <" + object.animation.name + ">, the server counts on <" +
-                                 ClipName(unit.shownClip) + ">");
+                                 ClipName(sim.ClipShown(id)) + ">");
         }
         EXPECT_EQ(shown.size(), living);
         EXPECT_GT(living, 20u);

@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "GameServer.h"
-#include "ServerFixtures.h"
 #include "UdpDiscovery.h"
 #include "net/LanSearch.h"
+#include "support/ServerWorlds.h"
 
 // Every allocation of this test program is counted, to show that bad datagrams cost none.
 // (GCC takes the replaced pair, malloc inside new and free inside delete, for a mismatch.)

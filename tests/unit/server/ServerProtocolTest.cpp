@@ -16,12 +16,15 @@
 #include "CommandLine.h"
 #include "EnetTransport.h"
 #include "net/ClientNetworkManager.h"
-#include "unit/server/ServerFixtures.h"
+#include "support/PacketBytes.h"
+#include "support/ServerWorlds.h"
 
 namespace Dravo::Server {
 namespace {
 
 using namespace Dravo::Networking;
+using Testing::BytesOf;
+using Testing::RawPacket;
 using Testing::Read;
 using Testing::TypeOf;
 using ::testing::Contains;
@@ -33,22 +36,6 @@ std::int64_t NowMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Any bytes at all, sent as they are.
-class RawPacket : public BasePacket {
-public:
-    explicit RawPacket(Bytes raw) : BasePacket(0), bytes(std::move(raw)) {}
-    void Deserialize(std::span<const std::uint8_t>) override {}
-    void Serialize(std::vector<std::uint8_t>& out) const override { out.insert(out.end(), bytes.begin(), bytes.end()); }
-    Bytes bytes;
-};
-
-template <class P> Bytes ToBytes(const P& packet)
-{
-    std::vector<std::uint8_t> out;
-    packet.Serialize(out);
-    return out;
 }
 
 // One client: its manager and every packet it received, in order.
@@ -268,20 +255,20 @@ TEST_F(ServerProtocol, HostileInputChangesNothingAndTheServerStaysUp)
     badSlot.slot = 10;
     LobbySlotPacket negativeSlot;
     negativeSlot.slot = -1;
-    Bytes longReady = ToBytes(LobbyReadyCmd());
+    Bytes longReady = BytesOf(LobbyReadyCmd());
     longReady.resize(20);
     const std::vector<Bytes> lobbyJunk = {
         {1, 2, 3},                                   // no room for a header
-        withSize(ToBytes(LobbyReadyCmd()), 99),        // size field lies
+        withSize(BytesOf(LobbyReadyCmd()), 99),        // size field lies
         withSize(longReady, 20),                     // longer than its layout
-        ToBytes(badSlot),                              // slot out of range
-        ToBytes(negativeSlot),
-        ToBytes(MoveCommandPacket()),                  // a match command in the lobby
-        withSize(ToBytes(CastCommandPacket()), 32) ,  // the same
+        BytesOf(badSlot),                              // slot out of range
+        BytesOf(negativeSlot),
+        BytesOf(MoveCommandPacket()),                  // a match command in the lobby
+        withSize(BytesOf(CastCommandPacket()), 32) ,  // the same
     };
     for (const Bytes& b : lobbyJunk)
         client.network.Send(RawPacket(b));
-    Bytes unknown = ToBytes(LobbyReadyCmd());
+    Bytes unknown = BytesOf(LobbyReadyCmd());
     unknown[0] = 99;
     client.network.Send(RawPacket(unknown));
     Pump(200);
@@ -313,13 +300,13 @@ TEST_F(ServerProtocol, HostileInputChangesNothingAndTheServerStaysUp)
     attackSelf.id = unit;
     AttackCommandPacket attackNobody;
     attackNobody.id = 77;
-    Bytes shortMove = ToBytes(MoveCommandPacket());
+    Bytes shortMove = BytesOf(MoveCommandPacket());
     shortMove.resize(20);
     LobbySlotPacket lateSlot;
     lateSlot.slot = 4;
-    for (const Bytes& b : std::vector<Bytes>{ToBytes(nanMove), ToBytes(farMove), ToBytes(badAbility), ToBytes(castOnSelf),
-                                             ToBytes(attackSelf), ToBytes(attackNobody), withSize(shortMove, 20),
-                                             ToBytes(lateSlot), ToBytes(LobbyReadyCmd())})
+    for (const Bytes& b : std::vector<Bytes>{BytesOf(nanMove), BytesOf(farMove), BytesOf(badAbility), BytesOf(castOnSelf),
+                                             BytesOf(attackSelf), BytesOf(attackNobody), withSize(shortMove, 20),
+                                             BytesOf(lateSlot), BytesOf(LobbyReadyCmd())})
         client.network.Send(RawPacket(b));
     Pump(300);
     const Unit& after = server->Match()->Units().at(unit);

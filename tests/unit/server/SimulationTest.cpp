@@ -11,7 +11,8 @@
 #include <set>
 #include <sstream>
 
-#include "unit/server/ServerFixtures.h"
+#include "support/PacketBytes.h"
+#include "support/ServerWorlds.h"
 
 namespace Dravo::Server {
 namespace {
@@ -491,6 +492,43 @@ TEST(ServerSimulation, AbilitiesSendEffectAndCooldownAndWaitForIt)
     EXPECT_FALSE(sim.CommandCast(0, 0, 3000, -3000));
     sim.Step();
     EXPECT_TRUE(sim.CommandCast(0, 0, 3000, -3000));
+}
+
+// E carries the caster toward a point over clear ground only, at most its range far. Cast
+// between steps, the next step shows it standing where it landed (an idle there, as after a
+// walk), playing its cast, with the spark on it and the cooldown.
+TEST(ServerSimulation, DashCarriesTheCasterOverClearGroundOnly)
+{
+    // A U: the gap between the columns (x 400-600 above z -800) is not ground.
+    const Pathfinder paths = Testing::MakePathfinder({{0, -1000, 400, 0}, {0, -1000, 1000, -800}, {600, -1000, 1000, 0}});
+    std::ostringstream log;
+    Simulation sim(EmptySetup(true), paths, log);
+    const std::uint64_t id = sim.ChampionOfSlot(0);
+    sim.FindUnit(id)->position = {200, -100};
+    sim.Step();
+
+    EXPECT_FALSE(sim.CommandCast(0, 2, 800, -100)); // across the gap
+    EXPECT_THAT(log.str(), HasSubstr("cast refused: no clear ground toward"));
+    EXPECT_TRUE(Collect<CooldownPacket>(sim.Step()).empty());
+
+    ASSERT_TRUE(sim.CommandCast(0, 2, 200, -900)); // 800 away: pulled in to 450
+    const Unit& champion = *sim.FindUnit(id);
+    EXPECT_FLOAT_EQ(champion.position.x, 200);
+    EXPECT_FLOAT_EQ(champion.position.z, -550);
+    const auto& out = sim.Step();
+    std::vector<std::uint32_t> types;
+    for (const auto& m : out)
+        types.push_back(TypeOf(m));
+    ASSERT_EQ(types, (std::vector<std::uint32_t>{PacketType::FrameMarker, PacketType::UnitIdle, PacketType::UnitAttack,
+                                                 PacketType::PlayParticle, PacketType::Cooldown}));
+    const auto idle = Read<UnitIdlePacket>(out[1]);
+    EXPECT_EQ(idle.unitId, std::uint32_t(id));
+    EXPECT_FLOAT_EQ(idle.z, -550);
+    const auto effect = Read<PlayParticlePacket>(out[3]);
+    EXPECT_EQ(effect.unitId, std::uint32_t(id));
+    EXPECT_EQ(effect.path, "Persons/ChessPerson\\spark.pts");
+    EXPECT_EQ(Read<CooldownPacket>(out[4]).fullMs, 10000);
+    EXPECT_EQ(sim.ClipShown(id), ShownClip::Attack);
 }
 
 TEST(ServerSimulation, CommandsAreCheckedForSlotAndValues)

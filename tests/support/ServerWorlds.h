@@ -1,14 +1,13 @@
-// Small worlds for the server tests: an open map and a U-shaped ground, built as ".nvm" lines.
+// Small worlds for the server tests: ground built from rectangles as ".nvm" lines (an open
+// map, a U, columns with a gap), and the server's pathfinder over it.
 #pragma once
+#include <array>
 #include <list>
 #include <string>
 #include <vector>
 
 #include "Pathfinder.h"
-#include "Simulation.h"
-#include "common/ByteReader.h"
 #include "navmesh/NavMesh.h"
-#include "net/Packets.h"
 
 namespace Dravo::Testing {
 
@@ -40,18 +39,6 @@ inline Server::Pathfinder MakePathfinder(const std::vector<std::array<float, 4>>
 inline Server::Pathfinder OpenMap()
 {
     return MakePathfinder({{0, -6000, 6000, 0}});
-}
-
-inline std::uint32_t TypeOf(const std::vector<std::uint8_t>& message)
-{
-    return ByteReader(message).U32(0);
-}
-
-template <class P> P Read(const std::vector<std::uint8_t>& message)
-{
-    P packet;
-    packet.Deserialize(message);
-    return packet;
 }
 
 } // namespace Dravo::Testing

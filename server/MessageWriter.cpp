@@ -1,0 +1,193 @@
+// The step's messages, from the world and the step's events.
+#include "MessageWriter.h"
+
+#include <algorithm>
+
+#include "net/Packets.h"
+
+namespace Dravo::Server {
+
+using namespace Dravo::Networking;
+
+namespace {
+
+template <class P> void Emit(std::vector<MessageWriter::Message>& list, const P& packet)
+{
+    list.emplace_back();
+    packet.Serialize(list.back());
+}
+
+// A move or idle message with the unit's position and facing; ids travel as their low 32 bits.
+template <class P> P StateMessage(const Unit& unit)
+{
+    P packet;
+    packet.unitId = static_cast<std::uint32_t>(unit.id);
+    packet.x = unit.position.x;
+    packet.z = unit.position.z;
+    packet.facing = unit.facing;
+    return packet;
+}
+
+std::uint32_t Health32(std::int32_t value)
+{
+    return static_cast<std::uint32_t>(std::max(0, value));
+}
+
+// Ids in order, each once, to be walked alongside the units.
+void SortIds(std::vector<std::uint64_t>& ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+// Whether sorted `ids` hold `id`, moving `at` past the ids below it (callers ask in id order).
+bool Holds(const std::vector<std::uint64_t>& ids, std::vector<std::uint64_t>::const_iterator& at, std::uint64_t id)
+{
+    while (at != ids.end() && *at < id)
+        ++at;
+    return at != ids.end() && *at == id;
+}
+
+} // namespace
+
+void MessageWriter::StartStep(World& world)
+{
+    auto shown = shown_.begin();
+    for (auto& [id, unit] : world.Units()) {
+        while (shown != shown_.end() && shown->id < id)
+            ++shown;
+        if (shown != shown_.end() && shown->id == id)
+            shown->walking = unit.moved;
+        unit.moved = false;
+    }
+}
+
+ShownClip MessageWriter::ClipShown(std::uint64_t id) const
+{
+    auto it = std::lower_bound(shown_.begin(), shown_.end(), id,
+                               [](const Shown& shown, std::uint64_t key) { return shown.id < key; });
+    return it != shown_.end() && it->id == id ? it->clip : ShownClip::None;
+}
+
+const std::vector<MessageWriter::Message>& MessageWriter::Write(World& world, StepEvents& events)
+{
+    SortIds(events.struck);
+    SortIds(events.statsChanged);
+    WriteEvents(events);
+    WriteUnitStates(world, events);
+    events.Clear();
+
+    out_.clear();
+    Emit(out_, HeaderOnlyPacket(PacketType::FrameMarker));
+    for (auto* list : {&spawns_, &states_, &attacks_, &actions_, &stats_, &despawns_}) {
+        for (Message& m : *list)
+            out_.push_back(std::move(m));
+        list->clear();
+    }
+    return out_;
+}
+
+// Effects, cooldowns, departures and the end, in the order they happened. A unit the clients
+// never saw leaves without a word.
+void MessageWriter::WriteEvents(const StepEvents& events)
+{
+    for (const StepEvent& event : events.happened) {
+        if (const auto* effect = std::get_if<EffectStarted>(&event)) {
+            PlayParticlePacket packet;
+            packet.unitId = static_cast<std::uint32_t>(effect->unit);
+            if (effect->unit == 0) {
+                packet.x = effect->point.x;
+                packet.z = effect->point.z;
+            }
+            packet.path = Effect(effect->effect).particleFile;
+            Emit(actions_, packet);
+        } else if (const auto* cooldown = std::get_if<CooldownStarted>(&event)) {
+            CooldownPacket packet;
+            packet.unitId = cooldown->unit;
+            packet.slot = cooldown->slot;
+            packet.remainingMs = cooldown->cooldownMs;
+            packet.fullMs = cooldown->cooldownMs;
+            Emit(actions_, packet);
+        } else if (const auto* left = std::get_if<UnitLeft>(&event)) {
+            auto it = std::lower_bound(shown_.begin(), shown_.end(), left->unit,
+                                       [](const Shown& shown, std::uint64_t key) { return shown.id < key; });
+            if (it == shown_.end() || it->id != left->unit)
+                continue;
+            shown_.erase(it);
+            if (left->effect) {
+                PlayParticlePacket packet;
+                packet.x = left->position.x;
+                packet.z = left->position.z;
+                packet.path = Effect(*left->effect).particleFile;
+                Emit(actions_, packet);
+            }
+            DespawnPacket despawn;
+            despawn.id = left->unit;
+            Emit(despawns_, despawn);
+        } else if (const auto* end = std::get_if<MatchEnded>(&event)) {
+            MatchEndPacket packet;
+            packet.winningTeam = end->winner;
+            Emit(despawns_, packet); // after the building's despawn
+        }
+    }
+}
+
+// Every living unit, in id order beside the record of what the clients show of it.
+void MessageWriter::WriteUnitStates(World& world, const StepEvents& events)
+{
+    next_.clear();
+    auto shown = shown_.cbegin();
+    auto struck = events.struck.cbegin();
+    auto statsChanged = events.statsChanged.cbegin();
+    for (auto& [id, unit] : world.Units()) {
+        while (shown != shown_.cend() && shown->id < id)
+            ++shown;
+        const bool known = shown != shown_.cend() && shown->id == id;
+        const bool attacked = Holds(events.struck, struck, id);
+        bool statsDue = Holds(events.statsChanged, statsChanged, id);
+        if (!unit.alive)
+            continue; // a champion waiting to respawn shows nothing
+
+        Shown now = known ? *shown : Shown{id};
+        if (!known) {
+            SpawnPacket spawn;
+            spawn.unitId = id;
+            spawn.kind = static_cast<std::uint64_t>(unit.kind);
+            spawn.team = unit.team;
+            spawn.x = unit.position.x;
+            spawn.z = unit.position.z;
+            Emit(spawns_, spawn);
+            statsDue = true;
+            if (unit.kind != UnitKind::Missile) {
+                Emit(spawns_, StateMessage<UnitIdlePacket>(unit)); // starts the idle clip
+                now.clip = ShownClip::Idle;
+            }
+            unit.moved = false;
+        } else if (unit.moved) {
+            Emit(states_, StateMessage<UnitMovePacket>(unit));
+            now.clip = ShownClip::Run;
+        } else if (now.walking) {
+            Emit(states_, StateMessage<UnitIdlePacket>(unit));
+            now.clip = ShownClip::Idle;
+        }
+        // The attack clip loops until a move or idle replaces it: a unit striking again while it
+        // plays gets no second attack message, which would change nothing on the clients.
+        if (attacked && now.clip != ShownClip::Attack) {
+            UnitAttackPacket animation;
+            animation.id = id;
+            Emit(attacks_, animation);
+            now.clip = ShownClip::Attack;
+        }
+        if (statsDue && unit.kind != UnitKind::Missile) {
+            UnitStatsPacket stats;
+            stats.unitId = static_cast<std::uint32_t>(id);
+            stats.health = Health32(unit.health);
+            stats.maxHealth = Health32(unit.maxHealth);
+            Emit(stats_, stats);
+        }
+        next_.push_back(now);
+    }
+    shown_.swap(next_);
+}
+
+} // namespace Dravo::Server

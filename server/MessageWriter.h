@@ -1,0 +1,55 @@
+// Turns what happened in a step into its messages for the clients, keeping its own record of
+// what each client shows of each unit (announced or not, walking, the clip playing), so that a
+// unit's state goes out only when it changes. The one part of the simulation that knows packets.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "StepEvents.h"
+#include "World.h"
+
+namespace Dravo::Server {
+
+// The clip the clients play for a unit, as the messages sent so far set it: a spawn with its
+// idle message starts Idle (a missile has none), a move Run, an idle Idle, an attack Attack.
+// Clients switch clips only on a new name, so a message for the clip already playing is not sent.
+enum class ShownClip { None, Idle, Run, Attack };
+
+class MessageWriter {
+public:
+    using Message = std::vector<std::uint8_t>;
+
+    // Before a step's rules run: notes which of the units shown moved since the last messages
+    // (in the last step, or by a dash ordered since), so that one that stops gets its idle, and
+    // clears every unit's `moved` for the step to come.
+    void StartStep(World& world);
+
+    // The step's messages, from the world after the step and what `events` recorded (cleared
+    // here): a frame marker, then spawns (each but a missile's with its idle), moves and idles,
+    // attack clips, effects and cooldowns, stats, despawns, and the match end. A move for each
+    // step a unit walks, one idle when it stops, an attack when its clip is not the attack
+    // already, stats when health changed. A unit shown for the first time has not moved as far
+    // as the clients know: its `moved` is cleared.
+    const std::vector<Message>& Write(World& world, StepEvents& events);
+
+    // The clip the clients play for unit `id`; None for a unit they do not have.
+    ShownClip ClipShown(std::uint64_t id) const;
+
+private:
+    // What the clients show of one unit, by id, for every living unit they have.
+    struct Shown {
+        std::uint64_t id = 0;
+        ShownClip clip = ShownClip::None;
+        bool walking = false; // moved since the messages before the last
+    };
+
+    void WriteEvents(const StepEvents& events);
+    void WriteUnitStates(World& world, const StepEvents& events);
+
+    std::vector<Shown> shown_; // in id order
+    std::vector<Shown> next_;  // the record being built by WriteUnitStates
+    std::vector<Message> out_;
+    std::vector<Message> spawns_, states_, attacks_, actions_, stats_, despawns_;
+};
+
+} // namespace Dravo::Server

@@ -1,0 +1,72 @@
+// What happened in a step that the clients are to learn, as the rules record it: plain facts,
+// no messages. The message writer (MessageWriter.h) turns them into the step's messages; what
+// a unit is and where it stands it reads from the world itself (who appeared, who walked).
+#pragma once
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <random>
+#include <variant>
+#include <vector>
+
+#include "MapLayout.h"
+#include "game/EffectKind.h"
+#include "game/UnitKind.h"
+
+namespace Dravo::Server {
+
+class World;
+
+// A particle effect starts on unit `unit`, or at `point` when `unit` is 0.
+struct EffectStarted {
+    EffectKind effect;
+    std::uint64_t unit = 0;
+    Vec2 point;
+};
+
+// Ability `slot` of unit `unit` is cooling down for `cooldownMs`, from now.
+struct CooldownStarted {
+    std::uint64_t unit;
+    int slot;
+    int cooldownMs;
+};
+
+// Unit `unit` left the match (it died, or a missile landed); a champion waits to respawn.
+// `effect` plays where it stood, if the clients had seen it.
+struct UnitLeft {
+    std::uint64_t unit;
+    Vec2 position;
+    std::optional<EffectKind> effect;
+};
+
+// A base building fell: team `winner` won.
+struct MatchEnded {
+    int winner;
+};
+
+using StepEvent = std::variant<EffectStarted, CooldownStarted, UnitLeft, MatchEnded>;
+
+struct StepEvents {
+    std::vector<StepEvent> happened;         // in the order they happened
+    std::vector<std::uint64_t> struck;       // units that struck or cast
+    std::vector<std::uint64_t> statsChanged; // units whose health or maximum changed
+
+    void Clear()
+    {
+        happened.clear();
+        struck.clear();
+        statsChanged.clear();
+    }
+};
+
+// What every rule works on, lent by the Simulation for one call: the units and the ground,
+// the record of the step, the log (one line per notable event) and the match's one random
+// stream (damage rolls, bot timers and bot choices).
+struct MatchState {
+    World& world;
+    StepEvents& events;
+    std::ostream& log;
+    std::mt19937& dice;
+};
+
+} // namespace Dravo::Server

@@ -1,0 +1,120 @@
+// The units of a match and the ground they stand on: creation with the stats of their kind,
+// ids, lookups, and the questions rules and bots ask of them (who is an enemy, the nearest one).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "MapLayout.h"
+#include "Pathfinder.h"
+#include "Tables.h"
+
+namespace Dravo::Server {
+
+constexpr int kStepsPerSecond = 60;
+constexpr int kSlotCount = 10;
+// Unit ids start high: the client keys particle effects by its count of applied frames in the
+// same map as units, so low unit ids would collide with them.
+constexpr std::uint64_t kFirstUnitId = 0x40000000;
+
+struct Unit {
+    std::uint64_t id = 0;
+    UnitKind kind = UnitKind::Marker;
+    std::int32_t team = 0;
+    Vec2 position;
+    float facing = 0; // degrees about the vertical axis; 0 looks toward +z
+    std::int32_t health = 0, maxHealth = 0;
+    float speed = 0;       // units per second
+    float attackRange = 0; // centre to centre
+    int attackDamage = 0;
+    int attackPeriod = 0;  // steps between strikes
+    int attackTimer = 0;   // steps until the next strike may happen
+    float sightRange = 0;  // minions and towers look for enemies this far
+    bool moved = false;    // walked, flew or dashed in this step
+
+    // Orders: attack `target`, else walk to `goal`.
+    std::uint64_t target = 0;
+    std::optional<Vec2> goal;
+    std::vector<Vec2> path; // waypoints toward goal
+    std::size_t pathIndex = 0;
+    // The point the way in `path` was planned for; none while there is no plan. A way walked to
+    // its end stays planned, so that a goal it cannot reach is not planned for again each step.
+    std::optional<Vec2> pathGoal;
+
+    // Champions
+    int slot = -1;
+    bool bot = false;
+    bool alive = true;
+    int respawnTimer = 0; // steps
+    std::array<int, kAbilitySlots> cooldown{}; // steps left per ability slot
+    int thinkTimer = 0; // steps until the bot playing it looks around again
+
+    // The lane a champion is sent to, the one a minion walks or the one a tower guards;
+    // `waypoint` is the minion's next point on it (LaneWaypoints).
+    int lane = 1;
+    std::size_t waypoint = 1;
+
+    // Missiles
+    std::uint64_t source = 0;
+
+    // Base buildings: towers whose fall ends the match. Shielded (no damage, nobody's target)
+    // while the team still has a lane tower standing in every lane.
+    bool baseBuilding = false;
+    bool shielded = false;
+};
+
+// `other` is a unit `self` may attack or target: alive, not a missile, not shielded, of the
+// other team.
+bool IsEnemy(const Unit& self, const Unit& other);
+
+class World {
+public:
+    using UnitMap = std::map<std::uint64_t, Unit>; // id order is the order of every pass
+
+    explicit World(Pathfinder paths);
+
+    // ---- Creation: each a new id, with the stats of its kind. Building health is scaled to
+    // `healthPercent` of the table (at least 1 hit point).
+    Unit& AddMinion(int team, int lane, Vec2 position);
+    Unit& AddTower(int team, Vec2 position, int lane, int healthPercent);
+    Unit& AddBaseBuilding(int team, Vec2 position, int healthPercent);
+    // `thinkTimer`: steps until its bot first looks around.
+    Unit& AddChampion(int slot, bool bot, Vec2 position, int thinkTimer);
+    // A missile from `source` (at its position, of its team) flying at `target`.
+    Unit& AddMissile(std::uint64_t source, std::uint64_t target, int damage);
+
+    // ---- Lookups
+    Unit* FindUnit(std::uint64_t id)
+    {
+        auto it = units_.find(id);
+        return it == units_.end() ? nullptr : &it->second;
+    }
+    const Unit* FindUnit(std::uint64_t id) const
+    {
+        auto it = units_.find(id);
+        return it == units_.end() ? nullptr : &it->second;
+    }
+    UnitMap& Units() { return units_; }
+    const UnitMap& Units() const { return units_; }
+    const Pathfinder& Paths() const { return paths_; }
+    // The champion of `slot`, or 0 when that slot has none.
+    std::uint64_t ChampionOfSlot(int slot) const;
+    // The base building of `team`, or 0 when it has none (fallen, or a setup without towers).
+    std::uint64_t BaseBuildingOf(int team) const;
+    // Whether `self` may attack or target unit `id` (IsEnemy).
+    bool IsEnemyTarget(const Unit& self, std::uint64_t id) const;
+    // The nearest enemy of `self` within `range`, ties to the lower id; with `minionsFirst`
+    // the nearest minion when there is one. Null when none is in range.
+    const Unit* NearestEnemy(const Unit& self, float range, bool minionsFirst) const;
+
+private:
+    Unit& NewUnit(UnitKind kind, int team, Vec2 position);
+
+    Pathfinder paths_;
+    UnitMap units_;
+    std::uint64_t nextId_ = kFirstUnitId;
+};
+
+} // namespace Dravo::Server
