@@ -143,6 +143,11 @@ class GameWindow:
         xdotool("click", button)
         time.sleep(0.2)
 
+    def settle(self):
+        """Waits out the double-click time after a screen switch: the client drops a press that
+        comes within 300 ms of one, as the second press of a double-click on the screen before."""
+        time.sleep(0.4)
+
     def click_here(self, button=1):
         """Presses and releases where the pointer rests, without moving it."""
         xdotool("click", button)

@@ -114,9 +114,8 @@ def road_menus(road):
     window.click(width - 250, height - 110)  # Back
     wait_for(lambda: road.shot(window, "menu-last").lit(width - 384, 220), "the main menu after the browser")
 
-    # Quit sits where Back was: a deliberate click without moving the pointer must reach it. (A
-    # press within the double-click time of the switch, 300 ms, is taken for a double-click's.)
-    time.sleep(0.4)
+    # Quit sits where Back was: a deliberate click without moving the pointer must reach it.
+    window.settle()
     window.click_here()
     check(client.wait_exit() == 0, "the client did not exit with 0")
     out = client.out()
@@ -335,6 +334,7 @@ def road_match_end(road):
     client = road.start_client("-connect", "127.0.0.1")
     window = road.window(client)
     server.wait_for_line("took slot 0")
+    window.settle()  # the lobby has just opened
     window.click(250, 660)  # Ready starts the match at once
     server.wait_for_line("match started")
     window.move_to(512, 300)  # inside, away from the edges
@@ -360,6 +360,7 @@ def road_server_lost(road):
     client = road.start_client("-connect", "127.0.0.1")
     window = road.window(client)
     server.wait_for_line("took slot 0")
+    window.settle()  # the lobby has just opened
     window.click(250, 660)  # Ready starts the match at once
     server.wait_for_line("match started")
     time.sleep(2)

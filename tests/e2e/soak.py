@@ -27,6 +27,7 @@ def soak(road, minutes):
     client = road.start_client("-connect", "127.0.0.1")
     window = road.window(client)
     server.wait_for_line("took slot 0", timeout=120)
+    window.settle()  # the lobby has just opened
     window.click(250, 660)  # Ready starts the match at once
     server.wait_for_line("match started", timeout=60)
     client_id = server_lines(server, "player ")[0].split()[1]
