@@ -17,6 +17,10 @@ constexpr double kLeastPeriodMs = FrameQueue::kFrameMs * 0.75;
 constexpr double kMostPeriodMs = FrameQueue::kFrameMs * 1.25;
 // A period found to a thousandth of a ms is off by at most 0.3 ms across the window.
 constexpr double kPeriodPrecisionMs = 1e-3;
+// ms of spread that a period 1 ms away from 50/3 ms costs: the markers over which a steady drift
+// must show before the stream's rate is taken to differ. Before that, a server 5 % off drifts
+// less than 10 x 0.83 ms from the exact places, which one frame of hold covers.
+constexpr double kRateEvidence = 10.0;
 
 } // namespace
 
@@ -50,49 +54,40 @@ FrameQueue::Spread FrameQueue::SpreadAt(double periodMs) const
     return {latestMissed - earliestTaken, earliestTaken};
 }
 
-// The period the markers come at: the one nearest 50/3 ms whose spread is within a steady
-// stream's of the least any period gives. Measured against exact 60 a second, a server stepping
-// every 16 ms would drift a frame from its places every 25 markers and look ever later; near
-// 50/3 ms, a burst of late markers at one end of the window does not tilt the stream. The
-// spread is convex in the period (the largest of lines in it, less the smallest of lines), so
-// the least is found by golden section and the nearest period by bisection toward it.
+// The period the markers come at: the one leaving the least spread, where each ms a step away
+// from 50/3 ms counts as kRateEvidence ms of spread. Against exact 60 a second, a server stepping
+// every 16 ms drifts from its places by the same amount at every marker, which only a period of
+// its own takes away, from the whole window at once: a few markers of it outweigh the cost. A
+// late marker or a burst of them is taken away only by tilting the stream by as much as its
+// lateness at one marker, which the cost outweighs; so is the tilt a short window allows. The
+// spread is convex in the period (the largest of lines in it, less the smallest of lines), and
+// so is the cost: golden section finds the least.
 double FrameQueue::StreamPeriod() const
 {
-    const auto spread = [this](double periodMs) { return SpreadAt(periodMs).ms; };
+    const auto cost = [this](double periodMs) {
+        return SpreadAt(periodMs).ms + kRateEvidence * std::abs(periodMs - kFrameMs);
+    };
     constexpr double kGolden = 0.6180339887498949;
     double low = kLeastPeriodMs, high = kMostPeriodMs;
     double left = high - kGolden * (high - low), right = low + kGolden * (high - low);
-    double leftSpread = spread(left), rightSpread = spread(right);
+    double leftCost = cost(left), rightCost = cost(right);
     while (high - low > kPeriodPrecisionMs) {
-        if (leftSpread <= rightSpread) {
+        if (leftCost <= rightCost) {
             high = right;
             right = left;
-            rightSpread = leftSpread;
+            rightCost = leftCost;
             left = high - kGolden * (high - low);
-            leftSpread = spread(left);
+            leftCost = cost(left);
         } else {
             low = left;
             left = right;
-            leftSpread = rightSpread;
+            leftCost = rightCost;
             right = low + kGolden * (high - low);
-            rightSpread = spread(right);
+            rightCost = cost(right);
         }
     }
-    const double best = std::min(leftSpread, rightSpread);
-    const double enough = best + kSteadySpreadMs;
-    if (spread(kFrameMs) <= enough)
-        return kFrameMs;
-    // From 50/3 ms toward the least the spread only falls: the nearest period spreading little
-    // enough lies between them.
-    double near = kFrameMs, far = leftSpread <= rightSpread ? left : right;
-    while (std::abs(far - near) > kPeriodPrecisionMs) {
-        const double middle = (near + far) / 2.0;
-        if (spread(middle) <= enough)
-            far = middle;
-        else
-            near = middle;
-    }
-    return far;
+    const double found = leftCost <= rightCost ? left : right;
+    return cost(kFrameMs) <= std::min(leftCost, rightCost) ? kFrameMs : found;
 }
 
 // How late a marker is against its place in the steady stream: when it was taken (`taken`), and
