@@ -29,6 +29,7 @@ CCharacterSelectState::CCharacterSelectState(ClientNetworkManager* network, ICli
             this->network->Send(LobbyReadyCmd());
     };
     root.children = {&lockInButton};
+    root.SetSounds(handler->GetSoundEffects());
 }
 
 CCharacterSelectState::~CCharacterSelectState() = default;
