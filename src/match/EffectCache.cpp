@@ -4,6 +4,11 @@
 
 namespace Dravo {
 
+EffectCache::EffectCache(const AssetManager& assets)
+    : read([&assets](const std::string& file) { return LoadParticleSystem(file, assets); })
+{
+}
+
 EffectCache::Started EffectCache::Start(EffectKind kind, IGraphicsContext* graphics)
 {
     const ParticleSystem& parsed = Parsed(byKind[static_cast<std::size_t>(kind)], Effect(kind).particleFile);
@@ -28,7 +33,7 @@ EffectCache::Started EffectCache::Start(const std::string& file, IGraphicsContex
 const ParticleSystem& EffectCache::Parsed(std::unique_ptr<ParticleSystem>& slot, const std::string& file)
 {
     if (!slot)
-        slot = LoadParticleSystem(file, assets);
+        slot = read(file);
     return *slot;
 }
 

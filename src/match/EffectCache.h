@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Dravo {
 
@@ -18,8 +19,14 @@ class IGraphicsContext;
 
 class EffectCache {
 public:
-    // Reads the effects' files from `assets` (not owned; outlives the cache).
-    explicit EffectCache(const AssetManager& assets) : assets(assets) {}
+    // Reads and parses one particle system file; throws when it cannot.
+    using FileReader = std::function<std::unique_ptr<ParticleSystem>(const std::string& file)>;
+
+    // Reads the effects' files with LoadParticleSystem from `assets` (not owned; outlives the
+    // cache).
+    explicit EffectCache(const AssetManager& assets);
+    // Reads them with `read`.
+    explicit EffectCache(FileReader read) : read(std::move(read)) {}
 
     struct Started {
         std::unique_ptr<ParticleSystem> system; // a fresh copy with its buffers made in `graphics`
@@ -40,7 +47,7 @@ private:
     const ParticleSystem& Parsed(std::unique_ptr<ParticleSystem>& slot, const std::string& file);
     static Started Copy(const ParticleSystem& parsed, const char* sound, IGraphicsContext* graphics);
 
-    const AssetManager& assets;
+    FileReader read;
     std::array<std::unique_ptr<ParticleSystem>, kEffects.size()> byKind; // null until first started
     std::map<std::string, std::unique_ptr<ParticleSystem>, std::less<>> byFile;
 };

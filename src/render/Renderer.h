@@ -68,6 +68,22 @@ struct RenderableList {
     std::vector<NamedAsset> bitmaps;  // 2D bitmaps; one that cannot be read is logged and left out
     std::vector<std::string> textures; // particle textures, keyed by their asset path
     std::vector<NamedAsset> models;    // glTF models by renderable name
+
+    // The list of a caller's tables: rows with `name` and `path` for the bitmaps and models,
+    // asset paths for the textures.
+    template <class BitmapRows, class TexturePaths, class ModelRows>
+    static RenderableList From(const BitmapRows& bitmapRows, const TexturePaths& texturePaths,
+                               const ModelRows& modelRows)
+    {
+        RenderableList list;
+        for (const auto& row : bitmapRows)
+            list.bitmaps.push_back({row.name, row.path});
+        for (const auto& path : texturePaths)
+            list.textures.emplace_back(path);
+        for (const auto& row : modelRows)
+            list.models.push_back({row.name, row.path});
+        return list;
+    }
 };
 
 // Eye of the 3D scene; the match writes position and reads everything.

@@ -13,14 +13,7 @@ namespace Dravo {
 
 RenderableList CLoadingState::GameRenderables()
 {
-    RenderableList list;
-    for (const ContentAsset& bitmap : kBitmaps)
-        list.bitmaps.push_back({bitmap.name, bitmap.path});
-    for (const char* texture : kTextures)
-        list.textures.emplace_back(texture);
-    for (const ContentAsset& model : kModels)
-        list.models.push_back({model.name, model.path});
-    return list;
+    return RenderableList::From(kBitmaps, kTextures, kModels);
 }
 
 CLoadingState::Prepared CLoadingState::MountAndPrepare(AssetManager* assets)

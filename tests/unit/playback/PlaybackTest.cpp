@@ -467,10 +467,9 @@ const char* ClipName(Server::ShownClip clip)
 TEST_P(MatchPlayback, ClientSceneEndsAsTheServersMatch)
 {
     Play(GetParam(), 3, [](const Simulation& sim, const Game& game) {
-        std::map<uint64_t, const GameObject*> shown; // units: effects have small keys
-        for (const auto& [key, object] : game.Scene())
-            if (key >= Server::kFirstUnitId)
-                shown[key] = object.get();
+        std::map<uint64_t, const GameObject*> shown;
+        for (const auto& [id, unit] : game.Units())
+            shown[id] = unit.get();
         std::vector<std::string> faults;
         size_t living = 0;
         for (const auto& [id, unit] : sim.Units()) {

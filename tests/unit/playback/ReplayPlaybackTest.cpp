@@ -41,8 +41,11 @@ struct Snapshot {
 Snapshot Take(const Game& game)
 {
     Snapshot s{game.FramesApplied(), {}};
-    for (const auto& [key, object] : game.Scene())
-        s.positions[key] = {object->position[0], object->position[1], object->position[2]};
+    // Units' server ids and effects' frame counts never meet: one map holds both.
+    for (const auto& [id, unit] : game.Units())
+        s.positions[id] = {unit->position[0], unit->position[1], unit->position[2]};
+    for (const auto& [key, effect] : game.Effects())
+        s.positions[key] = {effect->position[0], effect->position[1], effect->position[2]};
     return s;
 }
 
