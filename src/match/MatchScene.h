@@ -73,8 +73,6 @@ public:
 
     const UnitMap& Units() const { return units; }
     const EffectMap& Effects() const { return effects; }
-    // The stream the effects' particles draw from; seeded alike, a match spawns alike.
-    ParticleRandom& Random() { return random; }
     const int32_t* CooldownLeft() const { return cooldownLeft; } // ms per slot; -1 = none
     const int32_t* CooldownFull() const { return cooldownFull; }
 
@@ -94,6 +92,8 @@ private:
     // Server effects under the applied-frame count of the frame that started them, move
     // markers under the time in ms they were ordered at.
     EffectMap effects;
+    // The stream the effects' particles draw their spread from: a match of its own starts it
+    // afresh, so two matches fed alike spawn alike.
     ParticleRandom random;
     uint64_t ownUnitId = 0;
     bool hasOwnUnit = false;

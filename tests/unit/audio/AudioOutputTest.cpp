@@ -4,7 +4,7 @@
 #include "audio/WaveFile.h"
 #include "audio/al/AlOutput.h"
 
-#include "unit/audio/WaveFixtures.h"
+#include "support/WaveFixtures.h"
 
 #include <gtest/gtest.h>
 

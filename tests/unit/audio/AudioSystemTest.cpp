@@ -1,8 +1,8 @@
 // The audio system on OpenAL Soft's null output: starting, failing, finishing and volume.
 #include "audio/AudioSystem.h"
 
-#include "unit/audio/NullAudioTest.h"
-#include "unit/audio/WaveFixtures.h"
+#include "support/NullAudioTest.h"
+#include "support/WaveFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "audio/SoundEffects.h"
 #include "audio/al/AlOutput.h"
 
-#include "unit/audio/NullAudioTest.h"
-#include "unit/audio/WaveFixtures.h"
+#include "support/NullAudioTest.h"
+#include "support/WaveFixtures.h"
 
 #include <gtest/gtest.h>
 

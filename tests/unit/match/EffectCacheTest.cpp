@@ -2,6 +2,7 @@
 // its own buffers, the sound from the effect kind's row, and files that fail failing each time.
 #include "game/ClientContent.h"
 #include "match/EffectCache.h"
+#include "support/GameArchives.h"
 #include "unit/match/MatchSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,7 @@ protected:
     void SetUp() override
     {
         Testing::MountMatchAssets(assets); // the move marker and Effects/test\burst.pts
-        ::testing::internal::CaptureStdout();
-        assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/Persons/ChessPerson.pak");
-        ::testing::internal::GetCapturedStdout();
+        Testing::MountGameArchives(assets, {"Persons/ChessPerson.pak"});
     }
 
     AssetManager assets;

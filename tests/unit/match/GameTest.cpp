@@ -3,11 +3,12 @@
 //
 // Sections: the fixture (server, clock, handler), playback of frames, orders and casts, camera
 // and cooldowns, the HUD, without a connection, on the game's own archives.
+#include "match/Game.h"
 #include "match/ParticleSystem.h"
 #include "states/CLoadingState.h"
-#include "match/Game.h"
 #include "support/EnetTestServer.h"
 #include "support/FakeHandler.h"
+#include "support/GameArchives.h"
 #include "unit/match/MatchSupport.h"
 
 #include <gmock/gmock.h>
@@ -817,10 +818,7 @@ TEST_F(GameTest, WithoutAConnectionOnlyConnectingIsShown)
 TEST_F(GameTest, RunsOnTheGameArchives)
 {
     AssetManager gameAssets;
-    ::testing::internal::CaptureStdout();
-    for (const char* archive : CLoadingState::kArchives)
-        gameAssets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
-    ::testing::internal::GetCapturedStdout();
+    MountGameArchives(gameAssets, CLoadingState::kArchives);
     handler.assets = &gameAssets;
 
     Game match(ConnectedNetwork(), &handler, 1280, 720, Services());

@@ -8,6 +8,7 @@
 #include "match/MatchScene.h"
 #include "match/MatchSounds.h"
 #include "match/Picking.h"
+#include "support/GameArchives.h"
 #include "unit/match/MatchSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,9 +57,7 @@ class MatchSounds : public testing::Test {
 protected:
     void SetUp() override
     {
-        testing::internal::CaptureStdout();
-        assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/Persons/ChessPerson.pak");
-        testing::internal::GetCapturedStdout();
+        Testing::MountGameArchives(assets, {"Persons/ChessPerson.pak"});
         scene.SetOwnUnit(2);
         Spawn(1, 1, 0, 100.0f, 200.0f);  // a tower of team 0
         Spawn(2, 2, 0, -50.0f, 30.0f);   // the own champion, team 0

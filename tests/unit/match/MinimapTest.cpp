@@ -10,6 +10,7 @@
 #include "render/Image.h"
 #include "render/RecordingDevice.h"
 #include "render/Renderer.h"
+#include "support/GameArchives.h"
 #include "support/TestBitmaps.h"
 #include "unit/render/TestImages.h"
 #include "PakWriter.h"
@@ -398,9 +399,7 @@ TEST(MinimapPicture, IsLoadedOnceOrMissingWithOneLine)
 TEST(MinimapPicture, GameMapsPictureMatchesTheClientsMapping)
 {
     AssetManager assets;
-    testing::internal::CaptureStdout();
-    assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/Maps/Map1.pak");
-    testing::internal::GetCapturedStdout();
+    Testing::MountGameArchives(assets, {"Maps/Map1.pak"});
     NavMesh mesh;
     mesh.Load(assets.LoadAssetLines("Maps/map1\\map1.nvm"));
     const MapExtent extent = MapExtentOf(mesh);

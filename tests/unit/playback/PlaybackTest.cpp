@@ -14,6 +14,7 @@
 #include "states/CLoadingState.h"
 #include "support/EnetTestServer.h"
 #include "support/FakeHandler.h"
+#include "support/GameArchives.h"
 
 #include <gtest/gtest.h>
 
@@ -69,9 +70,7 @@ std::optional<uint64_t> UnitOf(const Message& m)
 Server::Pathfinder LoadGameMapPaths()
 {
     AssetManager assets;
-    ::testing::internal::CaptureStdout(); // the archive's table listing
-    assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/Maps/Map1.pak");
-    ::testing::internal::GetCapturedStdout();
+    Testing::MountGameArchives(assets, {"Maps/Map1.pak"});
     NavMesh mesh;
     mesh.Load(assets.LoadAssetLines("Maps/map1\\map1.nvm"));
     return Server::Pathfinder(BuildNavGrid(mesh));
@@ -380,10 +379,7 @@ protected:
 
     void SetUp() override
     {
-        ::testing::internal::CaptureStdout();
-        for (const char* archive : CLoadingState::kArchives)
-            assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
-        ::testing::internal::GetCapturedStdout();
+        Testing::MountGameArchives(assets, CLoadingState::kArchives);
         handler.assets = &assets;
     }
 

@@ -6,7 +6,7 @@
 #include "audio/ComponentRegistry.h"
 #include "audio/SoundEffects.h"
 
-#include "unit/audio/WaveFixtures.h"
+#include "support/WaveFixtures.h"
 
 #include <gtest/gtest.h>
 
