@@ -8,11 +8,11 @@
 #include "FuzzScene.h"
 #include "PakWriter.h"
 #include "app/IClientState.h"
+#include "game/ClientContent.h"
 #include "match/Game.h"
 #include "net/ClientNetworkManager.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -31,7 +31,7 @@ public:
         MountSmallNavMesh();
         MountGameArchives(assets, gameDir);
         renderer = MakeRecordingRenderer();
-        renderer->LoadRenderables(&assets);
+        renderer->LoadRenderables(&assets, RenderableList::From(kBitmaps, kTextures, kModels));
     }
 
     // One match from the start. A handler or playback that throws ends the client's run with
@@ -41,8 +41,7 @@ public:
     void Play(std::span<const uint8_t> input)
     {
         now = 1000;
-        std::srand(1); // particle spawns
-        ParticleSpawnAccumulator() = 0.0;
+        ParticleSpawnAccumulator() = 0.0; // particle spawns; each match has its own random stream
 
         auto* network = new ClientNetworkManager(NullStream(), NullStream());
         network->ConnectOffline();

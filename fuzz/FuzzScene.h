@@ -9,7 +9,6 @@
 #include "render/Renderer.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -50,19 +49,20 @@ inline std::unique_ptr<Renderer> MakeRecordingRenderer()
 }
 
 // The effect as the match plays one: its buffers made, then `frames` updates of 16 ms, each
-// drawn. Particles spawn from rand() and the program-wide spawn accumulator, both reset here
-// so that an input plays the same way every time.
+// drawn. Particles spawn from a random stream of their own and the program-wide spawn
+// accumulator, reset here, so that an input plays the same way every time.
 inline void PlayEffect(Renderer& renderer, std::unique_ptr<ParticleSystem> effect, int frames = 20)
 {
-    std::srand(1);
+    ParticleRandom random;
     ParticleSpawnAccumulator() = 0.0;
     effect->CreateBuffers(renderer.GetGraphicsContext());
-    SceneMap scene;
-    scene.emplace(1, std::move(effect));
+    const UnitMap units;
+    EffectMap effects;
+    ParticleSystem& played = *effects.emplace(1, std::move(effect)).first->second;
     for (int frame = 0; frame < frames; ++frame) {
         renderer.BeginFrame();
-        scene.at(1)->Update(16.0f);
-        DrawScene(renderer, scene);
+        played.Update(16.0f, random);
+        DrawScene(renderer, units, effects);
         renderer.EndFrame();
     }
 }

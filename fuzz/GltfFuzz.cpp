@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     renderer->BeginFrame();
     try {
-        renderer->DrawMap();
+        renderer->DrawMap("map1");
         ModelInstance unit{"map1", {100.0f, 0.0f, -100.0f}, {0.0f, 90.0f, 0.0f}, "", 0.0f};
         renderer->DrawModel(unit);
         for (const auto& [name, clip] : model->animations) {

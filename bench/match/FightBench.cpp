@@ -8,6 +8,7 @@
 // BM_ClearAndPresent is the reference in the same run and window. Needs a display.
 #include "Simulation.h"
 #include "assets/AssetManager.h"
+#include "game/ClientContent.h"
 #include "match/Game.h"
 #include "match/ParticleSystem.h"
 #include "navmesh/NavMesh.h"
@@ -60,7 +61,8 @@ Setup* GetSetup()
         std::streambuf* saved = std::cout.rdbuf(quiet.rdbuf());
         for (const char* archive : CLoadingState::kArchives)
             made->assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
-        made->window->renderer->LoadRenderables(&made->assets);
+        const RenderableList game = RenderableList::From(kBitmaps, kTextures, kModels);
+        made->window->renderer->LoadRenderables(&made->assets, game);
         std::cout.rdbuf(saved);
         return made;
     }();
@@ -175,19 +177,17 @@ void BM_FightFrames(benchmark::State& state)
                 frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
                 if (slowLog) {
                     size_t effects = 0, particles = 0;
-                    for (const auto& [id, object] : game.Scene()) {
-                        if (const auto* effect = dynamic_cast<const ParticleSystem*>(object.get())) {
-                            ++effects;
-                            for (const auto& emitter : effect->emitters)
-                                particles += emitter->particles.size();
-                        }
+                    for (const auto& [key, effect] : game.Effects()) {
+                        ++effects;
+                        for (const auto& emitter : effect->emitters)
+                            particles += emitter->particles.size();
                     }
                     std::fprintf(slowLog, "frame %d: %.1f ms, %zu objects, %zu effects, %zu particles\n", frame,
-                                 frameMs.back(), game.Scene().size(), effects, particles);
+                                 frameMs.back(), game.Units().size() + effects, effects, particles);
                 }
             }
         }
-        shownAtEnd = game.Scene().size();
+        shownAtEnd = game.Units().size() + game.Effects().size();
         if (slowLog)
             std::fclose(slowLog);
         if (!network->IsConnected())

@@ -134,7 +134,7 @@ void RunMatch(benchmark::State& state, bool draw)
         frame();
     for (auto _ : state)
         frame();
-    state.counters["objects"] = static_cast<double>(game.Scene().size());
+    state.counters["objects"] = static_cast<double>(game.Units().size() + game.Effects().size());
 }
 
 // Discards whatever is written to it.

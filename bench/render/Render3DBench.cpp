@@ -31,7 +31,7 @@ void LoadGame(Renderer& renderer)
 {
     std::ostringstream quiet;
     std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
-    renderer.LoadRenderablesFrom(TestAssets::GameAssets());
+    renderer.LoadRenderablesFrom(TestAssets::GameAssets(), TestAssets::GameRenderables());
     std::cout.rdbuf(old);
 }
 
@@ -185,7 +185,7 @@ void BM_ChampionFrame(benchmark::State& state)
         setup->window->PollEvents();
         renderer.BeginFrame();
         renderer.UpdateCamera();
-        renderer.DrawMap();
+        renderer.DrawMap("map1");
         const auto start = std::chrono::steady_clock::now();
         for (GameObject& unit : units)
             DrawObject(renderer, &unit);
@@ -235,9 +235,9 @@ void BM_ParticleFrame(benchmark::State& state)
         setup->window->PollEvents();
         renderer.BeginFrame();
         renderer.UpdateCamera();
-        renderer.DrawMap();
+        renderer.DrawMap("map1");
         for (auto& system : systems)
-            DrawObject(renderer, system.get());
+            DrawEffect(renderer, *system);
         renderer.EndFrame();
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

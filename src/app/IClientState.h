@@ -11,6 +11,7 @@ namespace Dravo {
 class Renderer;
 class AssetManager;
 class ClientNetworkManager;
+class SoundEffects;
 
 class IClientState;
 
@@ -40,6 +41,8 @@ public:
     virtual void SetHandCursor() = 0;
     virtual Renderer* GetRenderer() = 0;
     virtual AssetManager* GetAssetManager() = 0;
+    // The sound effects of the run (clicks, the match's sounds); null plays nothing.
+    virtual SoundEffects* GetSoundEffects() { return nullptr; }
 };
 
 // Base of every screen. Key codes and mouse buttons are those of app/KeyCodes.h.

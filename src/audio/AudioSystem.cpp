@@ -17,13 +17,13 @@ constexpr float kQuietMargin = 1.25f;
 
 } // namespace
 
-AudioSystem::AudioSystem() = default;
+AudioSystem::AudioSystem(ComponentRegistry& registry) : registry(registry) {}
 
 AudioSystem::~AudioSystem()
 {
     // Components outlive the system in the registry: drop the pointers to voices that are
     // about to go, so nothing reaches a released voice later.
-    for (auto& [entity, component] : ComponentRegistry::GetComponentArray<AudioComponent>()) {
+    for (auto& [entity, component] : registry.GetComponentArray<AudioComponent>()) {
         auto it = voices.find(entity);
         if (it != voices.end() && component.voice == it->second.voice.get())
             component.voice = nullptr;
@@ -52,7 +52,7 @@ void AudioSystem::SetSoundSource(SoundSource source)
 
 void AudioSystem::Update()
 {
-    ComponentArray<AudioComponent>& components = ComponentRegistry::GetComponentArray<AudioComponent>();
+    ComponentArray<AudioComponent>& components = registry.GetComponentArray<AudioComponent>();
     if (!output) {
         // Nobody else removes fire-and-forget requests: without a device they would pile up.
         for (Entity entity : components.Entities())
@@ -61,7 +61,7 @@ void AudioSystem::Update()
         return;
     }
     ReleaseOrphanVoices(components);
-    if (const AudioListener* placed = ComponentRegistry::GetComponentArray<AudioListener>().Find(kListenerEntity)) {
+    if (const AudioListener* placed = registry.GetComponentArray<AudioListener>().Find(kListenerEntity)) {
         std::copy(placed->position, placed->position + 3, listener);
         output->SetListenerPosition(listener);
     }
@@ -133,7 +133,7 @@ AudioSystem::StartResult AudioSystem::Start(Entity entity, AudioComponent& compo
     const Placement placement = PlacementOf(component);
     const float audible = Audible(placement);
     if (voices.size() >= kMaxVoices
-        && !MakeRoom(audible, ComponentRegistry::GetComponentArray<AudioComponent>()))
+        && !MakeRoom(audible, registry.GetComponentArray<AudioComponent>()))
         return StartResult::Skipped;
     const float gain = submixGain * placement.gain;
     // A voice that cannot start is released here with its buffer.
@@ -245,18 +245,18 @@ float AudioSystem::GetMasterVolume() const
 
 bool AudioSystem::IsPlaying(Entity entity) const
 {
-    const AudioComponent* component = ComponentRegistry::GetComponentArray<AudioComponent>().Find(entity);
+    const AudioComponent* component = registry.GetComponentArray<AudioComponent>().Find(entity);
     if (!component || !component->started)
         return false;
     auto it = voices.find(entity);
     return it != voices.end() && component->voice == it->second.voice.get() && it->second.voice->IsPlaying();
 }
 
-bool AttachSound(Entity entity, std::string path)
+bool AttachSound(ComponentRegistry& registry, Entity entity, std::string path)
 {
     AudioComponent component;
     component.path = std::move(path);
-    return ComponentRegistry::GetComponentArray<AudioComponent>().Add(entity, std::move(component));
+    return registry.GetComponentArray<AudioComponent>().Add(entity, std::move(component));
 }
 
 } // namespace Dravo

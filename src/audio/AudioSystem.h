@@ -28,7 +28,8 @@ public:
     // among those about as quiet, the oldest (see MakeRoom).
     static constexpr size_t kMaxVoices = 24;
 
-    AudioSystem();
+    // Plays the components of `components` (not owned; outlives the system).
+    explicit AudioSystem(ComponentRegistry& components);
     ~AudioSystem() override;
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
@@ -95,6 +96,7 @@ private:
     // Releases voices whose component was removed or replaced without finishing.
     void ReleaseOrphanVoices(ComponentArray<AudioComponent>& components);
 
+    ComponentRegistry& registry;
     std::unique_ptr<AlOutput> output;
     SoundSource soundSource;
     std::map<std::string, std::optional<WaveSound>> bank; // decoded assets, by name
@@ -109,8 +111,9 @@ private:
     std::map<Entity, Voice> voices;
 };
 
-// Attaches a sound request for the WAV file at path to the entity; the audio system starts
-// it at its next Update. False when the entity already has an AudioComponent.
-bool AttachSound(Entity entity, std::string path);
+// Attaches a sound request for the WAV file at path to the entity in `components`; the audio
+// system reading them starts it at its next Update. False when the entity already has an
+// AudioComponent.
+bool AttachSound(ComponentRegistry& components, Entity entity, std::string path);
 
 } // namespace Dravo

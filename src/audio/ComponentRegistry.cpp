@@ -1,19 +1,11 @@
-// The one registry of the process and its type-independent operations.
+// The registry's type-independent operations.
 #include "audio/ComponentRegistry.h"
 
 namespace Dravo {
 
-ComponentRegistry& ComponentRegistry::Instance()
-{
-    // Process-wide: built on first use (at the latest when the first system runs) and
-    // destroyed at exit, after the Client and its audio system are gone.
-    static ComponentRegistry registry;
-    return registry;
-}
-
 void ComponentRegistry::EntityDestroyed(Entity entity)
 {
-    for (auto& entry : Instance().arrays)
+    for (auto& entry : arrays)
         entry.second->EntityDestroyed(entity);
 }
 

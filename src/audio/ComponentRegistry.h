@@ -1,4 +1,5 @@
-// The process-wide component registry: one ComponentArray per component type.
+// A component registry: one ComponentArray per component type. The Client owns the one the
+// game uses; the AudioSystem reads it and the sound effects write to it.
 #pragma once
 #include "audio/ComponentArray.h"
 
@@ -13,11 +14,12 @@ namespace Dravo {
 // Main thread only: neither the registry nor the arrays take a lock.
 class ComponentRegistry {
 public:
-    // The array of component type T, created empty on first use and kept until exit.
+    // The array of component type T, created empty on first use and kept as long as the
+    // registry.
     template <typename T>
-    static ComponentArray<T>& GetComponentArray()
+    ComponentArray<T>& GetComponentArray()
     {
-        std::unique_ptr<IComponentArray>& slot = Instance().arrays[std::type_index(typeid(T))];
+        std::unique_ptr<IComponentArray>& slot = arrays[std::type_index(typeid(T))];
         if (!slot)
             slot = std::make_unique<ComponentArray<T>>();
         return static_cast<ComponentArray<T>&>(*slot);
@@ -25,17 +27,15 @@ public:
 
     // The entities that have a T, ascending: a snapshot, unaffected by later changes.
     template <typename T>
-    static std::vector<Entity> EntitiesWith()
+    std::vector<Entity> EntitiesWith()
     {
         return GetComponentArray<T>().Entities();
     }
 
     // Removes the entity's components of every registered type.
-    static void EntityDestroyed(Entity entity);
+    void EntityDestroyed(Entity entity);
 
 private:
-    static ComponentRegistry& Instance();
-
     // Keyed by the type itself rather than by a hash of it, so two types can never
     // share (and miscast) one array.
     std::map<std::type_index, std::unique_ptr<IComponentArray>> arrays;

@@ -7,50 +7,44 @@
 
 namespace Dravo {
 
-namespace {
+struct SoundEffects::Request {
+    const char* asset;
+    bool positional = false;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+};
 
-Entity Attach(AudioComponent component)
+Entity SoundEffects::Attach(const Request& request)
 {
-    static Entity next = kFirstSoundEntity;
-    ComponentArray<AudioComponent>& components = ComponentRegistry::GetComponentArray<AudioComponent>();
+    AudioComponent component;
+    component.asset = request.asset;
+    component.oneShot = true;
+    component.positional = request.positional;
+    for (int i = 0; i < 3; ++i)
+        component.position[i] = request.position[i];
+    ComponentArray<AudioComponent>& array = components.GetComponentArray<AudioComponent>();
     // Entities of sounds that played out are free again; one still playing is skipped.
     for (Entity tries = 0; tries <= kLastSoundEntity - kFirstSoundEntity; ++tries) {
         const Entity entity = next;
         next = next == kLastSoundEntity ? kFirstSoundEntity : next + 1;
-        if (components.Add(entity, component))
+        if (array.Add(entity, component))
             return entity;
     }
     return 0;
 }
 
-AudioComponent OneShot(const char* asset)
+Entity SoundEffects::PlaySound(const char* asset)
 {
-    AudioComponent component;
-    component.asset = asset;
-    component.oneShot = true;
-    return component;
+    return Attach({asset});
 }
 
-} // namespace
-
-Entity PlaySound(const char* asset)
+Entity SoundEffects::PlaySoundAt(const char* asset, float x, float y, float z)
 {
-    return Attach(OneShot(asset));
+    return Attach({asset, true, {x, y, z}});
 }
 
-Entity PlaySoundAt(const char* asset, float x, float y, float z)
+void SoundEffects::SetListenerPosition(float x, float y, float z)
 {
-    AudioComponent component = OneShot(asset);
-    component.positional = true;
-    component.position[0] = x;
-    component.position[1] = y;
-    component.position[2] = z;
-    return Attach(std::move(component));
-}
-
-void SetListenerPosition(float x, float y, float z)
-{
-    ComponentArray<AudioListener>& listeners = ComponentRegistry::GetComponentArray<AudioListener>();
+    ComponentArray<AudioListener>& listeners = components.GetComponentArray<AudioListener>();
     listeners.Remove(kListenerEntity);
     AudioListener listener;
     listener.position[0] = x;

@@ -5,6 +5,8 @@
 #include "app/Settings.h"
 #include "assets/AssetManager.h"
 #include "audio/AudioSystem.h"
+#include "audio/ComponentRegistry.h"
+#include "audio/SoundEffects.h"
 #include "states/CLoadingState.h"
 
 #include <functional>
@@ -60,6 +62,7 @@ public:
     void SetHandCursor() override;
     Renderer* GetRenderer() override;
     AssetManager* GetAssetManager() override;
+    SoundEffects* GetSoundEffects() override { return &sounds; }
 
     // For tests: the current screen (null once the player quit) and the settings.
     IClientState* CurrentState() const { return currentState.get(); }
@@ -76,9 +79,12 @@ private:
     void ApplyPendingState();
 
     // Declared in reverse order of destruction: the current state goes first, then the
-    // renderer, the window, the asset manager, the audio system and the settings.
+    // renderer, the window, the asset manager, the sound effects, the audio system, the
+    // components they share and the settings.
     Settings settings;
-    AudioSystem audio;
+    ComponentRegistry audioComponents;
+    AudioSystem audio{audioComponents};
+    SoundEffects sounds{audioComponents};
     AssetManager assets;
     std::unique_ptr<Window> window;
     std::unique_ptr<RenderSurface> surface;

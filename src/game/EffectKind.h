@@ -1,6 +1,6 @@
 // The kinds of particle effect the match shows, each with the particle system file that draws
 // it. The server names an effect by its file on the wire; the client finds the kind from it.
-// What an effect sounds like is the client's table (match/EffectContent.h).
+// What an effect sounds like is the client's table (game/ClientContent.h).
 #pragma once
 #include <array>
 #include <optional>

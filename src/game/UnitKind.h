@@ -1,5 +1,5 @@
 // The kinds of unit the server spawns, as the spawn message names them. What a kind looks and
-// sounds like is the client's table (match/UnitContent.h); what it does is the server's
+// sounds like is the client's table (game/ClientContent.h); what it does is the server's
 // (server/Tables.h). A new kind is a new value here and a row in each of those tables.
 #pragma once
 #include <array>

@@ -1,5 +1,6 @@
 #include "match/DrawScene.h"
 
+#include "game/ClientContent.h"
 #include "match/ParticleSystem.h"
 #include "render/Renderer.h"
 
@@ -20,6 +21,8 @@ float QuadCornerReach()
     }
     return reach;
 }
+
+} // namespace
 
 void DrawEffect(Renderer& renderer, const ParticleSystem& system)
 {
@@ -44,16 +47,10 @@ void DrawEffect(Renderer& renderer, const ParticleSystem& system)
     }
 }
 
-} // namespace
-
 void DrawObject(Renderer& renderer, const GameObject* object)
 {
     if (!object)
         return;
-    if (const auto* system = dynamic_cast<const ParticleSystem*>(object)) {
-        DrawEffect(renderer, *system);
-        return;
-    }
     ModelInstance model;
     model.renderable = object->renderableName;
     model.position = {object->position[0], object->position[1], object->position[2]};
@@ -63,11 +60,17 @@ void DrawObject(Renderer& renderer, const GameObject* object)
     renderer.DrawModel(model);
 }
 
-void DrawScene(Renderer& renderer, const SceneMap& scene)
+void DrawScene(Renderer& renderer, const UnitMap& units, const EffectMap& effects)
 {
-    renderer.DrawMap();
-    for (const auto& [key, object] : scene)
-        DrawObject(renderer, object.get());
+    renderer.DrawMap(kMapModel.name);
+    auto effect = effects.begin();
+    for (const auto& [id, unit] : units) {
+        for (; effect != effects.end() && effect->first <= id; ++effect)
+            DrawEffect(renderer, *effect->second);
+        DrawObject(renderer, unit.get());
+    }
+    for (; effect != effects.end(); ++effect)
+        DrawEffect(renderer, *effect->second);
 }
 
 } // namespace Dravo

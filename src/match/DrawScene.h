@@ -2,15 +2,21 @@
 // model posed by its clip, and each particle system's emitters.
 #pragma once
 #include "match/GameObject.h"
+#include "match/ParticleSystem.h"
 
 namespace Dravo {
 
 class Renderer;
 
-// A particle system draws each of its emitters; any other object its model. Null draws nothing.
+// A unit's model posed by its clip. Null draws nothing.
 void DrawObject(Renderer& renderer, const GameObject* object);
+// Each emitter of the effect.
+void DrawEffect(Renderer& renderer, const ParticleSystem& effect);
 
-// The map, then every object in key order.
-void DrawScene(Renderer& renderer, const SceneMap& scene);
+// The map's model, then the units and effects in one ascending order of their keys (an effect
+// before a unit under an equal key): server effects, keyed by frame counts, come before the
+// units' server ids and move markers, keyed by the clock's milliseconds, after them. Effects
+// blend over what is drawn before them, so this order is part of what the player sees.
+void DrawScene(Renderer& renderer, const UnitMap& units, const EffectMap& effects);
 
 } // namespace Dravo

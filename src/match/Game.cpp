@@ -4,6 +4,7 @@
 #include "app/KeyCodes.h"
 #include "assets/AssetManager.h"
 #include "audio/SoundEffects.h"
+#include "game/ClientContent.h"
 #include "match/DrawScene.h"
 #include "match/MatchSounds.h"
 #include "render/Renderer.h"
@@ -48,11 +49,12 @@ Game::Game(std::unique_ptr<ClientNetworkManager> network, IClientStateHandler* h
            int32_t height, GameServices services)
     : IClientState(handler, width, height),
       network(std::move(network)),
+      sounds(handler->GetSoundEffects()),
       clock(services.clock ? std::move(services.clock) : MatchClock(CurrentTimeMs)),
       out(services.out ? *services.out : std::cout),
       err(services.err ? *services.err : std::cerr),
       choices(services.choices ? *services.choices : RunMatchChoices()),
-      scene(RequireAssets(handler), GraphicsOf(services, handler), out, err),
+      scene(RequireAssets(handler), GraphicsOf(services, handler), sounds, out, err),
       input(*handler, *this->network, scene, *handler->GetRenderer(), clock, &minimap),
       hud(*handler),
       watchOnly(services.watchOnly),
@@ -66,7 +68,8 @@ Game::Game(std::unique_ptr<ClientNetworkManager> network, IClientStateHandler* h
     if (services.record)
         RecordEveryPacket(std::move(services.record));
     this->network->Initialize(&handlers);
-    PlaySound(Sounds::kMatchStart);
+    if (sounds)
+        sounds->PlaySound(Sounds::kMatchStart);
 }
 
 // Scene objects, frames and messages go with the match; the network manager, destroyed with
@@ -158,7 +161,7 @@ void Game::Update(float frameTimeMs)
     }
     scene.Update(matchMs);
     input.UpdateCamera(frameTimeMs);
-    PlaceListenerAtCamera(input.CameraPosition(), width, height);
+    PlaceListenerAtCamera(sounds, input.CameraPosition(), width, height);
 }
 
 // After the match end the server lets the players go: that is the way back to the main menu.
@@ -187,7 +190,7 @@ void Game::Render(Renderer* target)
     }
     const float* eye = input.CameraPosition();
     std::copy(eye, eye + 3, target->camera.position);
-    DrawScene(*target, scene.Objects());
+    DrawScene(*target, scene.Units(), scene.Effects());
     DrawInterface(target);
 }
 
@@ -196,7 +199,7 @@ void Game::DrawInterface(Renderer* target)
     const HudInputs inputs{frames.FramesApplied(), input.MouseX(), input.MouseY(), input.IsCameraLocked(),
                            minimap.Contains(input.MouseX(), input.MouseY(), width, height)};
     hud.Draw(*target, scene, inputs, width, height);
-    minimap.Draw(*target, scene.Objects(), scene.OwnUnit(), width, height);
+    minimap.Draw(*target, scene.Units(), scene.OwnUnit(), width, height);
     if (choices.statsPanel)
         DrawStatsPanel(*target, StatsPanelLines(stats.Figures(), network->RoundTripMs(), frames.Waiting()));
 }

@@ -87,7 +87,8 @@ public:
     void SetPlaybackRate(float rate) { playbackRate = rate; }
 
     // Read-only views for tools and tests.
-    const SceneMap& Scene() const { return scene.Objects(); }
+    const UnitMap& Units() const { return scene.Units(); }
+    const EffectMap& Effects() const { return scene.Effects(); }
     const PacketHandlerTable& Handlers() const { return handlers; }
     const float* CameraPosition() const { return input.CameraPosition(); }
     uint64_t FramesApplied() const { return frames.FramesApplied(); }
@@ -113,6 +114,7 @@ private:
     void RecordEveryPacket(std::function<void(std::span<const uint8_t>, int64_t)> record);
 
     std::unique_ptr<ClientNetworkManager> network;
+    SoundEffects* sounds; // the handler's; null plays nothing
     MatchClock clock;
     std::ostream& out;
     std::ostream& err;

@@ -1,5 +1,8 @@
 #include "match/GameObject.h"
 
+#include "game/ClientContent.h"
+
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -22,49 +25,30 @@ void SwitchAnimation(GameObject& object, const std::string& name)
 }
 
 // ---------------------------------------------------------------------------------------
-// Prefabs
+// Spawning
 
-namespace {
-
-struct Prefab {
-    const char* renderableName;
-    uint32_t health;
-    uint32_t maxHealth;
-    bool targetable;
-    bool hasNameplate;
-};
-
-// Indexed by the spawn packet's prefab kind.
-constexpr Prefab kPrefabs[] = {
-    {"", 50, 100, false, false},               // 0: invisible marker
-    {"tower", 50, 100, true, false},           // 1
-    {"football_person", 50, 100, true, true},  // 2: champion
-    {"missile", 50, 100, false, true},         // 3
-    {"minion", 10, 10, true, false},           // 4
-};
-
-} // namespace
-
-bool Spawn(SceneMap& scene, uint64_t id, uint64_t kind, int32_t team, const float position[3], std::ostream& err)
+bool Spawn(UnitMap& units, uint64_t id, uint64_t wireKind, int32_t team, const float position[3], std::ostream& err)
 {
-    if (scene.contains(id))
+    if (units.contains(id))
         return false;
-    if (kind >= std::size(kPrefabs)) {
+    const std::optional<UnitKind> kind = FindUnitKind(wireKind);
+    if (!kind) {
         err << "Received spawn message for prefab that does not exist" << std::endl;
         return false;
     }
-    const Prefab& prefab = kPrefabs[kind];
-    auto object = std::make_unique<GameObject>();
-    object->id = id;
-    object->renderableName = prefab.renderableName;
-    object->health = prefab.health;
-    object->maxHealth = prefab.maxHealth;
-    object->targetable = prefab.targetable;
-    object->hasNameplate = prefab.hasNameplate;
-    object->team = team;
+    const UnitContent& content = ContentOf(*kind);
+    auto unit = std::make_unique<GameObject>();
+    unit->id = id;
+    unit->kind = *kind;
+    unit->renderableName = content.look.model;
+    unit->health = content.health;
+    unit->maxHealth = content.maxHealth;
+    unit->targetable = content.targetable;
+    unit->hasNameplate = content.hasNameplate;
+    unit->team = team;
     for (int i = 0; i < 3; ++i)
-        object->position[i] = position[i];
-    scene.emplace(id, std::move(object));
+        unit->position[i] = position[i];
+    units.emplace(id, std::move(unit));
     return true;
 }
 

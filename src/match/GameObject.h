@@ -1,6 +1,8 @@
 // Scene objects of the match: units, buildings, missiles and (derived) particle effects, and
-// the prefab kinds the server spawns.
+// spawning a unit of a kind as the client's content table has it.
 #pragma once
+#include "game/UnitKind.h"
+
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -20,11 +22,12 @@ class GameObject {
 public:
     virtual ~GameObject() = default;
     // Advances the animation by dt milliseconds.
-    virtual void Update(float dt);
+    void Update(float dt);
     // Starts `name` from time 0.
-    virtual void SetAnimation(const std::string& name, bool loop);
+    void SetAnimation(const std::string& name, bool loop);
 
     uint64_t id = 0; // server unit id
+    UnitKind kind = UnitKind::Marker;       // what it is: its look, sounds and minimap mark
     uint32_t health = 0;
     uint32_t maxHealth = 0;
     float position[3] = {0.0f, 0.0f, 0.0f};
@@ -38,14 +41,15 @@ public:
     AnimationState animation;
 };
 
-// The match's scene: key -> object, iterated in ascending key order. Keys are unit ids, the
-// applied-frame count for server effects and the time in milliseconds for move markers.
-using SceneMap = std::map<uint64_t, std::unique_ptr<GameObject>>;
+// The match's units by server unit id, iterated in ascending id order. Effects live apart
+// (MatchScene::Effects), so any id the server gives is a unit's.
+using UnitMap = std::map<uint64_t, std::unique_ptr<GameObject>>;
 
-// Creates the unit of prefab `kind` (0..4) under `id`. An id already present is left alone
-// (returns false); an unknown kind writes "Received spawn message for prefab that does not
-// exist" to `err` and returns false.
-bool Spawn(SceneMap& scene, uint64_t id, uint64_t kind, int32_t team, const float position[3], std::ostream& err);
+// Creates the unit of the kind the spawn message names (`wireKind`, the UnitKind values) under
+// `id`, as its row of the content table has it. An id already present is left alone (returns
+// false); a value no kind has writes "Received spawn message for prefab that does not exist"
+// to `err` and returns false.
+bool Spawn(UnitMap& units, uint64_t id, uint64_t wireKind, int32_t team, const float position[3], std::ostream& err);
 
 // Sets the clip, looping, only when its name differs from the current one, so a running clip
 // keeps its time.

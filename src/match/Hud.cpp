@@ -67,13 +67,14 @@ Hud::Hud(IClientStateHandler& handler) : handler(handler)
     continueButton.text = "Continue";
     continueButton.color = {0.4f, 0.4f, 0.4f};
     continueButton.onClick = [this] { this->handler.GoToMainMenu(); };
+    continueButton.SetSounds(handler.GetSoundEffects());
 }
 
 void Hud::Draw(Renderer& target, const MatchScene& scene, const HudInputs& inputs, int32_t width, int32_t height)
 {
-    for (const auto& [key, object] : scene.Objects())
-        if (object->targetable)
-            DrawOverlay(target, *object, width, height, scene.OwnTeam());
+    for (const auto& [id, unit] : scene.Units())
+        if (unit->targetable)
+            DrawOverlay(target, *unit, width, height, scene.OwnTeam());
 
     const int32_t cx = width / 2;
     const int32_t h = height;

@@ -1,6 +1,7 @@
 #include "match/MatchScene.h"
 
 #include "audio/SoundEffects.h"
+#include "game/ClientContent.h"
 #include "match/MatchSounds.h"
 #include "match/ParticleSystem.h"
 
@@ -13,8 +14,6 @@ using namespace Networking;
 
 namespace {
 
-constexpr const char* kMoveMarker = "UI/MoveTo\\move_to.pts";
-
 // Only a frame applied in full (alpha 1) spawns, removes, attacks, starts effects and sets
 // stats and cooldowns; a partial step only moves units.
 bool IsWhole(float alpha)
@@ -24,15 +23,16 @@ bool IsWhole(float alpha)
 
 } // namespace
 
-MatchScene::MatchScene(AssetManager& assets, IGraphicsContext* graphics, std::ostream& out, std::ostream& err)
-    : assets(assets), graphics(graphics), out(out), err(err)
+MatchScene::MatchScene(AssetManager& assets, IGraphicsContext* graphics, SoundEffects* sounds, std::ostream& out,
+                       std::ostream& err)
+    : effectCache(assets), graphics(graphics), sounds(sounds), out(out), err(err)
 {
 }
 
 GameObject* MatchScene::FindObject(uint64_t id) const
 {
-    const auto found = objects.find(id);
-    return found == objects.end() ? nullptr : found->second.get();
+    const auto found = units.find(id);
+    return found == units.end() ? nullptr : found->second.get();
 }
 
 void MatchScene::SetOwnUnit(uint64_t id)
@@ -57,14 +57,12 @@ GameObject* MatchScene::OwnUnit() const
 
 GameObject* MatchScene::FindUnitOnRay(const Ray& ray, const std::function<bool(const GameObject&)>& accept) const
 {
-    for (const auto& [key, object] : objects) {
-        if (dynamic_cast<const ParticleSystem*>(object.get()))
-            continue;
-        const Float3 centre{object->position[0], kHitSphereHeight, object->position[2]};
+    for (const auto& [id, unit] : units) {
+        const Float3 centre{unit->position[0], kHitSphereHeight, unit->position[2]};
         if (!HitsSphere(ray, centre, kHitSphereRadius))
             continue;
-        if (!accept || accept(*object))
-            return object.get();
+        if (!accept || accept(*unit))
+            return unit.get();
     }
     return nullptr;
 }
@@ -82,12 +80,12 @@ void MatchScene::ApplyFrame(const ServerFrame& frame, float alpha, uint64_t fram
 void MatchScene::ApplySpawn(const SpawnPacket& spawn, float)
 {
     const float position[3] = {spawn.x, spawn.y, spawn.z};
-    if (!Spawn(objects, spawn.unitId, spawn.kind, spawn.team, position, err))
+    if (!Spawn(units, spawn.unitId, spawn.kind, spawn.team, position, err))
         return;
     if (hasOwnUnit && spawn.unitId == ownUnitId)
         NoteOwnUnitAppeared();
-    if (const GameObject* unit = FindObject(spawn.unitId); unit->renderableName == "missile")
-        PlaySoundAtObject(Sounds::kMissileLaunch, *unit);
+    const GameObject& unit = *FindObject(spawn.unitId);
+    PlaySoundAtObject(sounds, ContentOf(unit.kind).look.spawnSound, unit);
 }
 
 void MatchScene::ApplyMove(const UnitMovePacket& packet, float alpha)
@@ -133,7 +131,7 @@ void MatchScene::ApplyStats(const UnitStatsPacket& stats, float alpha)
     }
     // Health lost is a hit; the first stats replace the prefab's placeholder values.
     if (unit->hasStats && stats.health < unit->health)
-        PlaySoundAtObject(Sounds::kHit, *unit);
+        PlaySoundAtObject(sounds, Sounds::kHit, *unit);
     unit->hasStats = true;
     unit->health = stats.health;
     unit->maxHealth = stats.maxHealth;
@@ -159,18 +157,18 @@ void MatchScene::ApplyEffect(const PlayParticlePacket& packet, float alpha)
 {
     if (!IsWhole(alpha))
         return;
-    auto effect = LoadParticleSystem(packet.path, assets);
-    effect->CreateBuffers(graphics);
+    EffectCache::Started started = effectCache.Start(packet.path, graphics);
+    ParticleSystem& effect = *started.system;
     GameObject* unit = packet.unitId != 0 ? FindObject(packet.unitId) : nullptr;
     if (unit) {
-        effect->Attach(unit);
+        effect.Attach(unit);
     } else {
-        effect->position[0] = packet.x;
-        effect->position[1] = 0.0f;
-        effect->position[2] = packet.z;
+        effect.position[0] = packet.x;
+        effect.position[1] = 0.0f;
+        effect.position[2] = packet.z;
     }
-    PlaySoundAtObject(SoundOfEffect(packet.path), *effect);
-    objects.emplace(effectKey, std::move(effect));
+    PlaySoundAtObject(sounds, started.sound, effect);
+    effects.emplace(effectKey, std::move(started.system));
 }
 
 void MatchScene::ApplyAttack(const UnitAttackPacket& packet, float alpha)
@@ -179,7 +177,7 @@ void MatchScene::ApplyAttack(const UnitAttackPacket& packet, float alpha)
         return;
     if (GameObject* unit = FindObject(packet.id)) {
         SwitchAnimation(*unit, "attack1");
-        PlaySoundAtObject(SoundOfAttack(*unit), *unit);
+        PlaySoundAtObject(sounds, ContentOf(unit->kind).look.attackSound, *unit);
     } else
         err << "Received attack command for object that does not exist!" << std::endl;
 }
@@ -190,7 +188,8 @@ void MatchScene::ApplyMatchEnd(const MatchEndPacket& packet, float alpha)
     if (!IsWhole(alpha) || winningTeam)
         return;
     winningTeam = packet.winningTeam;
-    PlaySound(ownTeam == winningTeam ? Sounds::kVictory : Sounds::kDefeat);
+    if (sounds)
+        sounds->PlaySound(ownTeam == winningTeam ? Sounds::kVictory : Sounds::kDefeat);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -198,37 +197,39 @@ void MatchScene::ApplyMatchEnd(const MatchEndPacket& packet, float alpha)
 
 void MatchScene::AddMoveMarker(const Float3& point, uint64_t key)
 {
-    auto marker = LoadParticleSystem(kMoveMarker, assets);
-    marker->CreateBuffers(graphics);
+    std::unique_ptr<ParticleSystem> marker = effectCache.Start(EffectKind::MoveMarker, graphics).system;
     marker->position[0] = point.x;
     marker->position[1] = 0.0f;
     marker->position[2] = point.z;
-    objects.emplace(key, std::move(marker));
+    effects.emplace(key, std::move(marker));
 }
 
+// Units only advance their clips, and effects follow their units' positions, which only
+// frames change: the order between the two does not matter. Effects update in key order, each
+// drawing from the one random stream.
 void MatchScene::Update(float dt)
 {
-    for (auto& [key, object] : objects)
-        object->Update(dt);
+    for (auto& [id, unit] : units)
+        unit->Update(dt);
+    for (auto& [key, effect] : effects)
+        effect->Update(dt, random);
     RemovePending();
 }
 
-// Objects flagged by a despawn or a finished effect leave the scene. Effects following a
+// Units flagged by a despawn and finished effects leave the scene. Effects following a
 // leaving unit stop following it and keep its last position.
 void MatchScene::RemovePending()
 {
+    const auto leaves = [](const auto& entry) { return entry.second->pendingRemoval; };
     std::unordered_set<const GameObject*> leaving;
-    for (const auto& [key, object] : objects)
-        if (object->pendingRemoval)
-            leaving.insert(object.get());
-    if (leaving.empty())
-        return;
-    for (auto& [key, object] : objects) {
-        auto* effect = dynamic_cast<ParticleSystem*>(object.get());
-        if (effect && leaving.contains(effect->attachedUnit))
+    for (const auto& [id, unit] : units)
+        if (unit->pendingRemoval)
+            leaving.insert(unit.get());
+    for (auto& [key, effect] : effects)
+        if (leaving.contains(effect->attachedUnit))
             effect->Detach();
-    }
-    std::erase_if(objects, [](const auto& entry) { return entry.second->pendingRemoval; });
+    std::erase_if(units, leaves);
+    std::erase_if(effects, leaves);
 }
 
 void MatchScene::TickCooldowns(float dt)

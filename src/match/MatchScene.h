@@ -1,8 +1,10 @@
 // The match's scene as playback builds it from the server's messages: units spawned, moved,
 // attacking and removed, effects started and followed, the own unit and its ability cooldowns.
 #pragma once
+#include "match/EffectCache.h"
 #include "match/FrameQueue.h"
 #include "match/GameObject.h"
+#include "match/ParticleSystem.h"
 #include "match/Picking.h"
 #include "net/Packets.h"
 
@@ -15,11 +17,14 @@ namespace Dravo {
 
 class AssetManager;
 class IGraphicsContext;
+class SoundEffects;
 
 class MatchScene {
 public:
-    // Effects load their files from `assets` and make their buffers in `graphics` (not owned).
-    MatchScene(AssetManager& assets, IGraphicsContext* graphics, std::ostream& out, std::ostream& err);
+    // Effects load their files from `assets` once each and make their buffers in `graphics`;
+    // the scene's sounds play through `sounds` (none when null). None of them is owned.
+    MatchScene(AssetManager& assets, IGraphicsContext* graphics, SoundEffects* sounds, std::ostream& out,
+               std::ostream& err);
 
     // Applies each message of the frame. alpha < 1 spawns units and moves them that part of the
     // way toward the frame's positions; everything else waits for alpha 1. framesApplied keys
@@ -50,22 +55,24 @@ public:
     bool IsOwnUnitDown() const { return ownAppearances > 0 && !OwnUnit(); }
     // The winning team once the server has ended the match.
     std::optional<int32_t> WinningTeam() const { return winningTeam; }
+    // The unit with server id `id`, or null.
     GameObject* FindObject(uint64_t id) const;
 
-    // The first unit in key order whose hit sphere the ray meets and that `accept` takes (every
-    // unit when empty). Particle effects are not units: a move marker under the cursor must not
+    // The first unit in id order whose hit sphere the ray meets and that `accept` takes (every
+    // unit when empty). Effects are not among them: a move marker under the cursor does not
     // swallow the next order, nor an effect hide its unit.
     GameObject* FindUnitOnRay(const Ray& ray, const std::function<bool(const GameObject&)>& accept = {}) const;
 
     // A move marker effect at the ground point, under `key` (the time in ms).
     void AddMoveMarker(const Float3& point, uint64_t key);
 
-    // Advances every object by dt ms, then removes those that asked to leave.
+    // Advances every unit and effect by dt ms, then removes those that asked to leave.
     void Update(float dt);
     // Counts the own unit's running cooldowns down by dt ms.
     void TickCooldowns(float dt);
 
-    const SceneMap& Objects() const { return objects; }
+    const UnitMap& Units() const { return units; }
+    const EffectMap& Effects() const { return effects; }
     const int32_t* CooldownLeft() const { return cooldownLeft; } // ms per slot; -1 = none
     const int32_t* CooldownFull() const { return cooldownFull; }
 
@@ -75,12 +82,19 @@ private:
     // Notes the own unit's team and appearance when it is in the scene.
     void NoteOwnUnitAppeared();
 
-    AssetManager& assets;
+    EffectCache effectCache;
     IGraphicsContext* graphics;
+    SoundEffects* sounds;
     std::ostream& out;
     std::ostream& err;
 
-    SceneMap objects;
+    UnitMap units;
+    // Server effects under the applied-frame count of the frame that started them, move
+    // markers under the time in ms they were ordered at.
+    EffectMap effects;
+    // The stream the effects' particles draw their spread from: a match of its own starts it
+    // afresh, so two matches fed alike spawn alike.
+    ParticleRandom random;
     uint64_t ownUnitId = 0;
     bool hasOwnUnit = false;
     std::optional<int32_t> ownTeam;

@@ -1,6 +1,7 @@
 #include "match/Minimap.h"
 
 #include "assets/AssetManager.h"
+#include "game/ClientContent.h"
 #include "match/Picking.h"
 #include "navmesh/NavMesh.h"
 #include "render/Renderer.h"
@@ -24,11 +25,6 @@ constexpr int64_t kAtHeight = 768;
 constexpr Color3 kBlack{0.0f, 0.0f, 0.0f};
 constexpr Color3 kWhite{1.0f, 1.0f, 1.0f};
 constexpr Color3 kPlainGround{0.08f, 0.25f, 0.08f}; // when the picture is missing
-
-// The renderables of the prefabs the minimap marks.
-constexpr const char* kTowerModel = "tower";
-constexpr const char* kMinionModel = "minion";
-constexpr const char* kChampionModel = "football_person";
 
 // Sizes of the marks at 200 pixels a side, in pixels.
 constexpr float kTowerSide = 6.0f;
@@ -172,9 +168,10 @@ void ViewGround(const Camera& camera, int32_t width, int32_t height, Float3 corn
     }
 }
 
-void Minimap::Draw(Renderer& renderer, const SceneMap& scene, const GameObject* own, int32_t width,
+void Minimap::Draw(Renderer& renderer, const UnitMap& units, const GameObject* own, int32_t width,
                    int32_t height) const
 {
+    const auto marked = [](const GameObject& unit, MinimapMark mark) { return ContentOf(unit.kind).mark == mark; };
     const MinimapRect rect = MinimapPlacement(width, height);
     const float left = static_cast<float>(rect.left);
     const float top = static_cast<float>(rect.top);
@@ -197,20 +194,20 @@ void Minimap::Draw(Renderer& renderer, const SceneMap& scene, const GameObject* 
 
     // Towers under minions under champions; the own champion last.
     const float towerSide = std::max(3.0f, kTowerSide * scale);
-    for (const auto& [key, unit] : scene)
-        if (unit->renderableName == kTowerModel)
+    for (const auto& [id, unit] : units)
+        if (marked(*unit, MinimapMark::Tower))
             if (const auto p = markAt(*unit, towerSide * 0.5f))
                 renderer.FillRect(TruncToPixel(p->x - towerSide * 0.5f), TruncToPixel(p->y - towerSide * 0.5f),
                                   TruncToPixel(towerSide), TruncToPixel(towerSide), MinimapTeamColor(unit->team));
     const float minionRadius = std::max(1.5f, kMinionRadius * scale);
-    for (const auto& [key, unit] : scene)
-        if (unit->renderableName == kMinionModel)
+    for (const auto& [id, unit] : units)
+        if (marked(*unit, MinimapMark::Minion))
             if (const auto p = markAt(*unit, minionRadius))
                 FillCircle(renderer, *p, minionRadius, MinimapTeamColor(unit->team));
     const float championRadius = std::max(2.5f, kChampionRadius * scale);
     const float ringRadius = std::max(3.5f, kRingRadius * scale);
-    for (const auto& [key, unit] : scene)
-        if (unit->renderableName == kChampionModel && unit.get() != own)
+    for (const auto& [id, unit] : units)
+        if (marked(*unit, MinimapMark::Champion) && unit.get() != own)
             if (const auto p = markAt(*unit, championRadius))
                 FillCircle(renderer, *p, championRadius, MinimapTeamColor(unit->team));
     if (own)

@@ -54,10 +54,11 @@ public:
     bool Contains(int32_t x, int32_t y, int32_t width, int32_t height) const;
 
     // Draws, in this order: the picture (a plain dark green square when the renderer lacks it),
-    // towers as small squares, minions as small dots, champions as larger dots in team colours
-    // with a white ring around `own`, the ground the renderer's camera sees as a white outline
-    // cut at the minimap's edges, and a black frame. Effects and missiles are left out.
-    void Draw(Renderer& renderer, const SceneMap& scene, const GameObject* own, int32_t width,
+    // the units by their kind's mark (game/ClientContent.h): towers as small squares, minions
+    // as small dots, champions as larger dots in team colours with a white ring around `own`;
+    // the ground the renderer's camera sees as a white outline cut at the minimap's edges, and a
+    // black frame. Missiles have no mark.
+    void Draw(Renderer& renderer, const UnitMap& units, const GameObject* own, int32_t width,
               int32_t height) const;
 
     const MapExtent& Extent() const { return extent; }

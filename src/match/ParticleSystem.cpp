@@ -4,7 +4,6 @@
 #include "assets/AssetManager.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -30,7 +29,7 @@ double& ParticleSpawnAccumulator()
 // ---------------------------------------------------------------------------------------
 // Emitter
 
-float Jitter(float range)
+float Jitter(float range, ParticleRandom& random)
 {
     if (range == 0.0f)
         return 0.0f;
@@ -38,12 +37,12 @@ float Jitter(float range)
     if (!(std::fabs(hundredths) >= 1.0f)) // no 0.01 step fits (or not a number)
         return 0.0f;
     const long long steps = std::fabs(hundredths) >= 2147483647.0f ? 2147483647LL : static_cast<long long>(hundredths);
-    // The remainder keeps the sign of the dividend, and rand() is never negative.
-    const long long pick = static_cast<long long>(std::rand()) % steps;
+    // The remainder keeps the sign of the dividend, and the stream is never negative.
+    const long long pick = static_cast<long long>(random()) % steps;
     return static_cast<float>(pick) / 100.0f - range / 2.0f;
 }
 
-void ParticleEmitter::Update(float dt)
+void ParticleEmitter::Update(float dt, ParticleRandom& random)
 {
     const double seconds = static_cast<double>(dt) / 1000.0;
     for (Particle& p : particles) {
@@ -61,11 +60,29 @@ void ParticleEmitter::Update(float dt)
         return;
     Particle p;
     for (int i = 0; i < 3; ++i) {
-        p.velocity[i] = velocity[i] + Jitter(velocityRange[i]);
-        p.position[i] = offset[i] + Jitter(offsetRange[i]);
+        p.velocity[i] = velocity[i] + Jitter(velocityRange[i], random);
+        p.position[i] = offset[i] + Jitter(offsetRange[i], random);
     }
     particles.push_back(p);
     accumulator = 0.0;
+}
+
+std::unique_ptr<ParticleEmitter> ParticleEmitter::CopySettings() const
+{
+    auto copy = std::make_unique<ParticleEmitter>();
+    std::memcpy(copy->position, position, sizeof position);
+    std::memcpy(copy->rotation, rotation, sizeof rotation);
+    std::memcpy(copy->staticAngles, staticAngles, sizeof staticAngles);
+    std::memcpy(copy->scale, scale, sizeof scale);
+    std::memcpy(copy->velocity, velocity, sizeof velocity);
+    std::memcpy(copy->velocityRange, velocityRange, sizeof velocityRange);
+    std::memcpy(copy->offset, offset, sizeof offset);
+    std::memcpy(copy->offsetRange, offsetRange, sizeof offsetRange);
+    copy->maxParticles = maxParticles;
+    copy->lifetime = lifetime;
+    copy->hasStaticAngles = hasStaticAngles;
+    copy->textureName = textureName;
+    return copy;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -93,7 +110,16 @@ void ParticleSystem::Attach(GameObject* unit)
         std::memcpy(emitter->position, position, sizeof position);
 }
 
-void ParticleSystem::Update(float dt)
+std::unique_ptr<ParticleSystem> ParticleSystem::CopySettings() const
+{
+    auto copy = std::make_unique<ParticleSystem>();
+    copy->emitters.reserve(emitters.size());
+    for (const auto& emitter : emitters)
+        copy->emitters.push_back(emitter->CopySettings());
+    return copy;
+}
+
+void ParticleSystem::Update(float dt, ParticleRandom& random)
 {
     if (attachedUnit)
         std::memcpy(position, attachedUnit->position, sizeof position);
@@ -101,7 +127,7 @@ void ParticleSystem::Update(float dt)
     for (auto& emitter : emitters) {
         std::memcpy(emitter->position, position, sizeof position);
         std::memcpy(emitter->rotation, rotation, sizeof rotation);
-        emitter->Update(dt);
+        emitter->Update(dt, random);
         finished = finished || emitter->IsFinished();
     }
     if (finished)

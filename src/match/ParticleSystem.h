@@ -7,13 +7,19 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace Dravo {
 
 class AssetManager;
+
+// The random stream particles draw their spread from. The match owns one and hands it to each
+// update, so a match (or a test) seeded alike spawns alike.
+using ParticleRandom = std::minstd_rand;
 
 struct Particle {
     float position[3] = {0.0f, 0.0f, 0.0f}; // relative to the emitter
@@ -30,8 +36,11 @@ public:
     static constexpr int32_t kMaxParticles = 10000;
 
     // Moves and ages the particles, drops the expired, advances the emitter clock and spawns
-    // at most one particle. dt in milliseconds.
-    void Update(float dt);
+    // at most one particle, its spread drawn from `random`. dt in milliseconds.
+    void Update(float dt, ParticleRandom& random);
+    // A new emitter with this one's settings, as its file gave them: no particles, its clock
+    // at 0 and no buffers.
+    std::unique_ptr<ParticleEmitter> CopySettings() const;
     // Spawning time is over and every particle has died.
     bool IsFinished() const { return elapsed >= lifetime && particles.empty(); }
 
@@ -59,9 +68,12 @@ public:
     ParticleSystem();
     ~ParticleSystem() override;
 
-    // Follows the attached unit, updates every emitter and asks for removal as soon as one of
-    // them has finished.
-    void Update(float dt) override;
+    // Follows the attached unit, updates every emitter (in file order, drawing from `random`)
+    // and asks for removal as soon as one of them has finished.
+    void Update(float dt, ParticleRandom& random);
+    // A new system with this one's emitters as their files gave them (see CopySettings), not
+    // attached and at the origin; its buffers are still to be made.
+    std::unique_ptr<ParticleSystem> CopySettings() const;
     // Creates each emitter's quad and instance buffers. Stops at the first failure and
     // returns false; a null context fails at once.
     bool CreateBuffers(IGraphicsContext* context);
@@ -73,6 +85,10 @@ public:
     std::vector<std::unique_ptr<ParticleEmitter>> emitters; // in file order
     GameObject* attachedUnit = nullptr;
 };
+
+// The match's client-side effects (server effects and move markers) by key, iterated in
+// ascending key order.
+using EffectMap = std::map<uint64_t, std::unique_ptr<ParticleSystem>>;
 
 // The six quad vertices (x, y, z, u, v): two triangles over (-1, -1)..(1, 1), 120 bytes.
 extern const float kParticleQuad[30];
@@ -90,9 +106,9 @@ std::unique_ptr<ParticleSystem> LoadParticleSystem(const std::list<std::string>&
 // One emitter from its key=value lines; `name` only appears in errors. Throws as above.
 std::unique_ptr<ParticleEmitter> ParseEmitter(const std::list<std::string>& lines, const std::string& name);
 
-// A random offset in [-r/2, r/2) in steps of 0.01 from rand(): 0 when r is 0 or when |r| is
-// below 0.01 (no step fits).
-float Jitter(float range);
+// A random offset in [-r/2, r/2) in steps of 0.01 drawn from `random`: 0 (and nothing drawn)
+// when r is 0 or when |r| is below 0.01 (no step fits).
+float Jitter(float range, ParticleRandom& random);
 
 // The spawn accumulator shared by every emitter of the program (ms): grows by each emitter's
 // dt, and a spawn needs it above 0.2 and resets it. Tests set it to start from a known state.

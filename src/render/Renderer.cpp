@@ -15,38 +15,6 @@ namespace Dravo {
 
 namespace {
 
-struct BitmapRow {
-    const char* name;
-    const char* path;
-};
-
-// The 2D bitmaps, in loading order.
-constexpr BitmapRow kBitmaps[] = {
-    {"MenuButton", "UI/Buttons/MenuButton\\MenuButton.bmp"},
-    {"GenericIcon", "Persons/_Generic\\AbilityIcon.bmp"},
-};
-
-// The 3D textures, keyed by their asset path, in loading order.
-constexpr const char* kTextures[] = {
-    "UI/MoveTo\\move_to.png",
-    "Persons/ChessPerson\\blast_area.png",
-    "Persons/ChessPerson\\particle.png",
-};
-
-struct ModelRow {
-    const char* name;
-    const char* path;
-};
-
-// The models by renderable name, in loading order.
-constexpr ModelRow kModels[] = {
-    {"map1", "Maps/map1\\map1.glb"},
-    {"football_person", "Persons/ChessPerson\\chess_person.glb"},
-    {"tower", "Buildings/Tower\\tower.glb"},
-    {"missile", "Persons/ChessPerson\\missile.glb"},
-    {"minion", "Persons/Minion\\minion.glb"},
-};
-
 // Every asset the renderer loads is read here, so that the asset manager's interface is
 // met in one place. Throws "Failed to load asset <path>" when it cannot be read.
 template <class Assets>
@@ -131,25 +99,25 @@ void Renderer::BuildProjection()
 // ---------------------------------------------------------------------------------------
 // Loading
 
-void Renderer::LoadRenderables(AssetManager* assets)
+void Renderer::LoadRenderables(AssetManager* assets, const RenderableList& list)
 {
-    LoadPrepared(*PrepareRenderables(assets));
+    LoadPrepared(*PrepareRenderables(assets, list));
 }
 
-void Renderer::LoadRenderablesFrom(const AssetReader& read)
+void Renderer::LoadRenderablesFrom(const AssetReader& read, const RenderableList& list)
 {
-    LoadPrepared(*PrepareRenderables(read));
+    LoadPrepared(*PrepareRenderables(read, list));
 }
 
-std::unique_ptr<PreparedRenderables> Renderer::PrepareRenderables(AssetManager* assets)
+std::unique_ptr<PreparedRenderables> Renderer::PrepareRenderables(AssetManager* assets, const RenderableList& list)
 {
-    return PrepareRenderables([assets](const std::string& path) { return ReadAsset(assets, path); });
+    return PrepareRenderables([assets](const std::string& path) { return ReadAsset(assets, path); }, list);
 }
 
 // A bitmap that cannot be read is kept as its message and left out: drawing it then falls
 // back to "GenericIcon" and the run goes on. Shaders, textures and models the game cannot do
 // without throw, and the loading state ends the run with the message.
-std::unique_ptr<PreparedRenderables> Renderer::PrepareRenderables(const AssetReader& read)
+std::unique_ptr<PreparedRenderables> Renderer::PrepareRenderables(const AssetReader& read, const RenderableList& list)
 {
     auto prepared = std::make_unique<PreparedRenderables>();
     prepared->particleShaders = {read("Shaders\\particle_vs.cso"), read("Shaders\\texture_ps.cso")};
@@ -164,7 +132,7 @@ std::unique_ptr<PreparedRenderables> Renderer::PrepareRenderables(const AssetRea
     };
     prepared->rigidModelVertex = readOptional("Shaders\\GLBVertexShaderRigid.cso");
     prepared->unskinnedModelVertex = readOptional("Shaders\\GLBVertexShaderStatic.cso");
-    for (const BitmapRow& row : kBitmaps) {
+    for (const NamedAsset& row : list.bitmaps) {
         PreparedRenderables::Bitmap& bitmap = prepared->bitmaps.emplace_back();
         bitmap.name = row.name;
         try {
@@ -173,9 +141,9 @@ std::unique_ptr<PreparedRenderables> Renderer::PrepareRenderables(const AssetRea
             bitmap.readError = e.what();
         }
     }
-    for (const char* path : kTextures)
+    for (const std::string& path : list.textures)
         prepared->textures.push_back({path, DecodeImage(read(path))});
-    for (const ModelRow& row : kModels) {
+    for (const NamedAsset& row : list.models) {
         PreparedRenderables::Model& model = prepared->models.emplace_back();
         model.name = row.name;
         model.model = LoadGltfModel(row.path, read(row.path));

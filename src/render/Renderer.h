@@ -57,6 +57,36 @@ struct EmitterInstance {
     float cornerReach = INFINITY;
 };
 
+// A renderer cache entry: its key and the asset it is read from.
+struct NamedAsset {
+    std::string name;
+    std::string path;
+};
+
+// What loading reads into the caches, in this order: the caller's content (the game's tables
+// in the client), never a list of the renderer's own.
+struct RenderableList {
+    std::vector<NamedAsset> bitmaps;  // 2D bitmaps; one that cannot be read is logged and left out
+    std::vector<std::string> textures; // particle textures, keyed by their asset path
+    std::vector<NamedAsset> models;    // glTF models by renderable name
+
+    // The list of a caller's tables: rows with `name` and `path` for the bitmaps and models,
+    // asset paths for the textures.
+    template <class BitmapRows, class TexturePaths, class ModelRows>
+    static RenderableList From(const BitmapRows& bitmapRows, const TexturePaths& texturePaths,
+                               const ModelRows& modelRows)
+    {
+        RenderableList list;
+        for (const auto& row : bitmapRows)
+            list.bitmaps.push_back({row.name, row.path});
+        for (const auto& path : texturePaths)
+            list.textures.emplace_back(path);
+        for (const auto& row : modelRows)
+            list.models.push_back({row.name, row.path});
+        return list;
+    }
+};
+
 // Eye of the 3D scene; the match writes position and reads everything.
 struct Camera {
     float position[3] = {2000.0f, 1500.0f, -800.0f};
@@ -85,18 +115,19 @@ public:
     void Resize(int32_t width, int32_t height);
     void SetFullscreen(bool fullscreen);
 
-    // Loads the shader sets, bitmaps, textures and models of the renderable table from the
-    // mounted archives. Runs once, on the loading thread; everything it creates is complete
-    // when it returns. A bitmap whose asset cannot be read is logged and left out; a shader,
-    // texture or model asset that cannot be read or parsed throws (the run ends with it).
-    void LoadRenderables(AssetManager* assets);
+    // Loads the shader sets and the bitmaps, textures and models of `list` from the mounted
+    // archives. Runs once, on the loading thread; everything it creates is complete when it
+    // returns. A bitmap whose asset cannot be read is logged and left out; a shader, texture
+    // or model asset that cannot be read or parsed throws (the run ends with it).
+    void LoadRenderables(AssetManager* assets, const RenderableList& list);
     // The same with any source of asset bytes; read throws when an asset cannot be read.
     using AssetReader = std::function<std::vector<uint8_t>(const std::string& path)>;
-    void LoadRenderablesFrom(const AssetReader& read);
-    // The device-free half of loading: reads every renderable asset, parses the models and
-    // decodes the images (any thread, no device needed). Throws as LoadRenderables does.
-    static std::unique_ptr<PreparedRenderables> PrepareRenderables(const AssetReader& read);
-    static std::unique_ptr<PreparedRenderables> PrepareRenderables(AssetManager* assets);
+    void LoadRenderablesFrom(const AssetReader& read, const RenderableList& list);
+    // The device-free half of loading: reads the shaders and every asset of `list`, parses the
+    // models and decodes the images (any thread, no device needed). Throws as LoadRenderables
+    // does.
+    static std::unique_ptr<PreparedRenderables> PrepareRenderables(const AssetReader& read, const RenderableList& list);
+    static std::unique_ptr<PreparedRenderables> PrepareRenderables(AssetManager* assets, const RenderableList& list);
     // The other half: creates the shader sets, bitmaps, textures and models from it and logs
     // what could not be read or used, as LoadRenderables does.
     void LoadPrepared(const PreparedRenderables& prepared);
@@ -145,9 +176,9 @@ public:
     void DrawText(int32_t x, int32_t y, int32_t width, int32_t height, std::string text);
     void DrawText(int32_t x, int32_t y, int32_t width, int32_t height, Color3 color, std::string text);
 
-    // 3D scene, drawn before the frame's 2D. DrawMap draws "map1" unposed; DrawModel draws a
-    // cached model posed by its clip.
-    void DrawMap();
+    // 3D scene, drawn before the frame's 2D. DrawMap draws the cached `model` unposed, last node
+    // first (nothing when it is not cached); DrawModel draws a cached model posed by its clip.
+    void DrawMap(const std::string& model);
     void DrawModel(const ModelInstance& object);
     // One instanced draw: particles sorted far to near, alpha-blended, depth read-only.
     void DrawEmitter(EmitterInstance& emitter);

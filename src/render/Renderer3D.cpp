@@ -336,9 +336,9 @@ void Renderer::DrawMesh(const RenderModel& model, int32_t meshIndex, const Float
         device->DrawIndexed(mesh->vertexBuffer.get(), mesh->indexBuffer.get(), count, first);
 }
 
-void Renderer::DrawMap()
+void Renderer::DrawMap(const std::string& model)
 {
-    const auto found = models.find("map1");
+    const auto found = models.find(model);
     if (!BindModelShaders())
         return;
     modelSet->modelData = Float4x4{};
@@ -347,7 +347,7 @@ void Renderer::DrawMap()
     device->BindConstantBuffer(kModelSlot, modelSet->modelBuffer.get());
     if (found == models.end())
         return;
-    device->BeginObject("map1");
+    device->BeginObject(model);
     // Last node first: the ground comes first in the file and covers the whole view, so drawn
     // last its pixels under rocks and trees fail the depth test before they are shaded.
     const auto& nodes = found->second->nodes;

@@ -29,6 +29,7 @@ CCharacterSelectState::CCharacterSelectState(std::unique_ptr<ClientNetworkManage
             this->network->Send(LobbyReadyCmd());
     };
     root.children = {&lockInButton};
+    root.SetSounds(handler->GetSoundEffects());
 }
 
 CCharacterSelectState::~CCharacterSelectState() = default;

@@ -1,7 +1,7 @@
 #include "states/CLoadingState.h"
 
 #include "assets/AssetManager.h"
-#include "audio/SoundEffects.h"
+#include "game/ClientContent.h"
 #include "render/PreparedRenderables.h"
 #include "render/Renderer.h"
 #include "states/CConnectingState.h"
@@ -11,12 +11,17 @@
 
 namespace Dravo {
 
+RenderableList CLoadingState::GameRenderables()
+{
+    return RenderableList::From(kBitmaps, kTextures, kModels);
+}
+
 CLoadingState::Prepared CLoadingState::MountAndPrepare(AssetManager* assets)
 {
     for (const char* archive : kArchives)
         assets->MountArchive(archive);
     MountSounds(assets);
-    return Renderer::PrepareRenderables(assets);
+    return Renderer::PrepareRenderables(assets, GameRenderables());
 }
 
 CLoadingState::CLoadingState(IClientStateHandler* handler, int32_t width, int32_t height,

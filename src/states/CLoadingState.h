@@ -13,6 +13,7 @@
 namespace Dravo {
 
 struct PreparedRenderables;
+struct RenderableList;
 
 class CLoadingState : public IClientState {
 public:
@@ -21,6 +22,9 @@ public:
         "Persons/_Generic.pak", "Persons/ChessPerson.pak", "Buildings/Tower.pak",        "Persons/Minion.pak",
         "UI/Buttons/MenuButton.pak", "UI/MoveTo.pak",     "Maps/Map1.pak", "Shaders.pak",
     };
+
+    // The game's bitmaps, textures and models (game/ClientContent.h) as the renderer loads them.
+    static RenderableList GameRenderables();
 
     // The part of the loading that needs no window: mounts the archives, reads the
     // renderables and decodes their images (any thread). Throws what mounting or reading throws.

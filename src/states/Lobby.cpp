@@ -36,6 +36,7 @@ Lobby::Lobby(std::string host, IClientStateHandler* handler, int32_t width, int3
     leaveButton.SetBounds(w - 400, h - 150, 300, 80);
     leaveButton.onClick = [this] { this->handler->GoToMainMenu(); };
     root.children = {&readyButton, &leaveButton};
+    root.SetSounds(handler->GetSoundEffects());
 }
 
 Lobby::~Lobby() = default;

@@ -1,5 +1,7 @@
 #include "states/MainMenu.h"
 
+#include "game/ClientContent.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -48,6 +50,7 @@ MainMenu::MainMenu(IClientStateHandler* handler, int32_t width, int32_t height)
     quitButton.onClick = [this] { this->handler->SetState(nullptr); };
 
     root.children = {&serverBrowserButton, &settingsButton, &replaysButton, &quitButton};
+    root.SetSounds(handler->GetSoundEffects());
 }
 
 void MainMenu::Update(float)
@@ -58,7 +61,7 @@ void MainMenu::Update(float)
 
 void MainMenu::Render(Renderer* renderer)
 {
-    renderer->DrawMap();
+    renderer->DrawMap(kMapModel.name);
     renderer->DrawBitmap(50, 50, 64, 64, "GenericIcon");
     renderer->DrawText(labelOffset + 50, 50, 200, 50, label);
     root.Render(renderer);

@@ -59,6 +59,7 @@ ReplayList::ReplayList(IClientStateHandler* handler, int32_t width, int32_t heig
     backButton.SetBounds(w - 400, h - 150, 300, 80);
     backButton.onClick = [this] { this->handler->GoToMainMenu(); };
     root.children = {&backButton};
+    root.SetSounds(handler->GetSoundEffects());
 
     for (const ReplayEntry& entry : ListReplays(folder))
         rows.push_back(MakeRow(entry));

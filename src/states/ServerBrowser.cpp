@@ -40,6 +40,7 @@ ServerBrowser::ServerBrowser(IClientStateHandler* handler, int32_t width, int32_
     lanCheckbox.SetBounds(370, 50, 20, 20);
 
     root.children = {&refreshButton, &backButton, &lanCheckbox};
+    root.SetSounds(handler->GetSoundEffects());
 }
 
 void ServerBrowser::SearchLan()
@@ -108,7 +109,8 @@ void ServerBrowser::OnMouseDown(int32_t)
 {
     if (std::optional<std::size_t> row = FindRow(mouseX, mouseY)) {
         const LanServer& server = lanSearch->Servers()[*row];
-        PlaySound(Sounds::kClick);
+        if (SoundEffects* sounds = handler->GetSoundEffects())
+            sounds->PlaySound(Sounds::kClick);
         handler->SetState(std::make_unique<CConnectingState>(server.address, handler, width, height, server.gamePort));
         return;
     }

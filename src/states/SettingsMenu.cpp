@@ -73,6 +73,7 @@ SettingsMenu::SettingsMenu(IClientStateHandler* handler, int32_t width, int32_t 
     volumeSelector.textColor = kWhite;
 
     root.children = {&backButton, &windowModeSelector, &volumeSelector};
+    root.SetSounds(handler->GetSoundEffects());
 }
 
 void SettingsMenu::Update(float) {}

@@ -50,6 +50,13 @@ void GuiElement::SetBounds(float left, float top, float w, float h)
     height = h;
 }
 
+void GuiElement::SetSounds(SoundEffects* effects)
+{
+    sounds = effects;
+    for (GuiElement* child : children)
+        child->SetSounds(effects);
+}
+
 // The menus' ordinary grey (0.4) leaves the image as it is; other colours tint it, so that
 // "Quit" reads red, "Ready" green and a darkened "Refresh" darker.
 Color3 GuiButton::Tint() const
@@ -67,7 +74,7 @@ void GuiButton::Render(Renderer* renderer)
 
 void GuiButton::OnClick(int32_t px, int32_t py)
 {
-    PlaySound(Sounds::kClick);
+    PlayClick();
     GuiElement::OnClick(px, py);
 }
 
@@ -86,7 +93,7 @@ void GuiCheckbox::Render(Renderer* renderer)
 
 void GuiCheckbox::OnClick(int32_t, int32_t)
 {
-    PlaySound(Sounds::kClick);
+    PlayClick();
     ticked = !ticked;
 }
 

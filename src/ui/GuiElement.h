@@ -2,6 +2,7 @@
 // Widgets draw through the Renderer's 2D operations; callbacks decide what a click does.
 #pragma once
 #include "audio/SoundEffects.h"
+#include "game/ClientContent.h"
 #include "render/Renderer.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@ public:
     float height = 0.0f;
     std::vector<GuiElement*> children; // not owned, in insertion order
     std::function<void()> onClick;     // raised before the click is passed on
+    SoundEffects* sounds = nullptr;    // plays the click sound of buttons and the like; null: silent
 
     // Draws every child in order (the last one on top).
     virtual void Render(Renderer* renderer);
@@ -36,6 +38,16 @@ public:
     // All four edges count as inside.
     bool Contains(int32_t px, int32_t py) const;
     void SetBounds(float left, float top, float w, float h);
+    // Gives this element and every element below it the sounds their clicks play.
+    void SetSounds(SoundEffects* effects);
+
+protected:
+    // The click sound, when the element has sounds.
+    void PlayClick() const
+    {
+        if (sounds)
+            sounds->PlaySound(Sounds::kClick);
+    }
 };
 
 class GuiButton : public GuiElement {
@@ -108,7 +120,7 @@ public:
             const auto next = found + 1;
             current = next == options.end() ? options.front() : *next;
         }
-        PlaySound(Sounds::kClick);
+        PlayClick();
         onChange(old, current);
     }
 };

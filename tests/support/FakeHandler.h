@@ -31,6 +31,7 @@ public:
     std::unique_ptr<ClientNetworkManager> handedOver; // a connection passed to the next state
     Renderer& renderer;
     AssetManager* assets = nullptr;
+    SoundEffects* sounds = nullptr; // handed to states and the match; null plays nothing
 
     void SetState(std::unique_ptr<IClientState> state) override
     {
@@ -60,6 +61,7 @@ public:
     void SetHandCursor() override { requests.push_back("SetHandCursor"); }
     Renderer* GetRenderer() override { return &renderer; }
     AssetManager* GetAssetManager() override { return assets; }
+    SoundEffects* GetSoundEffects() override { return sounds; }
 
     // The recording device of the own renderer (not for a borrowed one).
     RecordingDevice& Device()

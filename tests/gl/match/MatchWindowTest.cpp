@@ -49,7 +49,7 @@ TEST(MatchWindow, ScriptedMatchShowsMapUnitsMarkerAndHud)
     ::testing::internal::CaptureStdout();
     for (const char* archive : CLoadingState::kArchives)
         assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
-    renderer.LoadRenderables(&assets);
+    renderer.LoadRenderables(&assets, CLoadingState::GameRenderables());
     ::testing::internal::GetCapturedStdout();
 
     EnetTestServer server;
@@ -96,7 +96,7 @@ TEST(MatchWindow, ScriptedMatchShowsMapUnitsMarkerAndHud)
     for (int i = 0; i < 30; ++i)
         step(i);
     game.OnKeyUp(32);
-    ASSERT_TRUE(game.Scene().contains(1));
+    ASSERT_TRUE(game.Units().contains(1));
 
     // Order a move to the ground left of the champion.
     game.OnMouseMove(420, 470);
@@ -120,10 +120,8 @@ TEST(MatchWindow, ScriptedMatchShowsMapUnitsMarkerAndHud)
         return std::any_of(server.received.begin(), server.received.end(),
                            [](const Bytes& b) { return b[0] == MoveCommandPacket::kType; });
     }, [] {});
-    int markers = 0;
-    for (const auto& [key, object] : game.Scene())
-        markers += dynamic_cast<const ParticleSystem*>(object.get()) != nullptr;
-    EXPECT_EQ(markers, 1);
+    const size_t markers = game.Effects().size();
+    EXPECT_EQ(markers, 1u);
 
     // The map fills the view around the units.
     EXPECT_GT(frame.Count(0, 100, kWidth, 600, [](Rgb c) { return c.r + c.g + c.b > 60; }), kWidth * 400);

@@ -50,7 +50,7 @@ TEST_F(SceneWindow, ParticlesBlendOverModelsAndHideNothingBehindThem)
 
     const Frame over = Draw([&](Renderer& r) {
         r.DrawModel({"wall", {}, {}, "", 0});
-        DrawObject(r, &system);
+        DrawEffect(r, system);
     });
     const Rgb blended = over.At(200, 150);
     EXPECT_NEAR(blended.r, 128, 20);
@@ -59,7 +59,7 @@ TEST_F(SceneWindow, ParticlesBlendOverModelsAndHideNothingBehindThem)
 
     // Drawn first, the particles write no depth: the wall behind them still shows whole.
     const Frame first = Draw([&](Renderer& r) {
-        DrawObject(r, &system);
+        DrawEffect(r, system);
         r.DrawModel({"wall", {}, {}, "", 0});
     });
     EXPECT_EQ(first.At(200, 150).r, 0);
@@ -70,7 +70,7 @@ TEST_F(SceneWindow, GameMapDrawsLitAndTexturedFromTheDefaultCamera)
 {
     ReplaceRenderer(); // no shaders and the default camera
     testing::internal::CaptureStdout();
-    renderer->LoadRenderablesFrom(TestAssets::GameAssets());
+    renderer->LoadRenderablesFrom(TestAssets::GameAssets(), TestAssets::GameRenderables());
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(renderer->HasModel("map1"));
     ParticleSystem system;
@@ -85,8 +85,8 @@ TEST_F(SceneWindow, GameMapDrawsLitAndTexturedFromTheDefaultCamera)
     // The same frame three times: nothing one frame leaves bound may hide the next map.
     for (int i = 0; i < 3; ++i) {
         const Frame frame = Draw([&](Renderer& r) {
-            r.DrawMap();
-            DrawObject(r, &system);
+            r.DrawMap("map1");
+            DrawEffect(r, system);
         });
         int lit = 0;
         for (int y = 0; y < kHeight; ++y)

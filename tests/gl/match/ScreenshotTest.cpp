@@ -95,7 +95,7 @@ protected:
         ::testing::internal::CaptureStdout(); // archive tables and loader progress
         for (const char* archive : CLoadingState::kArchives)
             assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
-        gl.renderer->LoadRenderables(&assets);
+        gl.renderer->LoadRenderables(&assets, CLoadingState::GameRenderables());
         ::testing::internal::GetCapturedStdout();
     }
 };
@@ -115,7 +115,8 @@ TEST_F(Screenshots, MainMenu)
 // scene in the corner (the first champion as the player's own).
 TEST_F(Screenshots, MatchFrame)
 {
-    SceneMap scene;
+    UnitMap scene;
+    EffectMap effects;
     std::ostringstream err;
     uint64_t id = 1000;
     auto add = [&](uint64_t kind, int team, float x, float z, float facing, const char* clip, float timeMs) {
@@ -153,7 +154,7 @@ TEST_F(Screenshots, MatchFrame)
     }
     system->emitters.push_back(std::move(emitter));
     system->CreateBuffers(gl.renderer->GetGraphicsContext());
-    scene[1] = std::move(system);
+    effects[1] = std::move(system);
 
     LoadMinimapPicture(assets, *gl.renderer, err);
     NavMesh navigation;
@@ -161,7 +162,7 @@ TEST_F(Screenshots, MatchFrame)
     const Minimap minimap(MapExtentOf(navigation));
 
     ASSERT_TRUE(gl.Present([&](Renderer& r) {
-        DrawScene(r, scene);
+        DrawScene(r, scene, effects);
         r.FillRect(412, 700, 200, 30, {0.1f, 0.1f, 0.1f});
         r.DrawText(412, 700, 200, 30, "Respawning...");
         minimap.Draw(r, scene, scene.at(1000).get(), kWidth, kHeight);

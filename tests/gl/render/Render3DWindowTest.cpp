@@ -133,11 +133,11 @@ TEST_F(Render3DWindow, EveryDrawShowsAcrossRenewalsOfTheConstantRing)
 TEST_F(Render3DWindow, TheLighterVertexShadersDrawTheGameAsTheFullOneDoes)
 {
     testing::internal::CaptureStdout();
-    renderer->LoadRenderablesFrom(TestAssets::GameAssets());
+    renderer->LoadRenderablesFrom(TestAssets::GameAssets(), TestAssets::GameRenderables());
     testing::internal::GetCapturedStdout();
     renderer->camera = Camera{}; // the game's view
     const auto scene = [](Renderer& r) {
-        r.DrawMap();
+        r.DrawMap("map1");
         const char* names[] = {"football_person", "minion", "tower", "missile"};
         for (int i = 0; i < 8; ++i)
             r.DrawModel({names[i % 4], {1500.0f + 150.0f * float(i), 0, -1500.0f - 60.0f * float(i % 3)},
@@ -178,7 +178,7 @@ TEST_F(Render3DWindow, TheMapInRunsLooksAsTheMapDrawnWhole)
             renderer->camera = Camera{};
             renderer->camera.position[0] = view[0];
             renderer->camera.position[2] = view[1];
-            frames.push_back(Draw([](Renderer& r) { r.DrawMap(); }));
+            frames.push_back(Draw([](Renderer& r) { r.DrawMap("map1"); }));
         }
         return frames;
     };
@@ -225,11 +225,11 @@ TEST_F(Render3DWindow, WithoutALoadingContextShadersAndModelsAreMadeWhenFirstDra
     ReplaceRenderer(&unshared);
     testing::internal::GetCapturedStderr();
     testing::internal::CaptureStdout();
-    std::thread loader([&] { renderer->LoadRenderablesFrom(TestAssets::GameAssets()); });
+    std::thread loader([&] { renderer->LoadRenderablesFrom(TestAssets::GameAssets(), TestAssets::GameRenderables()); });
     loader.join();
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed.find("Failed"), std::string::npos) << printed;
-    const Frame frame = Draw([](Renderer& r) { r.DrawMap(); });
+    const Frame frame = Draw([](Renderer& r) { r.DrawMap("map1"); });
     EXPECT_TRUE(frame.Lit(kWidth / 2, kHeight / 2));
     renderer.reset();
 }

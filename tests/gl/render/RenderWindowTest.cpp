@@ -256,7 +256,7 @@ TEST_F(RenderWindow, BitmapsLoadedOnAWorkerAreCompleteWhenItFinishes)
             if (!path.ends_with(".bmp"))
                 return TestAssets::GameAssets()(path);
             return Png(8, 8, [](int, int) { return ImageFiles::Rgba{255, 0, 255, 255}; });
-        });
+        }, TestAssets::GameRenderables());
         finished = true;
     });
     // The main thread keeps drawing the loading text meanwhile.
@@ -286,7 +286,7 @@ TEST_F(RenderWindow, WithoutALoadingContextBitmapsUploadWhenFirstDrawn)
             if (!path.ends_with(".bmp"))
                 return TestAssets::GameAssets()(path);
             return ImageFiles::MakeBmp(3, 3, [](int, int) { return ImageFiles::Rgba{0, 255, 255, 255}; });
-        });
+        }, TestAssets::GameRenderables());
     });
     loader.join();
     const Frame frame = Draw([](Renderer& r) { r.DrawBitmap(10, 10, 30, 30, "GenericIcon"); });

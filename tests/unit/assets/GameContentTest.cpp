@@ -13,8 +13,8 @@
 #include "Content.h"
 #include "Models.h"
 #include "assets/AssetManager.h"
-#include "audio/SoundEffects.h"
 #include "audio/WaveFile.h"
+#include "game/ClientContent.h"
 #include "support/GameArchives.h"
 
 using namespace Dravo;

@@ -4,7 +4,7 @@
 #include "audio/WaveFile.h"
 #include "audio/al/AlOutput.h"
 
-#include "unit/audio/WaveFixtures.h"
+#include "support/WaveFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -61,19 +61,20 @@ std::optional<WaveSound> Record(float volume)
     const ScratchDir& dir = OutputDir();
     const std::string tone = dir.Write("tone.wav", PlainWave(0.3));
     {
-        AudioSystem audio;
+        ComponentRegistry components;
+        AudioSystem audio(components);
         if (!audio.Init())
             return std::nullopt;
         audio.SetMasterVolume(volume);
-        AttachSound(1, tone);
+        AttachSound(components, 1, tone);
         audio.Update();
-        if (!ComponentRegistry::GetComponentArray<AudioComponent>().Get(1).started)
+        if (!components.GetComponentArray<AudioComponent>().Get(1).started)
             return std::nullopt;
         // Waits for the mixer to play the buffer through; the bound only guards a hang.
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (audio.IsPlaying(1) && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ComponentRegistry::GetComponentArray<AudioComponent>().Get(1).finished = true;
+        components.GetComponentArray<AudioComponent>().Get(1).finished = true;
         audio.Update();
     } // closing the device completes the file
     return ReadWaveFile((dir.path / "out.wav").string());
@@ -119,13 +120,16 @@ std::optional<WaveSound> RecordEffect(const float* position, float volume)
 {
     const ScratchDir& dir = OutputDir();
     {
-        AudioSystem audio;
+        ComponentRegistry components;
+        AudioSystem audio(components);
+        SoundEffects sounds(components);
         if (!audio.Init())
             return std::nullopt;
         audio.SetSoundSource([](const std::string&) -> std::optional<std::vector<uint8_t>> { return PlainWave(0.3); });
         audio.SetMasterVolume(volume);
-        SetListenerPosition(0.0f, 0.0f, 0.0f);
-        const Entity sound = position ? PlaySoundAt("tone", position[0], position[1], position[2]) : PlaySound("tone");
+        sounds.SetListenerPosition(0.0f, 0.0f, 0.0f);
+        const Entity sound =
+            position ? sounds.PlaySoundAt("tone", position[0], position[1], position[2]) : sounds.PlaySound("tone");
         audio.Update();
         if (!audio.IsPlaying(sound))
             return std::nullopt;
@@ -133,7 +137,7 @@ std::optional<WaveSound> RecordEffect(const float* position, float volume)
         while (audio.IsPlaying(sound) && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         audio.Update();
-        if (ComponentRegistry::GetComponentArray<AudioComponent>().Has(sound))
+        if (components.GetComponentArray<AudioComponent>().Has(sound))
             return std::nullopt; // a sound that played out is removed by the system
     }
     return ReadWaveFile((dir.path / "out.wav").string());

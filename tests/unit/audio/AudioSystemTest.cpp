@@ -1,8 +1,8 @@
 // The audio system on OpenAL Soft's null output: starting, failing, finishing and volume.
 #include "audio/AudioSystem.h"
 
-#include "unit/audio/NullAudioTest.h"
-#include "unit/audio/WaveFixtures.h"
+#include "support/NullAudioTest.h"
+#include "support/WaveFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +29,9 @@ TEST_F(AudioSystemTest, SoundGoesFromStartedToFinishedToRemoved)
     const std::string withList = dir.Write(
         "list.wav", Riff("WAVE", {Chunk("fmt ", Format(1, 1, 22050, 16)), Chunk("LIST", Bytes(26, 'i')),
                                   Chunk("data", Tone16(22050, 2.0))}));
-    ASSERT_TRUE(AttachSound(1, plain));
-    ASSERT_TRUE(AttachSound(2, withList));
-    EXPECT_FALSE(AttachSound(2, plain));
+    ASSERT_TRUE(AttachSound(components, 1, plain));
+    ASSERT_TRUE(AttachSound(components, 2, withList));
+    EXPECT_FALSE(AttachSound(components, 2, plain));
     EXPECT_FALSE(Components().Get(1).started);
 
     EXPECT_EQ(UpdateErr(), "");
@@ -94,7 +94,7 @@ TEST_F(AudioSystemTest, RefusedFilesReportEveryFrameAndDoNotStart)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(AttachSound(9, c.path));
+        ASSERT_TRUE(AttachSound(components, 9, c.path));
         for (int frame = 0; frame < 3; ++frame) {
             EXPECT_EQ(UpdateErr(), kFailure);
             EXPECT_FALSE(Components().Get(9).started);
@@ -107,9 +107,9 @@ TEST_F(AudioSystemTest, RefusedFilesReportEveryFrameAndDoNotStart)
 
 TEST_F(AudioSystemTest, OneRefusedSoundDoesNotStopTheOthers)
 {
-    ASSERT_TRUE(AttachSound(1, dir.Write("a.wav", PlainWave())));
-    ASSERT_TRUE(AttachSound(2, (dir.path / "missing.wav").string()));
-    ASSERT_TRUE(AttachSound(3, dir.Write("b.wav", PlainWave())));
+    ASSERT_TRUE(AttachSound(components, 1, dir.Write("a.wav", PlainWave())));
+    ASSERT_TRUE(AttachSound(components, 2, (dir.path / "missing.wav").string()));
+    ASSERT_TRUE(AttachSound(components, 3, dir.Write("b.wav", PlainWave())));
 
     EXPECT_EQ(UpdateErr(), kFailure);
     EXPECT_TRUE(Components().Get(1).started);
@@ -124,9 +124,9 @@ TEST_F(AudioSystemTest, OneRefusedSoundDoesNotStopTheOthers)
 
 TEST_F(AudioSystemTest, PlaysEightBitStereoAndFloat)
 {
-    ASSERT_TRUE(AttachSound(1, dir.Write("u8.wav", Riff("WAVE", {Chunk("fmt ", Format(1, 2, 11025, 8)),
+    ASSERT_TRUE(AttachSound(components, 1, dir.Write("u8.wav", Riff("WAVE", {Chunk("fmt ", Format(1, 2, 11025, 8)),
                                                                  Chunk("data", Bytes(2000, 0x80))}))));
-    ASSERT_TRUE(AttachSound(2, dir.Write("f32.wav", Riff("WAVE", {Chunk("fmt ", Format(3, 1, 44100, 32)),
+    ASSERT_TRUE(AttachSound(components, 2, dir.Write("f32.wav", Riff("WAVE", {Chunk("fmt ", Format(3, 1, 44100, 32)),
                                                                   Chunk("data", Bytes(4000, 0))}))));
     EXPECT_EQ(UpdateErr(), "");
     EXPECT_TRUE(Components().Get(1).started);
@@ -139,10 +139,10 @@ TEST_F(AudioSystemTest, RemovingAStartedComponentReleasesItsVoice)
     // source back, or the later ones fail to start.
     const std::string path = dir.Write("long.wav", PlainWave(2.0));
     for (Entity e = 100; e < 400; ++e) {
-        ASSERT_TRUE(AttachSound(e, path));
+        ASSERT_TRUE(AttachSound(components, e, path));
         ASSERT_EQ(UpdateErr(), "") << "entity " << e;
         ASSERT_TRUE(audio.IsPlaying(e));
-        ComponentRegistry::EntityDestroyed(e);
+        components.EntityDestroyed(e);
         EXPECT_FALSE(audio.IsPlaying(e));
     }
 }
@@ -163,15 +163,16 @@ TEST(AudioSystemWithoutDevice, UpdateAndVolumeDoNothing)
 {
     ASSERT_TRUE(Testing::kNullAudioOutput);
     ScratchDir dir;
-    AudioSystem silent; // never initialised: the same state as after a failed Init
-    ASSERT_TRUE(AttachSound(8, dir.Write("a.wav", PlainWave())));
+    ComponentRegistry components;
+    AudioSystem silent(components); // never initialised: the same state as after a failed Init
+    ASSERT_TRUE(AttachSound(components, 8, dir.Write("a.wav", PlainWave())));
     testing::internal::CaptureStderr();
     silent.Update();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_FALSE(ComponentRegistry::GetComponentArray<AudioComponent>().Get(8).started);
+    EXPECT_FALSE(components.GetComponentArray<AudioComponent>().Get(8).started);
     silent.SetMasterVolume(0.5f);
     EXPECT_EQ(silent.GetMasterVolume(), 0.0f);
-    ComponentRegistry::GetComponentArray<AudioComponent>().Remove(8);
+    components.GetComponentArray<AudioComponent>().Remove(8);
 }
 
 } // namespace

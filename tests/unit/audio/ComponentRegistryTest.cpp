@@ -19,35 +19,43 @@ struct Name {
 
 } // namespace
 
-TEST(ComponentRegistry, GivesEachTypeItsOwnArrayForTheWholeProcess)
+TEST(ComponentRegistry, GivesEachTypeItsOwnArrayForTheRegistrysLife)
 {
-    ComponentArray<Health>& health = ComponentRegistry::GetComponentArray<Health>();
-    EXPECT_EQ(&health, &ComponentRegistry::GetComponentArray<Health>());
-    EXPECT_NE(static_cast<void*>(&health), static_cast<void*>(&ComponentRegistry::GetComponentArray<Name>()));
+    ComponentRegistry registry;
+    ComponentArray<Health>& health = registry.GetComponentArray<Health>();
+    EXPECT_EQ(&health, &registry.GetComponentArray<Health>());
+    EXPECT_NE(static_cast<void*>(&health), static_cast<void*>(&registry.GetComponentArray<Name>()));
 
     health.Add(7, Health{70});
-    EXPECT_EQ(ComponentRegistry::GetComponentArray<Health>().Get(7).points, 70);
-    EXPECT_FALSE(ComponentRegistry::GetComponentArray<Name>().Has(7));
+    EXPECT_EQ(registry.GetComponentArray<Health>().Get(7).points, 70);
+    EXPECT_FALSE(registry.GetComponentArray<Name>().Has(7));
     health.Remove(7);
+
+    // Registries are ordinary objects: another one has arrays of its own.
+    ComponentRegistry other;
+    health.Add(8, Health{80});
+    EXPECT_NE(&other.GetComponentArray<Health>(), &health);
+    EXPECT_FALSE(other.GetComponentArray<Health>().Has(8));
 }
 
 TEST(ComponentRegistry, EntitiesWithIsAnAscendingSnapshot)
 {
-    ComponentArray<Health>& health = ComponentRegistry::GetComponentArray<Health>();
+    ComponentRegistry registry;
+    ComponentArray<Health>& health = registry.GetComponentArray<Health>();
     for (Entity e : {42u, 3u, 4000000000u, 17u})
         health.Add(e, Health{static_cast<int>(e % 100)});
 
-    std::vector<Entity> snapshot = ComponentRegistry::EntitiesWith<Health>();
+    std::vector<Entity> snapshot = registry.EntitiesWith<Health>();
     EXPECT_EQ(snapshot, (std::vector<Entity>{3, 17, 42, 4000000000u}));
 
     health.Remove(17);
     health.Add(1, Health{});
     EXPECT_EQ(snapshot, (std::vector<Entity>{3, 17, 42, 4000000000u}));
-    EXPECT_EQ(ComponentRegistry::EntitiesWith<Health>(), (std::vector<Entity>{1, 3, 42, 4000000000u}));
+    EXPECT_EQ(registry.EntitiesWith<Health>(), (std::vector<Entity>{1, 3, 42, 4000000000u}));
 
-    for (Entity e : ComponentRegistry::EntitiesWith<Health>())
+    for (Entity e : registry.EntitiesWith<Health>())
         health.Remove(e);
-    EXPECT_TRUE(ComponentRegistry::EntitiesWith<Health>().empty());
+    EXPECT_TRUE(registry.EntitiesWith<Health>().empty());
 }
 
 TEST(ComponentArray, MissingComponentThrowsOutOfRange)
@@ -78,14 +86,15 @@ TEST(ComponentArray, KeepsTheFirstComponentOfAnEntity)
 
 TEST(ComponentRegistry, EntityDestroyedRemovesItsComponentsOfEveryType)
 {
-    ComponentRegistry::GetComponentArray<Health>().Add(11, Health{1});
-    ComponentRegistry::GetComponentArray<Health>().Add(12, Health{2});
-    ComponentRegistry::GetComponentArray<Name>().Add(11, Name{"eleven"});
+    ComponentRegistry registry;
+    registry.GetComponentArray<Health>().Add(11, Health{1});
+    registry.GetComponentArray<Health>().Add(12, Health{2});
+    registry.GetComponentArray<Name>().Add(11, Name{"eleven"});
 
-    ComponentRegistry::EntityDestroyed(11);
+    registry.EntityDestroyed(11);
 
-    EXPECT_FALSE(ComponentRegistry::GetComponentArray<Health>().Has(11));
-    EXPECT_FALSE(ComponentRegistry::GetComponentArray<Name>().Has(11));
-    EXPECT_EQ(ComponentRegistry::GetComponentArray<Health>().Get(12).points, 2);
-    ComponentRegistry::EntityDestroyed(12);
+    EXPECT_FALSE(registry.GetComponentArray<Health>().Has(11));
+    EXPECT_FALSE(registry.GetComponentArray<Name>().Has(11));
+    EXPECT_EQ(registry.GetComponentArray<Health>().Get(12).points, 2);
+    registry.EntityDestroyed(12);
 }

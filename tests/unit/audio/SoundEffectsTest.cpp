@@ -4,8 +4,8 @@
 #include "audio/SoundEffects.h"
 #include "audio/al/AlOutput.h"
 
-#include "unit/audio/NullAudioTest.h"
-#include "unit/audio/WaveFixtures.h"
+#include "support/NullAudioTest.h"
+#include "support/WaveFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +50,8 @@ protected:
 
 TEST_F(SoundEffectsTest, AssetSoundPlaysOutAndIsRemoved)
 {
-    const Entity sound = PlaySound("short");
-    const Entity placed = PlaySoundAt("other short", 100.0f, 0.0f, -50.0f);
+    const Entity sound = sounds.PlaySound("short");
+    const Entity placed = sounds.PlaySoundAt("other short", 100.0f, 0.0f, -50.0f);
     ASSERT_NE(sound, 0u);
     ASSERT_NE(placed, sound);
     EXPECT_EQ(UpdateErr(), "");
@@ -69,7 +69,7 @@ TEST_F(SoundEffectsTest, AssetSoundPlaysOutAndIsRemoved)
     EXPECT_EQ(audio.VoiceCount(), 0u);
 
     // Played again, the asset is not read again.
-    const Entity again = PlaySound("short");
+    const Entity again = sounds.PlaySound("short");
     audio.Update();
     EXPECT_TRUE(Components().Get(again).started);
     EXPECT_EQ(reads["short"], 1);
@@ -79,17 +79,17 @@ TEST_F(SoundEffectsTest, AssetSoundPlaysOutAndIsRemoved)
 // sounds, and the same sound in a later frame, are not held back.
 TEST_F(SoundEffectsTest, CopiesOfASoundInOneFramePlayOnceAtTheLoudestPlace)
 {
-    SetListenerPosition(0.0f, 0.0f, 0.0f);
-    const Entity far = PlaySoundAt("long", 3000.0f, 0.0f, 0.0f);
-    const Entity near = PlaySoundAt("long", 0.0f, 0.0f, 900.0f);
-    const Entity farther = PlaySoundAt("long", 0.0f, 0.0f, 5000.0f);
-    const Entity other = PlaySoundAt("short", 3000.0f, 0.0f, 0.0f);
+    sounds.SetListenerPosition(0.0f, 0.0f, 0.0f);
+    const Entity far = sounds.PlaySoundAt("long", 3000.0f, 0.0f, 0.0f);
+    const Entity near = sounds.PlaySoundAt("long", 0.0f, 0.0f, 900.0f);
+    const Entity farther = sounds.PlaySoundAt("long", 0.0f, 0.0f, 5000.0f);
+    const Entity other = sounds.PlaySoundAt("short", 3000.0f, 0.0f, 0.0f);
     audio.Update();
     EXPECT_TRUE(audio.IsPlaying(near));
     EXPECT_TRUE(Components().Has(other));
     EXPECT_FALSE(Components().Has(far));
     EXPECT_FALSE(Components().Has(farther));
-    const Entity later = PlaySoundAt("long", 3000.0f, 0.0f, 0.0f);
+    const Entity later = sounds.PlaySoundAt("long", 3000.0f, 0.0f, 0.0f);
     audio.Update();
     EXPECT_TRUE(audio.IsPlaying(later));
 }
@@ -101,9 +101,9 @@ TEST_F(SoundEffectsTest, MissingAssetsAreSilentAndBrokenOnesReportedOnce)
     files["broken"] = Bytes{'R', 'I', 'F', 'F', 1, 2, 3};
     std::string err;
     for (int frame = 0; frame < 3; ++frame) {
-        PlaySound("missing");
-        PlaySoundAt("missing", 0.0f, 0.0f, 0.0f);
-        PlaySound("broken");
+        sounds.PlaySound("missing");
+        sounds.PlaySoundAt("missing", 0.0f, 0.0f, 0.0f);
+        sounds.PlaySound("broken");
         err += UpdateErr();
         EXPECT_EQ(Components().Size(), 0u);
     }
@@ -117,22 +117,22 @@ TEST_F(SoundEffectsTest, MissingAssetsAreSilentAndBrokenOnesReportedOnce)
 // finishes never give way.
 TEST_F(SoundEffectsTest, VoiceCapLetsTheOldestQuietSoundsGiveWay)
 {
-    SetListenerPosition(0.0f, 0.0f, 0.0f);
-    ASSERT_TRUE(AttachSound(7, dir.Write("owned.wav", LongWave())));
+    sounds.SetListenerPosition(0.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(AttachSound(components, 7, dir.Write("owned.wav", LongWave())));
     std::vector<Entity> near, far;
     for (size_t i = 1; i < AudioSystem::kMaxVoices; ++i) {
         // Far ones (3 of them) sit among near ones, so age alone does not pick them.
         if (i % 10 == 3)
-            far.push_back(PlaySoundAt("long", 5000.0f, 0.0f, 0.0f));
+            far.push_back(sounds.PlaySoundAt("long", 5000.0f, 0.0f, 0.0f));
         else
-            near.push_back(PlaySoundAt("long", 100.0f, 0.0f, 0.0f));
+            near.push_back(sounds.PlaySoundAt("long", 100.0f, 0.0f, 0.0f));
         EXPECT_EQ(UpdateErr(), ""); // one a frame: copies in one frame would play once
     }
     ASSERT_EQ(audio.VoiceCount(), AudioSystem::kMaxVoices);
     ASSERT_EQ(far.size(), 3u);
 
     // Quieter than every voice: dropped, nothing else changes.
-    const Entity farther = PlaySoundAt("long", 9000.0f, 0.0f, 0.0f);
+    const Entity farther = sounds.PlaySoundAt("long", 9000.0f, 0.0f, 0.0f);
     EXPECT_EQ(UpdateErr(), "");
     EXPECT_FALSE(Components().Has(farther));
     EXPECT_EQ(audio.VoiceCount(), AudioSystem::kMaxVoices);
@@ -141,13 +141,13 @@ TEST_F(SoundEffectsTest, VoiceCapLetsTheOldestQuietSoundsGiveWay)
     // near ones.
     std::vector<Entity> louder;
     for (size_t k = 0; k < far.size(); ++k) {
-        louder.push_back(k % 2 ? PlaySoundAt("long", 0.0f, 0.0f, 0.0f) : PlaySound("long"));
+        louder.push_back(k % 2 ? sounds.PlaySoundAt("long", 0.0f, 0.0f, 0.0f) : sounds.PlaySound("long"));
         audio.Update();
         for (size_t j = 0; j < far.size(); ++j)
             EXPECT_EQ(Components().Has(far[j]), j > k) << "far sound " << j << " after " << k + 1 << " louder";
         EXPECT_TRUE(audio.IsPlaying(near[0]));
     }
-    louder.push_back(PlaySound("long"));
+    louder.push_back(sounds.PlaySound("long"));
     audio.Update();
     EXPECT_FALSE(Components().Has(near[0]));
     EXPECT_TRUE(audio.IsPlaying(near[1]));
@@ -158,8 +158,8 @@ TEST_F(SoundEffectsTest, VoiceCapLetsTheOldestQuietSoundsGiveWay)
 
     // A fight far larger than the cap never fails a sound.
     for (int i = 0; i < 200; ++i) {
-        PlaySoundAt("long", static_cast<float>(i), 0.0f, 0.0f);
-        PlaySoundAt("short", 0.0f, 0.0f, static_cast<float>(i));
+        sounds.PlaySoundAt("long", static_cast<float>(i), 0.0f, 0.0f);
+        sounds.PlaySoundAt("short", 0.0f, 0.0f, static_cast<float>(i));
         EXPECT_EQ(UpdateErr(), "");
     }
     EXPECT_EQ(audio.VoiceCount(), AudioSystem::kMaxVoices);
@@ -170,32 +170,51 @@ TEST_F(SoundEffectsTest, VoiceCapLetsTheOldestQuietSoundsGiveWay)
 // listener stands next to it, and then outranks sounds near the old place.
 TEST_F(SoundEffectsTest, LoudnessIsJudgedFromTheListener)
 {
-    SetListenerPosition(0.0f, 0.0f, 0.0f);
-    std::vector<Entity> sounds;
+    sounds.SetListenerPosition(0.0f, 0.0f, 0.0f);
+    std::vector<Entity> near;
     for (size_t i = 0; i < AudioSystem::kMaxVoices; ++i) {
-        sounds.push_back(PlaySoundAt("long", 100.0f, 0.0f, 0.0f));
+        near.push_back(sounds.PlaySoundAt("long", 100.0f, 0.0f, 0.0f));
         audio.Update();
     }
-    SetListenerPosition(8000.0f, 0.0f, 0.0f);
-    const Entity there = PlaySoundAt("long", 8000.0f, 0.0f, 0.0f);
+    sounds.SetListenerPosition(8000.0f, 0.0f, 0.0f);
+    const Entity there = sounds.PlaySoundAt("long", 8000.0f, 0.0f, 0.0f);
     audio.Update();
     EXPECT_TRUE(audio.IsPlaying(there));
-    EXPECT_FALSE(Components().Has(sounds[0]));
+    EXPECT_FALSE(Components().Has(near[0]));
 }
 
 TEST(SoundEffectsWithoutDevice, RequestsAreDroppedNotKept)
 {
     ASSERT_TRUE(Testing::kNullAudioOutput);
-    AudioSystem silent; // never initialised: the same state as after a failed Init
-    PlaySound("anything");
-    PlaySoundAt("anything", 1.0f, 2.0f, 3.0f);
-    ASSERT_TRUE(AttachSound(9, "owned.wav"));
+    ComponentRegistry components;
+    AudioSystem silent(components); // never initialised: the same state as after a failed Init
+    SoundEffects sounds(components);
+    sounds.PlaySound("anything");
+    sounds.PlaySoundAt("anything", 1.0f, 2.0f, 3.0f);
+    ASSERT_TRUE(AttachSound(components, 9, "owned.wav"));
     testing::internal::CaptureStderr();
     silent.Update();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     // The owner's own request stays, as before; the fire-and-forget ones are gone.
-    EXPECT_EQ(ComponentRegistry::EntitiesWith<AudioComponent>(), std::vector<Entity>{9});
-    ComponentRegistry::GetComponentArray<AudioComponent>().Remove(9);
+    EXPECT_EQ(components.EntitiesWith<AudioComponent>(), std::vector<Entity>{9});
+    components.GetComponentArray<AudioComponent>().Remove(9);
+}
+
+// Each sound-effects object takes entities from the start of the range on its own, and writes
+// only to its own registry: two of them (two clients in one process) never share requests.
+TEST(SoundEffectsObjects, EachCountsItsOwnEntitiesInItsOwnRegistry)
+{
+    ComponentRegistry first, second;
+    SoundEffects a(first), b(second);
+    EXPECT_EQ(a.PlaySound("x"), kFirstSoundEntity);
+    EXPECT_EQ(a.PlaySound("y"), kFirstSoundEntity + 1);
+    EXPECT_EQ(b.PlaySoundAt("z", 1.0f, 2.0f, 3.0f), kFirstSoundEntity);
+    EXPECT_EQ(first.EntitiesWith<AudioComponent>(), (std::vector<Entity>{kFirstSoundEntity, kFirstSoundEntity + 1}));
+    EXPECT_EQ(second.EntitiesWith<AudioComponent>(), std::vector<Entity>{kFirstSoundEntity});
+    EXPECT_EQ(second.GetComponentArray<AudioComponent>().Get(kFirstSoundEntity).asset, "z");
+    b.SetListenerPosition(4.0f, 0.0f, 5.0f);
+    EXPECT_FALSE(first.GetComponentArray<AudioListener>().Has(kListenerEntity));
+    EXPECT_EQ(second.GetComponentArray<AudioListener>().Get(kListenerEntity).position[2], 5.0f);
 }
 
 TEST(DistanceGain, FullNearFallingWithDistanceClampedFar)

@@ -1,7 +1,7 @@
 // The chunk walk over WAV files: what it finds, and the files it refuses.
 #include "audio/WaveFile.h"
 
-#include "unit/audio/WaveFixtures.h"
+#include "support/WaveFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace Dravo {
 namespace {
 
@@ -48,7 +52,7 @@ TEST_F(DrawScene3D, ParticleSystemDrawsSortedAndRestoresTheOpaqueStates)
     system->emitters[0]->scale[2] = 2.0f;
 
     ASSERT_TRUE(renderer->AddModel("unit", SmallModel()));
-    DrawObject(*renderer, system.get());
+    DrawEffect(*renderer, *system);
     renderer->DrawModel({"unit", {}, {}, "", 0});
 
     ASSERT_EQ(device->draws3D.size(), 2u);
@@ -78,9 +82,9 @@ TEST_F(DrawScene3D, EmitterWithoutParticlesDrawsZeroInstancesAndStaticAnglesHold
     auto system = System(*renderer, {}, 4);
     system->emitters[0]->hasStaticAngles = true;
     system->emitters[0]->staticAngles[0] = 90;
-    DrawObject(*renderer, system.get());
+    DrawEffect(*renderer, *system);
     renderer->camera.position[0] = 5000;
-    DrawObject(*renderer, system.get());
+    DrawEffect(*renderer, *system);
     ASSERT_EQ(device->draws3D.size(), 2u);
     EXPECT_EQ(device->draws3D[0].count, 0u);
     for (const Draw3D& draw : device->draws3D) {
@@ -91,7 +95,7 @@ TEST_F(DrawScene3D, EmitterWithoutParticlesDrawsZeroInstancesAndStaticAnglesHold
 
     // More particles than the buffer holds draw only what fits.
     auto crowded = System(*renderer, {At(1, 0, 0), At(2, 0, 0), At(3, 0, 0)}, 2);
-    DrawObject(*renderer, crowded.get());
+    DrawEffect(*renderer, *crowded);
     EXPECT_EQ(device->draws3D.back().count, 2u);
 }
 
@@ -114,9 +118,38 @@ TEST_F(DrawScene3D, EmittersOutOfViewAreLeftOut)
         for (float& scale : system->emitters[0]->scale)
             scale = c.scale;
         device->draws3D.clear();
-        DrawObject(*renderer, system.get());
+        DrawEffect(*renderer, *system);
         EXPECT_EQ(device->draws3D.size(), c.drawn ? 1u : 0u) << c.emitterX << " " << c.particleX << " " << c.scale;
     }
+}
+
+// Units and effects live apart but draw in one order of their keys, after the map: a server
+// effect (keyed by a frame count) before the units above it, a move marker (keyed by the clock)
+// after them, as they drew when they shared one map.
+TEST_F(DrawScene3D, MapThenUnitsAndEffectsInOneKeyOrder)
+{
+    for (const char* name : {"map1", "a", "b"})
+        ASSERT_TRUE(renderer->AddModel(name, SmallModel()));
+    UnitMap units;
+    for (const auto& [id, model] : {std::pair<uint64_t, const char*>{10, "a"}, {30, "b"}}) {
+        auto unit = std::make_unique<GameObject>();
+        unit->renderableName = model;
+        units.emplace(id, std::move(unit));
+    }
+    EffectMap effects;
+    effects.emplace(5, System(*renderer, {At(0, 0, 0)}, 4));
+    effects.emplace(20, System(*renderer, {At(0, 0, 0), At(1, 0, 0)}, 4));
+    effects.emplace(40, System(*renderer, {At(0, 0, 0), At(1, 0, 0), At(2, 0, 0)}, 4));
+
+    DrawScene(*renderer, units, effects);
+    std::vector<std::string> order; // models by name, effects by their particle count
+    for (const Draw3D& draw : device->draws3D) {
+        const std::string label =
+            draw.kind == Draw3D::Kind::Particles ? "effect of " + std::to_string(draw.count) : draw.object;
+        if (order.empty() || order.back() != label)
+            order.push_back(label);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"map1", "effect of 1", "a", "effect of 2", "b", "effect of 3"}));
 }
 
 } // namespace

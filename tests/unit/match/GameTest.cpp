@@ -3,11 +3,12 @@
 //
 // Sections: the fixture (server, clock, handler), playback of frames, orders and casts, camera
 // and cooldowns, the HUD, without a connection, on the game's own archives.
+#include "match/Game.h"
 #include "match/ParticleSystem.h"
 #include "states/CLoadingState.h"
-#include "match/Game.h"
 #include "support/EnetTestServer.h"
 #include "support/FakeHandler.h"
+#include "support/GameArchives.h"
 #include "unit/match/MatchSupport.h"
 
 #include <gmock/gmock.h>
@@ -79,7 +80,9 @@ protected:
             Receive(p);
     }
 
-    const GameObject& Unit(uint64_t id) { return *game->Scene().at(id); }
+    const GameObject& Unit(uint64_t id) { return *game->Units().at(id); }
+    // Units and effects together, as the player sees them.
+    static size_t SceneSize(const Game& match) { return match.Units().size() + match.Effects().size(); }
 
     // Everything the match sent so far, in order. A stop order (key S) sent last marks the end:
     // the channel is reliable and ordered, so all earlier commands have arrived with it.
@@ -152,7 +155,7 @@ TEST_F(GameTest, HalfAlphaMovesHalfWayWhileDespawnStatsCooldownAndEffectsWait)
     EXPECT_EQ(Unit(10).animation.name, "run");
     EXPECT_EQ(Unit(10).health, 50u);
     EXPECT_EQ(game->CooldownLeft()[0], -1);
-    EXPECT_EQ(game->Scene().size(), 2u); // no effect yet, unit 20 still there
+    EXPECT_EQ(SceneSize(*game), 2u); // no effect yet, unit 20 still there
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "Received idle command for object that does not exist!\n");
 
@@ -166,10 +169,10 @@ TEST_F(GameTest, HalfAlphaMovesHalfWayWhileDespawnStatsCooldownAndEffectsWait)
     EXPECT_EQ(Unit(10).health, 7u);
     EXPECT_EQ(Unit(10).maxHealth, 10u);
     EXPECT_EQ(game->CooldownLeft()[0], 500);
-    EXPECT_FALSE(game->Scene().contains(20));
+    EXPECT_FALSE(game->Units().contains(20));
     // The effect joined unit 20 under key 1 (one frame applied at the time) and holds the
     // unit's last position now that the unit is gone.
-    auto* effect = dynamic_cast<const ParticleSystem*>(game->Scene().at(1).get());
+    const ParticleSystem* effect = game->Effects().at(1).get();
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->attachedUnit, nullptr);
     EXPECT_EQ(effect->position[0], 500.0f);
@@ -187,8 +190,8 @@ TEST_F(GameTest, BurstOfLateFramesIsAppliedInOrderOnce)
     game->Update(0);
     // The newest frame is overdue: it waits (alpha 0) for the next marker.
     EXPECT_EQ(game->FramesApplied(), 9u);
-    ASSERT_EQ(game->Scene().size(), 9u);
-    for (const auto& [key, object] : game->Scene())
+    ASSERT_EQ(SceneSize(*game), 9u);
+    for (const auto& [key, object] : game->Effects())
         EXPECT_EQ(object->position[0], static_cast<float>(key));
 }
 
@@ -245,8 +248,8 @@ TEST_F(GameTest, HoldingButton2OverGroundMovesEvery150MsWithAMarkerEachTime)
     EXPECT_NEAR(move.z, kCentreGroundZ, 0.01f);
 
     std::vector<uint64_t> markers;
-    for (const auto& [key, object] : game->Scene()) {
-        ASSERT_NE(dynamic_cast<const ParticleSystem*>(object.get()), nullptr);
+    EXPECT_TRUE(game->Units().empty()); // every object is a marker
+    for (const auto& [key, object] : game->Effects()) {
         EXPECT_NEAR(object->position[0], kCentreGroundX, 0.01f);
         EXPECT_EQ(object->position[1], 0.0f);
         markers.push_back(key);
@@ -282,7 +285,7 @@ TEST_F(GameTest, OverAnEnemyButton2AttacksEvery150MsAndCastsNeedTheirTarget)
     Frame(1000, {SpawnBytes(42, 4, 1, kCentreGroundX, 0, kCentreGroundZ)});
     now = 1020;
     game->Update(0);
-    ASSERT_TRUE(game->Scene().contains(42));
+    ASSERT_TRUE(game->Units().contains(42));
 
     game->OnKeyDown(kR);
     game->Update(0);
@@ -302,7 +305,7 @@ TEST_F(GameTest, OverAnEnemyButton2AttacksEvery150MsAndCastsNeedTheirTarget)
     attack.Deserialize(sent[1]);
     EXPECT_EQ(attack.id, 42u);
     EXPECT_EQ(std::count(handler.requests.begin(), handler.requests.end(), "SetHandCursor"), 3);
-    EXPECT_EQ(game->Scene().size(), 1u); // no marker
+    EXPECT_EQ(SceneSize(*game), 1u); // no marker
 }
 
 TEST_F(GameTest, CameraPansCentresOnTheOwnUnitAndCooldownsCountDown)
@@ -494,7 +497,7 @@ TEST_F(GameTest, CameraStartsOnTheOwnChampionLocksWithYAndWaitsWhileItIsDead)
     Frame(1068);
     now = 1094;
     game->Update(0);
-    ASSERT_FALSE(game->Scene().contains(1));
+    ASSERT_FALSE(game->Units().contains(1));
     const Draw2D* respawning = FindDraw(handler.Draw(*game), K::Text, 440, 670, 400, 25);
     ASSERT_NE(respawning, nullptr);
     EXPECT_EQ(respawning->text, "Respawning...");
@@ -648,7 +651,7 @@ TEST_F(GameTest, MinimapLeftClickAndDragMoveTheCamera)
     expectView(0, -100, "pressed beside it");
 
     EXPECT_TRUE(Commands().empty());
-    EXPECT_TRUE(game->Scene().empty());
+    EXPECT_EQ(SceneSize(*game), 0u);
 }
 
 TEST_F(GameTest, MinimapMiddleButtonMovesAtTheGroundClicksRateAndHidesTheGroundUnderIt)
@@ -694,7 +697,7 @@ TEST_F(GameTest, MinimapMiddleButtonMovesAtTheGroundClicksRateAndHidesTheGroundU
         EXPECT_NEAR(move.x, 50.0f, 0.6f);
         EXPECT_NEAR(move.z, -50.0f, 0.6f);
     }
-    EXPECT_EQ(game->Scene().size(), 2u) << "no move marker";
+    EXPECT_EQ(SceneSize(*game), 2u) << "no move marker";
     handler.Draw(*game);
     EXPECT_THAT(handler.requests, ::testing::Not(Contains(std::string("SetHandCursor"))));
     EXPECT_THAT(handler.requests, ::testing::Not(Contains(std::string("SetCursorType 2")))) << "no target cursor";
@@ -806,7 +809,7 @@ TEST_F(GameTest, WithoutAConnectionOnlyConnectingIsShown)
     ASSERT_EQ(d.size(), 1u);
     EXPECT_THAT(d[0], IsDraw(K::Text, 0, 0, 100, 100));
     EXPECT_EQ(d[0].text, "Connecting");
-    EXPECT_EQ(offline.Scene().size(), 0u);
+    EXPECT_EQ(SceneSize(offline), 0u);
     EXPECT_EQ(offline.Navigation().Triangles().size(), 1u);
 }
 
@@ -815,10 +818,7 @@ TEST_F(GameTest, WithoutAConnectionOnlyConnectingIsShown)
 TEST_F(GameTest, RunsOnTheGameArchives)
 {
     AssetManager gameAssets;
-    ::testing::internal::CaptureStdout();
-    for (const char* archive : CLoadingState::kArchives)
-        gameAssets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
-    ::testing::internal::GetCapturedStdout();
+    MountGameArchives(gameAssets, CLoadingState::kArchives);
     handler.assets = &gameAssets;
 
     Game match(ConnectedNetwork(), &handler, 1280, 720, Services());
@@ -838,8 +838,8 @@ TEST_F(GameTest, RunsOnTheGameArchives)
     match.OnMouseMove(640, 360);
     match.OnMouseDown(2);
     match.Update(16);
-    ASSERT_EQ(match.Scene().size(), 1u);
-    EXPECT_NE(dynamic_cast<const ParticleSystem*>(match.Scene().begin()->second.get()), nullptr);
+    ASSERT_EQ(SceneSize(match), 1u);
+    EXPECT_EQ(match.Effects().size(), 1u); // the move marker
 }
 
 } // namespace

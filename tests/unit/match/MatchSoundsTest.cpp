@@ -4,9 +4,11 @@
 #include "audio/AudioComponent.h"
 #include "audio/ComponentRegistry.h"
 #include "audio/SoundEffects.h"
+#include "game/ClientContent.h"
 #include "match/MatchScene.h"
 #include "match/MatchSounds.h"
 #include "match/Picking.h"
+#include "support/GameArchives.h"
 #include "unit/match/MatchSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +38,11 @@ std::ostream& operator<<(std::ostream& out, const Heard& heard)
     return out;
 }
 
-// The sounds requested since the last call, in request order; the requests are taken away.
-std::vector<Heard> TakeRequests()
+// The sounds requested of `registry` since the last call, in request order; the requests are
+// taken away.
+std::vector<Heard> TakeRequests(ComponentRegistry& registry)
 {
-    ComponentArray<AudioComponent>& components = ComponentRegistry::GetComponentArray<AudioComponent>();
+    ComponentArray<AudioComponent>& components = registry.GetComponentArray<AudioComponent>();
     std::vector<Heard> heard;
     for (Entity entity : components.Entities()) {
         const AudioComponent& c = components.Get(entity);
@@ -54,17 +57,14 @@ class MatchSounds : public testing::Test {
 protected:
     void SetUp() override
     {
-        testing::internal::CaptureStdout();
-        assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/Persons/ChessPerson.pak");
-        testing::internal::GetCapturedStdout();
-        TakeRequests();
+        Testing::MountGameArchives(assets, {"Persons/ChessPerson.pak"});
         scene.SetOwnUnit(2);
         Spawn(1, 1, 0, 100.0f, 200.0f);  // a tower of team 0
         Spawn(2, 2, 0, -50.0f, 30.0f);   // the own champion, team 0
         Spawn(4, 4, 1, 500.0f, -700.0f); // a minion of team 1
         TakeRequests();
     }
-    void TearDown() override { TakeRequests(); }
+    std::vector<Heard> TakeRequests() { return Dravo::TakeRequests(registry); }
 
     void Spawn(uint64_t id, uint64_t kind, int32_t team, float x, float z)
     {
@@ -80,7 +80,9 @@ protected:
     AssetManager assets;
     Testing::RecordingGraphics graphics;
     std::ostringstream out, err;
-    MatchScene scene{assets, &graphics, out, err};
+    ComponentRegistry registry;
+    SoundEffects sounds{registry};
+    MatchScene scene{assets, &graphics, &sounds, out, err};
 };
 
 TEST_F(MatchSounds, SceneEventsRequestTheirSoundsWhereTheyHappen)
@@ -146,7 +148,7 @@ TEST_F(MatchSounds, PartialFramesMakeNoSound)
 TEST_F(MatchSounds, MatchEndSoundsVictoryForTheWinnersAndDefeatForTheOthers)
 {
     for (const auto& [winner, expected] : {std::pair{0, Sounds::kVictory}, std::pair{1, Sounds::kDefeat}}) {
-        MatchScene own(assets, &graphics, out, err);
+        MatchScene own(assets, &graphics, &sounds, out, err);
         own.SetOwnUnit(5);
         SpawnPacket spawn;
         spawn.unitId = 5;
@@ -168,8 +170,10 @@ TEST(MatchListener, StandsAtTheCameraGroundPointWithScreenRightAsItsRight)
 {
     const float unit[2] = {1200.0f, -3400.0f};
     const float eye[3] = {unit[0], 1500.0f, unit[1] + 800.0f};
-    PlaceListenerAtCamera(eye, 1024, 768);
-    const AudioListener* listener = ComponentRegistry::GetComponentArray<AudioListener>().Find(kListenerEntity);
+    ComponentRegistry registry;
+    SoundEffects sounds(registry);
+    PlaceListenerAtCamera(&sounds, eye, 1024, 768);
+    const AudioListener* listener = registry.GetComponentArray<AudioListener>().Find(kListenerEntity);
     ASSERT_NE(listener, nullptr);
     EXPECT_NEAR(listener->position[0], unit[0], 1.0f);
     EXPECT_EQ(listener->position[1], 0.0f);

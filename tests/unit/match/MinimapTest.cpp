@@ -5,12 +5,12 @@
 
 #include "Models.h"
 #include "assets/AssetManager.h"
-#include "match/ParticleSystem.h"
 #include "match/Picking.h"
 #include "navmesh/NavMesh.h"
 #include "render/Image.h"
 #include "render/RecordingDevice.h"
 #include "render/Renderer.h"
+#include "support/GameArchives.h"
 #include "support/TestBitmaps.h"
 #include "unit/render/TestImages.h"
 #include "PakWriter.h"
@@ -145,7 +145,7 @@ protected:
         Testing::AddBitmaps(*renderer, {"GenericIcon"});
     }
 
-    const std::vector<Draw2D>& Draw(const SceneMap& scene, const GameObject* own)
+    const std::vector<Draw2D>& Draw(const UnitMap& scene, const GameObject* own)
     {
         device->draws.clear();
         minimap.Draw(*renderer, scene, own, kWidth, kHeight);
@@ -162,7 +162,7 @@ protected:
     RecordingDevice* device = nullptr;
     std::unique_ptr<Renderer> renderer;
     Minimap minimap{{0.0f, -6000.0f, 6000.0f}}; // 30 units a pixel, from (824, 568)
-    SceneMap scene;
+    UnitMap scene;
     uint64_t nextId = 1;
     std::ostringstream err;
 };
@@ -212,10 +212,7 @@ TEST_F(MinimapDrawing, PictureTowersMinionsChampionsAndTheOwnRingInTeamColours)
     Add(3, 0, 2000, -2000);                   // a missile: not marked
     Add(0, 0, 2000, -2000);                   // an invisible marker: not marked
     Add(4, 0, 9000, -3000);                   // off the map: not marked
-    auto effect = std::make_unique<ParticleSystem>();
-    effect->position[0] = 3000.0f;
-    effect->position[2] = -3000.0f;
-    scene[100] = std::move(effect);
+    // Effects are not units: the minimap is never handed them.
     // The camera far off the map: no outline in this case.
     renderer->camera.position[0] = 50000.0f;
 
@@ -402,9 +399,7 @@ TEST(MinimapPicture, IsLoadedOnceOrMissingWithOneLine)
 TEST(MinimapPicture, GameMapsPictureMatchesTheClientsMapping)
 {
     AssetManager assets;
-    testing::internal::CaptureStdout();
-    assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/Maps/Map1.pak");
-    testing::internal::GetCapturedStdout();
+    Testing::MountGameArchives(assets, {"Maps/Map1.pak"});
     NavMesh mesh;
     mesh.Load(assets.LoadAssetLines("Maps/map1\\map1.nvm"));
     const MapExtent extent = MapExtentOf(mesh);

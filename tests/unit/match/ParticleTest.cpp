@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <utility>
+#include <vector>
 #include <stdexcept>
 
 namespace Dravo {
@@ -21,10 +23,12 @@ std::unique_ptr<ParticleEmitter> Emitter(std::list<std::string> lines)
     return ParseEmitter(lines, "test.emitter");
 }
 
-// Every test starts with an empty spawn accumulator, as a fresh program would.
+// Every test starts with an empty spawn accumulator, as a fresh program would, and a random
+// stream of its own, as a fresh match has.
 class Particles : public ::testing::Test {
 protected:
     void SetUp() override { ParticleSpawnAccumulator() = 0.0; }
+    ParticleRandom random;
 };
 
 TEST_F(Particles, EmitterFileKeysDefaultsAndLastValueWins)
@@ -90,7 +94,7 @@ TEST_F(Particles, JitterStepsByHundredthsAcrossTheRange)
 {
     std::set<int> seen;
     for (int i = 0; i < 20000; ++i) {
-        const float j = Jitter(2.0f);
+        const float j = Jitter(2.0f, random);
         const float hundredths = std::round(j * 100.0f);
         ASSERT_NEAR(j * 100.0f, hundredths, 1e-3f);
         seen.insert(static_cast<int>(hundredths));
@@ -99,28 +103,51 @@ TEST_F(Particles, JitterStepsByHundredthsAcrossTheRange)
     EXPECT_EQ(*seen.rbegin(), 99);
     EXPECT_EQ(seen.size(), 200u);
 
-    EXPECT_EQ(Jitter(0.0f), 0.0f);
-    EXPECT_EQ(Jitter(0.005f), 0.0f); // no 0.01 step fits
-    EXPECT_EQ(Jitter(std::nanf("")), 0.0f);
-    const float huge = Jitter(1e30f);
+    EXPECT_EQ(Jitter(0.0f, random), 0.0f);
+    EXPECT_EQ(Jitter(0.005f, random), 0.0f); // no 0.01 step fits
+    EXPECT_EQ(Jitter(std::nanf(""), random), 0.0f);
+    const float huge = Jitter(1e30f, random);
     EXPECT_TRUE(std::isfinite(huge));
+}
+
+// The spread comes from the stream the caller hands in, nothing else: two streams seeded alike
+// spawn alike, and a stream seeded otherwise spawns elsewhere.
+TEST_F(Particles, SpreadIsDrawnFromTheStreamGiven)
+{
+    const std::list<std::string> file = {"particle_count=50", "emitter_lifetime=1000", "particle_velocity_range_x=40",
+                                         "particle_offset_range_z=8"};
+    auto spawn = [&](ParticleRandom stream) {
+        auto e = Emitter(file);
+        std::vector<std::pair<float, float>> spread;
+        for (int i = 0; i < 20; ++i) {
+            ParticleSpawnAccumulator() = 1.0;
+            e->Update(1.0f, stream);
+        }
+        for (const Particle& p : e->particles)
+            spread.emplace_back(p.velocity[0], p.position[2]);
+        return spread;
+    };
+    const auto first = spawn(ParticleRandom(7));
+    ASSERT_EQ(first.size(), 20u);
+    EXPECT_EQ(spawn(ParticleRandom(7)), first);
+    EXPECT_NE(spawn(ParticleRandom(8)), first);
 }
 
 TEST_F(Particles, ParticlesMoveAtTheirVelocityAndExpireAfter300Ms)
 {
     auto e = Emitter({"particle_count=10", "emitter_lifetime=100", "particle_velocity_x=1000",
                       "particle_offset_y=5"});
-    e->Update(10.0f); // spawns: the accumulator passed 0.2
+    e->Update(10.0f, random); // spawns: the accumulator passed 0.2
     ASSERT_EQ(e->particles.size(), 1u);
     EXPECT_EQ(e->particles[0].position[1], 5.0f);
     EXPECT_EQ(e->particles[0].velocity[0], 1000.0f);
-    e->Update(10.0f);
+    e->Update(10.0f, random);
     ASSERT_EQ(e->particles.size(), 2u);
     EXPECT_FLOAT_EQ(e->particles[0].position[0], 10.0f); // 1000 units/s for 10 ms
     EXPECT_EQ(e->particles[0].age, 10.0);
 
     for (int i = 0; i < 30; ++i)
-        e->Update(10.0f);
+        e->Update(10.0f, random);
     // Spawning stopped at 100 ms; the first particle, born at 10 ms, died once older than 300 ms.
     EXPECT_EQ(e->elapsed, 320);
     EXPECT_EQ(e->particles.size(), 8u);
@@ -130,14 +157,14 @@ TEST_F(Particles, ParticlesMoveAtTheirVelocityAndExpireAfter300Ms)
 TEST_F(Particles, CountOfOneRespawnsOnlyAfterTheParticleDied)
 {
     auto e = Emitter({"particle_count=1", "emitter_lifetime=1000"});
-    e->Update(100.0f);
+    e->Update(100.0f, random);
     ASSERT_EQ(e->particles.size(), 1u);
-    e->Update(100.0f);
-    e->Update(100.0f);
-    e->Update(100.0f); // age 300: still alive
+    e->Update(100.0f, random);
+    e->Update(100.0f, random);
+    e->Update(100.0f, random); // age 300: still alive
     ASSERT_EQ(e->particles.size(), 1u);
     EXPECT_EQ(e->particles[0].age, 300.0);
-    e->Update(100.0f); // age 400: dies, and a new one is born in the same update
+    e->Update(100.0f, random); // age 400: dies, and a new one is born in the same update
     ASSERT_EQ(e->particles.size(), 1u);
     EXPECT_EQ(e->particles[0].age, 0.0);
 }
@@ -146,8 +173,8 @@ TEST_F(Particles, SpawnAccumulatorIsSharedByEveryEmitter)
 {
     auto a = Emitter({"particle_count=5", "emitter_lifetime=1000"});
     auto b = Emitter({"particle_count=5", "emitter_lifetime=1000"});
-    a->Update(0.15f); // 0.15: not above 0.2
-    b->Update(0.15f); // 0.30: b spawns and empties it
+    a->Update(0.15f, random); // 0.15: not above 0.2
+    b->Update(0.15f, random); // 0.30: b spawns and empties it
     EXPECT_EQ(a->particles.size(), 0u);
     EXPECT_EQ(b->particles.size(), 1u);
     EXPECT_EQ(ParticleSpawnAccumulator(), 0.0);
@@ -159,7 +186,7 @@ TEST_F(Particles, SystemEndsWithItsFirstFinishedEmitter)
     Testing::MountMatchAssets(assets);
     auto lifetimeZero = std::make_unique<ParticleSystem>();
     lifetimeZero->emitters.push_back(Emitter({"particle_count=4", "emitter_lifetime=0"}));
-    lifetimeZero->Update(16.0f);
+    lifetimeZero->Update(16.0f, random);
     EXPECT_TRUE(lifetimeZero->pendingRemoval);
     EXPECT_TRUE(lifetimeZero->emitters[0]->particles.empty());
 
@@ -168,7 +195,7 @@ TEST_F(Particles, SystemEndsWithItsFirstFinishedEmitter)
     two.emitters.push_back(Emitter({"particle_count=100", "emitter_lifetime=100"}));
     int updates = 0;
     while (!two.pendingRemoval && updates < 1000) {
-        two.Update(10.0f);
+        two.Update(10.0f, random);
         ++updates;
     }
     // The short emitter spawns until 100 ms (last at 90 ms); that particle dies once older
@@ -184,6 +211,44 @@ TEST_F(Particles, SystemEndsWithItsFirstFinishedEmitter)
     EXPECT_THROW(LoadParticleSystem("Effects/none\\none.pts", assets), std::runtime_error);
 }
 
+// A started effect is a copy of the parsed one: the same settings, its own (empty) particles,
+// clock and buffers, and nothing it does reaches the parsed system.
+TEST_F(Particles, CopiedSettingsStartFresh)
+{
+    ParticleSystem parsed;
+    parsed.emitters.push_back(Emitter({"texture_file=spark", "particle_count=6", "emitter_lifetime=500",
+                                       "particle_velocity_y=3", "particle_velocity_range_x=2",
+                                       "particle_offset_z=-4", "particle_offset_range_y=1", "particle_scale_x=5",
+                                       "static_angle_z=30"}));
+    parsed.emitters.push_back(Emitter({"particle_count=2", "emitter_lifetime=50"}));
+    const auto copy = parsed.CopySettings();
+    ASSERT_EQ(copy->emitters.size(), 2u);
+    const ParticleEmitter& a = *parsed.emitters[0];
+    const ParticleEmitter& b = *copy->emitters[0];
+    EXPECT_EQ(b.textureName, "spark");
+    EXPECT_EQ(b.maxParticles, 6);
+    EXPECT_EQ(b.lifetime, 500);
+    EXPECT_EQ(std::memcmp(b.velocity, a.velocity, sizeof a.velocity), 0);
+    EXPECT_EQ(std::memcmp(b.velocityRange, a.velocityRange, sizeof a.velocityRange), 0);
+    EXPECT_EQ(std::memcmp(b.offset, a.offset, sizeof a.offset), 0);
+    EXPECT_EQ(std::memcmp(b.offsetRange, a.offsetRange, sizeof a.offsetRange), 0);
+    EXPECT_EQ(std::memcmp(b.scale, a.scale, sizeof a.scale), 0);
+    EXPECT_EQ(std::memcmp(b.staticAngles, a.staticAngles, sizeof a.staticAngles), 0);
+    EXPECT_TRUE(b.hasStaticAngles);
+    EXPECT_EQ(copy->emitters[1]->lifetime, 50);
+    EXPECT_FALSE(copy->targetable);
+    EXPECT_FALSE(copy->hasNameplate);
+
+    Testing::RecordingGraphics graphics;
+    ASSERT_TRUE(copy->CreateBuffers(&graphics));
+    copy->Update(20.0f, random);
+    EXPECT_EQ(copy->emitters[0]->particles.size(), 1u);
+    EXPECT_TRUE(a.particles.empty());
+    EXPECT_EQ(a.elapsed, 0);
+    EXPECT_EQ(a.quadBuffer, nullptr);
+    EXPECT_FALSE(a.buffersReady);
+}
+
 TEST_F(Particles, AttachedSystemFollowsItsUnit)
 {
     GameObject unit;
@@ -195,7 +260,7 @@ TEST_F(Particles, AttachedSystemFollowsItsUnit)
     EXPECT_EQ(system.emitters[0]->position[0], 7.0f);
     unit.position[0] = 9.0f;
     system.rotation[1] = 45.0f;
-    system.Update(1.0f);
+    system.Update(1.0f, random);
     EXPECT_EQ(system.position[0], 9.0f);
     EXPECT_EQ(system.emitters[0]->position[0], 9.0f);
     EXPECT_EQ(system.emitters[0]->rotation[1], 45.0f);

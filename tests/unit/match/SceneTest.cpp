@@ -32,12 +32,13 @@ TEST(Spawn, EachPrefabKindStartsAsItsRowAndUnknownKindsAreReported)
         {2, "football_person", 50, 100, true, true}, {3, "missile", 50, 100, false, true},
         {4, "minion", 10, 10, true, false},
     };
-    SceneMap scene;
+    UnitMap scene;
     std::ostringstream err;
     for (const Row& row : rows) {
         const float at[3] = {1.0f, 2.0f, static_cast<float>(row.kind)};
         ASSERT_TRUE(Spawn(scene, 100 + row.kind, row.kind, 7, at, err));
         const GameObject& o = *scene.at(100 + row.kind);
+        EXPECT_EQ(o.kind, static_cast<UnitKind>(row.kind));
         EXPECT_EQ(o.renderableName, row.name);
         EXPECT_EQ(o.health, row.health);
         EXPECT_EQ(o.maxHealth, row.maxHealth);
@@ -57,7 +58,7 @@ TEST(Spawn, EachPrefabKindStartsAsItsRowAndUnknownKindsAreReported)
 
 TEST(Spawn, ASecondSpawnForAnIdLeavesTheFirstObjectUntouched)
 {
-    SceneMap scene;
+    UnitMap scene;
     std::ostringstream err;
     Spawn(scene, 5, 2, 0, kOrigin, err);
     GameObject* first = scene.at(5).get();
@@ -152,7 +153,7 @@ TEST_F(Overlay, NamePlateLevelBoxAndTallBarAroundTheProjectedAnchor)
 
 TEST_F(Overlay, MinionOfTeamOneHasAFullRedFivePixelBarAndNoPlate)
 {
-    SceneMap scene;
+    UnitMap scene;
     std::ostringstream err;
     Spawn(scene, 1, 4, 1, kOrigin, err);
     unit = *scene.at(1);
@@ -192,7 +193,7 @@ TEST(Cooldowns, CountDownByTheFrameTimeSaturatedAtTheIntRange)
     AssetManager assets;
     std::ostringstream out, err;
     for (const Case& c : cases) {
-        MatchScene scene(assets, nullptr, out, err);
+        MatchScene scene(assets, nullptr, nullptr, out, err);
         scene.SetOwnUnit(7);
         Networking::CooldownPacket cooldown;
         cooldown.unitId = 7;

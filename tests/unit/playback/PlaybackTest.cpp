@@ -14,6 +14,7 @@
 #include "states/CLoadingState.h"
 #include "support/EnetTestServer.h"
 #include "support/FakeHandler.h"
+#include "support/GameArchives.h"
 
 #include <gtest/gtest.h>
 
@@ -69,9 +70,7 @@ std::optional<uint64_t> UnitOf(const Message& m)
 Server::Pathfinder LoadGameMapPaths()
 {
     AssetManager assets;
-    ::testing::internal::CaptureStdout(); // the archive's table listing
-    assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/Maps/Map1.pak");
-    ::testing::internal::GetCapturedStdout();
+    Testing::MountGameArchives(assets, {"Maps/Map1.pak"});
     NavMesh mesh;
     mesh.Load(assets.LoadAssetLines("Maps/map1\\map1.nvm"));
     return Server::Pathfinder(BuildNavGrid(mesh));
@@ -453,10 +452,7 @@ protected:
 
     void SetUp() override
     {
-        ::testing::internal::CaptureStdout();
-        for (const char* archive : CLoadingState::kArchives)
-            assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
-        ::testing::internal::GetCapturedStdout();
+        Testing::MountGameArchives(assets, CLoadingState::kArchives);
         handler.assets = &assets;
     }
 
@@ -540,10 +536,9 @@ const char* ClipName(Server::ShownClip clip)
 TEST_P(MatchPlayback, ClientSceneEndsAsTheServersMatch)
 {
     Play(GetParam(), 3, [](const Simulation& sim, const Game& game) {
-        std::map<uint64_t, const GameObject*> shown; // units: effects have small keys
-        for (const auto& [key, object] : game.Scene())
-            if (key >= Server::kFirstUnitId)
-                shown[key] = object.get();
+        std::map<uint64_t, const GameObject*> shown;
+        for (const auto& [id, unit] : game.Units())
+            shown[id] = unit.get();
         std::vector<std::string> faults;
         size_t living = 0;
         for (const auto& [id, unit] : sim.Units()) {

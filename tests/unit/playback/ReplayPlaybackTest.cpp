@@ -12,6 +12,7 @@
 #include "replay/ReplayRecorder.h"
 #include "states/CLoadingState.h"
 #include "support/FakeHandler.h"
+#include "support/GameArchives.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,11 @@ struct Snapshot {
 Snapshot Take(const Game& game)
 {
     Snapshot s{game.FramesApplied(), {}};
-    for (const auto& [key, object] : game.Scene())
-        s.positions[key] = {object->position[0], object->position[1], object->position[2]};
+    // Units' server ids and effects' frame counts never meet: one map holds both.
+    for (const auto& [id, unit] : game.Units())
+        s.positions[id] = {unit->position[0], unit->position[1], unit->position[2]};
+    for (const auto& [key, effect] : game.Effects())
+        s.positions[key] = {effect->position[0], effect->position[1], effect->position[2]};
     return s;
 }
 
@@ -74,10 +78,7 @@ protected:
 
     void SetUp() override
     {
-        ::testing::internal::CaptureStdout();
-        for (const char* archive : CLoadingState::kArchives)
-            assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
-        ::testing::internal::GetCapturedStdout();
+        Testing::MountGameArchives(assets, CLoadingState::kArchives);
         handler.assets = &assets;
         folder = fs::temp_directory_path() / ("replay_playback_" + std::to_string(::getpid()));
         fs::create_directories(folder);
@@ -141,9 +142,7 @@ const Server::Pathfinder& ReplayPlayback::GameMapPaths()
 {
     static const Server::Pathfinder paths = [] {
         AssetManager assets;
-        ::testing::internal::CaptureStdout();
-        assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/Maps/Map1.pak");
-        ::testing::internal::GetCapturedStdout();
+        Testing::MountGameArchives(assets, {"Maps/Map1.pak"});
         NavMesh mesh;
         mesh.Load(assets.LoadAssetLines("Maps/map1\\map1.nvm"));
         return Server::Pathfinder(BuildNavGrid(mesh));

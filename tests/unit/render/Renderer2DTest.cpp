@@ -165,7 +165,7 @@ TEST_F(Renderer2D, LoadRenderablesReadsTheTwoBitmapsAndSkipsWhatIsMissing)
         if (path == "Persons/_Generic\\AbilityIcon.bmp")
             throw std::runtime_error("Failed to load asset <" + path + ">");
         return game(path);
-    });
+    }, TestAssets::GameRenderables());
     EXPECT_EQ(GetCapturedStderr(), "Failed to load asset <Persons/_Generic\\AbilityIcon.bmp>\n");
     EXPECT_TRUE(renderer->HasBitmap("MenuButton"));
     EXPECT_FALSE(renderer->HasBitmap("GenericIcon"));
@@ -174,7 +174,7 @@ TEST_F(Renderer2D, LoadRenderablesReadsTheTwoBitmapsAndSkipsWhatIsMissing)
     // Without an asset manager the shaders are missing, and that ends loading.
     Renderer empty(std::make_unique<RecordingDevice>());
     try {
-        empty.LoadRenderables(nullptr);
+        empty.LoadRenderables(nullptr, TestAssets::GameRenderables());
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Failed to load asset <Shaders\\particle_vs.cso>");

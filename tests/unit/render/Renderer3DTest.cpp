@@ -59,7 +59,7 @@ TEST_F(Renderer3D, LoadRenderablesReadsTheTableInOrder)
     renderer->LoadRenderablesFrom([&](const std::string& path) {
         asked.push_back(path);
         return game(path);
-    });
+    }, TestAssets::GameRenderables());
     GetCapturedStdout();
     const std::vector<std::string> expected = {
         "Shaders\\particle_vs.cso",
@@ -89,7 +89,7 @@ TEST_F(Renderer3D, LoadRenderablesReadsTheTableInOrder)
     CaptureStdout();
     EXPECT_THROW(failing.LoadRenderablesFrom([&](const std::string& path) {
         return path.ends_with("tower.glb") ? Text("not a model") : game(path);
-    }),
+    }, TestAssets::GameRenderables()),
                  std::runtime_error);
     GetCapturedStdout();
 }
@@ -252,7 +252,7 @@ TEST_F(Renderer3D, EachMeshDrawsOncePerPaletteHoweverManyNodesNameIt)
     GltfModel model = SmallModel();
     model.nodes[2].index = 2; // mesh 0 by the loader's rule
     ASSERT_TRUE(renderer->AddModel("unit", model));
-    renderer->DrawMap();
+    renderer->DrawMap("map1");
     EXPECT_TRUE(device->draws3D.empty()) << "no map loaded";
     renderer->DrawModel({"unit", {}, {}, "", 0});
     ASSERT_EQ(device->draws3D.size(), 1u) << "three nodes, one mesh, no clip";

@@ -1,6 +1,7 @@
 #include "unit/render/TestAssets.h"
 
 #include "Content.h"
+#include "game/ClientContent.h"
 
 #include <algorithm>
 #include <fstream>
@@ -50,6 +51,11 @@ const std::map<std::string, std::vector<uint8_t>>& Assets()
 }
 
 } // namespace
+
+RenderableList GameRenderables()
+{
+    return RenderableList::From(kBitmaps, kTextures, kModels);
+}
 
 Renderer::AssetReader GameAssets()
 {

@@ -9,4 +9,8 @@ namespace Dravo::TestAssets {
 // for anything else.
 Renderer::AssetReader GameAssets();
 
+// The game's bitmaps, textures and models (game/ClientContent.h), as the loading screen hands
+// them to the renderer.
+RenderableList GameRenderables();
+
 } // namespace Dravo::TestAssets

@@ -114,8 +114,10 @@ TEST(GuiSelector, StepsWithWrapAroundAndIgnoresUnknownValues)
 // refuses are not.
 TEST(Widgets, TakenClicksRequestTheClickSound)
 {
-    auto takeClicks = [] {
-        ComponentArray<AudioComponent>& components = ComponentRegistry::GetComponentArray<AudioComponent>();
+    ComponentRegistry registry;
+    SoundEffects sounds(registry);
+    auto takeClicks = [&] {
+        ComponentArray<AudioComponent>& components = registry.GetComponentArray<AudioComponent>();
         size_t clicks = 0;
         for (Entity entity : components.Entities()) {
             const AudioComponent& c = components.Get(entity);
@@ -138,6 +140,7 @@ TEST(Widgets, TakenClicksRequestTheClickSound)
     stuck.SetBounds(10, 150, 200, 30);
     stuck.onChange = [](int, int) {};
     root.children = {&button, &checkbox, &selector, &stuck};
+    root.SetSounds(&sounds);
 
     const struct {
         int32_t x, y;

@@ -1,11 +1,12 @@
-// A test with the audio system started on OpenAL Soft's null output (no sound card needed) and
-// every audio component and the listener removed before and after it.
+// A test with the audio system started on OpenAL Soft's null output (no sound card needed),
+// over a component registry of its own that the test's sound effects write to.
 #pragma once
 #include "audio/AudioComponent.h"
 #include "audio/AudioSystem.h"
 #include "audio/ComponentRegistry.h"
+#include "audio/SoundEffects.h"
 
-#include "unit/audio/WaveFixtures.h"
+#include "support/WaveFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -22,21 +23,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(kNullAudioOutput);
-        Clear();
         ASSERT_TRUE(audio.Init());
     }
-    void TearDown() override { Clear(); }
 
-    static void Clear()
-    {
-        for (Entity e : ComponentRegistry::EntitiesWith<AudioComponent>())
-            Components().Remove(e);
-        ComponentRegistry::GetComponentArray<AudioListener>().Remove(kListenerEntity);
-    }
-    static ComponentArray<AudioComponent>& Components()
-    {
-        return ComponentRegistry::GetComponentArray<AudioComponent>();
-    }
+    ComponentArray<AudioComponent>& Components() { return components.GetComponentArray<AudioComponent>(); }
 
     // Runs one Update and returns what it wrote to standard error.
     std::string UpdateErr()
@@ -47,7 +37,9 @@ protected:
     }
 
     WaveFixtures::ScratchDir dir;
-    AudioSystem audio;
+    ComponentRegistry components;
+    AudioSystem audio{components};
+    SoundEffects sounds{components};
 };
 
 } // namespace Dravo::Testing
