@@ -15,8 +15,9 @@ namespace Dravo::Server {
 
 constexpr int kStepsPerSecond = 60;
 constexpr int kSlotCount = 10;
-// Unit ids start high: the client keys particle effects by its count of applied frames in the
-// same map as units, so low unit ids would collide with them.
+// Unit ids start high. Our client keeps units and effects apart, but a client that keys the
+// effects it shows by its count of applied frames in the same map as units would lose effects or
+// units to low ids that collide with those counts.
 constexpr std::uint64_t kFirstUnitId = 0x40000000;
 
 struct Unit {
