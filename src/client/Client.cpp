@@ -3,6 +3,7 @@
 #include "app/CurrentTimeMs.h"
 #include "app/GlfwSurface.h"
 #include "app/Window.h"
+#include "game/ClientContent.h"
 #include "render/PreparedRenderables.h"
 #include "render/Renderer.h"
 #include "render/gl/GlBackend.h"
@@ -60,8 +61,6 @@ int64_t MillisecondsSinceProcessStart()
     return static_cast<int64_t>(sinceBootMs - static_cast<double>(startTicks) * 1000.0 / ticksPerSecond);
 }
 
-constexpr const char* kMapName = "map1";
-
 // A recorder for a match starting now, in the replays folder after the oldest replays went so
 // that the new one makes kReplaysKept; null, with one line, when the folder cannot be made.
 std::shared_ptr<ReplayRecorder> StartRecording()
@@ -72,7 +71,7 @@ std::shared_ptr<ReplayRecorder> StartRecording()
         PruneReplays(kReplayFolder, kReplaysKept - 1);
         const std::filesystem::path path = NewReplayPath(kReplayFolder, now);
         std::cout << "Recording replay " << path.string() << std::endl;
-        return std::make_shared<ReplayRecorder>(path, ReplayHeader{kMapName, 0, now}, std::cerr);
+        return std::make_shared<ReplayRecorder>(path, ReplayHeader{kMapModel.name, 0, now}, std::cerr);
     } catch (const std::filesystem::filesystem_error& error) {
         std::cerr << "Replay recording off: " << error.what() << std::endl;
         return nullptr;
