@@ -9,7 +9,7 @@
 #include "support/EnetTestServer.h"
 #include "support/FakeHandler.h"
 #include "support/GameArchives.h"
-#include "unit/match/MatchSupport.h"
+#include "support/MatchAssets.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "render/GraphicsContext.h"
 #include "net/Packets.h"
 #include "PakWriter.h"
+#include "support/PacketBytes.h"
 #include "unit/render/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace Dravo::Testing {
-
-using Bytes = std::vector<uint8_t>;
 
 inline Bytes Text(const std::string& s)
 {
@@ -82,13 +81,6 @@ private:
         return std::make_unique<GpuBuffer>();
     }
 };
-
-template <class Packet> Bytes BytesOf(const Packet& packet)
-{
-    Bytes bytes;
-    packet.Serialize(bytes);
-    return bytes;
-}
 
 inline Bytes FrameMarker()
 {
