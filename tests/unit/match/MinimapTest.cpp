@@ -11,6 +11,7 @@
 #include "render/RecordingDevice.h"
 #include "render/Renderer.h"
 #include "support/GameArchives.h"
+#include "support/RecordingRenderer.h"
 #include "support/TestBitmaps.h"
 #include "unit/render/TestImages.h"
 #include "PakWriter.h"
@@ -131,17 +132,13 @@ TEST(Minimap, ExtentIsTheSquareAroundTheNavigationMesh)
 
 // A Renderer over a recording device at 1024 x 768, with the generic icon cached (what a
 // missing bitmap falls back to elsewhere).
-class MinimapDrawing : public testing::Test {
+class MinimapDrawing : public testing::Test, protected Testing::RecordingRenderer {
 protected:
     static constexpr int32_t kWidth = 1024;
     static constexpr int32_t kHeight = 768;
 
-    MinimapDrawing()
+    MinimapDrawing() : RecordingRenderer(kWidth, kHeight)
     {
-        auto owned = std::make_unique<RecordingDevice>();
-        device = owned.get();
-        renderer = std::make_unique<Renderer>(std::move(owned));
-        renderer->Initialize(nullptr, false, kWidth, kHeight);
         Testing::AddBitmaps(*renderer, {"GenericIcon"});
     }
 
@@ -159,8 +156,6 @@ protected:
         return *scene.at(nextId++);
     }
 
-    RecordingDevice* device = nullptr;
-    std::unique_ptr<Renderer> renderer;
     Minimap minimap{{0.0f, -6000.0f, 6000.0f}}; // 30 units a pixel, from (824, 568)
     UnitMap scene;
     uint64_t nextId = 1;
@@ -376,9 +371,9 @@ TEST(MinimapPicture, IsLoadedOnceOrMissingWithOneLine)
          "Failed to decode the minimap picture <Maps/map1\\minimap.png>: the minimap is a plain square\n"},
     };
     for (const auto& c : cases) {
-        auto owned = std::make_unique<RecordingDevice>();
-        const RecordingDevice& device = *owned;
-        Renderer renderer(std::move(owned)); // without the picture
+        const Testing::RecordingRenderer recording; // without the picture
+        const RecordingDevice& device = *recording.device;
+        Renderer& renderer = *recording.renderer;
         AssetManager assets;
         Mount(assets, c.archive);
         std::ostringstream log;
