@@ -6,6 +6,7 @@
 #include "net/Packets.h"
 #include "PakWriter.h"
 #include "support/PacketBytes.h"
+#include "support/TempFolder.h"
 #include "unit/render/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -39,15 +40,14 @@ inline void MountMatchAssets(AssetManager& assets, bool minimap = true)
                               return ImageFiles::Rgba{90, 90, 90, 255};
                           })});
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("match_" + std::string(info->test_suite_name()) + "_" + info->name() + ".pak");
+    const TempFolder folder("match_" + std::string(info->test_suite_name()) + "_" + info->name());
+    const auto path = folder / "match.pak";
     const Bytes bytes = BuildPak(inputs);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     ::testing::internal::CaptureStdout(); // the archive's table listing
     assets.MountArchive(path.string());
     ::testing::internal::GetCapturedStdout();
-    std::filesystem::remove(path);
 }
 
 // Records the buffers created; fails from the `failAt`-th creation on (0 = never).

@@ -12,6 +12,7 @@
 #include "render/Renderer.h"
 #include "support/GameArchives.h"
 #include "support/RecordingRenderer.h"
+#include "support/TempFolder.h"
 #include "support/TestBitmaps.h"
 #include "unit/render/TestImages.h"
 #include "PakWriter.h"
@@ -345,14 +346,14 @@ TEST_F(MinimapDrawing, OutlineIsCutAtTheMinimapsEdges)
 void Mount(AssetManager& assets, const std::vector<PakInput>& inputs)
 {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const auto path = std::filesystem::temp_directory_path() / ("minimap_" + std::string(info->name()) + ".pak");
+    const Testing::TempFolder folder("minimap_" + std::string(info->name()));
+    const auto path = folder / "minimap.pak";
     const std::vector<uint8_t> bytes = BuildPak(inputs);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     testing::internal::CaptureStdout(); // the archive's table listing
     assets.MountArchive(path.string());
     testing::internal::GetCapturedStdout();
-    std::filesystem::remove(path);
 }
 
 TEST(MinimapPicture, IsLoadedOnceOrMissingWithOneLine)
