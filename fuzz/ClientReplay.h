@@ -43,9 +43,10 @@ public:
         now = 1000;
         ParticleSpawnAccumulator() = 0.0; // particle spawns; each match has its own random stream
 
-        auto* network = new ClientNetworkManager(NullStream(), NullStream());
+        auto owned = std::make_unique<ClientNetworkManager>(NullStream(), NullStream());
+        ClientNetworkManager* network = owned.get(); // the game owns it; the records go in through it
         network->ConnectOffline();
-        Game game(network, &handler, 1280, 720, {[this] { return now; }, nullptr, &NullStream(), &NullStream()});
+        Game game(std::move(owned), &handler, 1280, 720, {[this] { return now; }, nullptr, &NullStream(), &NullStream()});
         auto frame = [&] {
             now += static_cast<int64_t>(kClientFrameMs);
             game.Update(kClientFrameMs);

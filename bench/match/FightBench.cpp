@@ -133,7 +133,8 @@ void BM_FightFrames(benchmark::State& state)
 
         // The match plays only while connected: a loopback host that stays silent.
         Testing::EnetTestServer link;
-        auto* network = new ClientNetworkManager(netLog, netLog);
+        auto owned = std::make_unique<ClientNetworkManager>(netLog, netLog);
+        ClientNetworkManager* network = owned.get(); // the game owns it; the loop watches it
         network->Initialize(nullptr);
         network->Connect("127.0.0.1", link.port);
         link.PumpUntil([&] { return network->IsConnected() && !link.clients.empty(); }, [&] { network->Update(); });
@@ -144,7 +145,7 @@ void BM_FightFrames(benchmark::State& state)
         services.clock = [&] { return now; };
         services.out = &out;
         services.err = &err;
-        Game game(network, &handler, kWidth, kHeight, services);
+        Game game(std::move(owned), &handler, kWidth, kHeight, services);
         auto receive = [&](const std::vector<uint8_t>& m) { game.Handlers().at(m[0])(m); };
 
         UnitIdPacket own; // the camera's champion: a bot's

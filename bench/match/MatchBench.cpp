@@ -6,6 +6,7 @@
 // BM_MatchReceiveFrame: the same frame's 111 messages arriving over a loopback connection and
 // drained by the network manager, whose line per packet goes to a file (as the client's standard
 // output does when redirected) or nowhere: the difference is what those lines cost a frame.
+#include "NullLog.h"
 #include "PakWriter.h"
 #include "assets/AssetManager.h"
 #include "match/ParticleSystem.h"
@@ -70,7 +71,7 @@ void RunMatch(benchmark::State& state, bool draw)
         std::cout.rdbuf(saved);
     }
 
-    auto* network = new ClientNetworkManager(sink, sink);
+    auto network = std::make_unique<ClientNetworkManager>(sink, sink);
     network->Initialize(nullptr);
     network->Connect("127.0.0.1", server.port);
     server.PumpUntil([&] { return network->IsConnected() && !server.clients.empty(); }, [&] { network->Update(); });
@@ -80,7 +81,7 @@ void RunMatch(benchmark::State& state, bool draw)
     services.clock = [&] { return now; };
     services.out = &sink;
     services.err = &sink;
-    Game game(network, &handler, 1920, 1080, services);
+    Game game(std::move(network), &handler, 1920, 1080, services);
     const auto& handlers = game.Handlers();
     auto receive = [&](const Bytes& bytes) { handlers.at(bytes[0])(bytes); };
 
@@ -136,13 +137,6 @@ void RunMatch(benchmark::State& state, bool draw)
         frame();
     state.counters["objects"] = static_cast<double>(game.Units().size() + game.Effects().size());
 }
-
-// Discards whatever is written to it.
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return c; }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 // One busy server frame as the client receives it: a marker and 110 moves.
 std::vector<Bytes> BusyFrameMessages()
@@ -207,8 +201,7 @@ void BM_MatchReceiveFrame_LinesToFile(benchmark::State& state)
 
 void BM_MatchReceiveFrame_LinesDiscarded(benchmark::State& state)
 {
-    NullBuffer nothing;
-    std::ostream out(&nothing);
+    Bench::NullLog out;
     ReceiveFrames(state, out);
 }
 

@@ -57,12 +57,6 @@ public:
     // (throws its errors), and the minimap's picture (one line on `err` when it is missing).
     Game(std::unique_ptr<ClientNetworkManager> network, IClientStateHandler* handler, int32_t width,
          int32_t height, GameServices services = {});
-    // The same for a manager made with `new` (tests, tools and benchmarks build one so).
-    Game(ClientNetworkManager* network, IClientStateHandler* handler, int32_t width, int32_t height,
-         GameServices services = {})
-        : Game(std::unique_ptr<ClientNetworkManager>(network), handler, width, height, std::move(services))
-    {
-    }
     ~Game() override;
 
     // Also counts the frame time toward the panel's figures, with or without a connection.

@@ -1,4 +1,5 @@
 // The client program as a player starts it: from its game folder, closed by the window's close button.
+#include "support/TempFolder.h"
 #include "support/X11Helpers.h"
 
 #include <gtest/gtest.h>
@@ -28,17 +29,15 @@ std::string ReadFile(const fs::path& path)
 
 class ClientProcess : public ::testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("client-process-" + std::to_string(::getpid()));
+    Testing::TempFolder dir{"client-process"};
     pid_t child = -1;
 
-    void SetUp() override { fs::create_directories(dir); }
     void TearDown() override
     {
         if (child > 0) {
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
         }
-        fs::remove_all(dir);
     }
 
     // The sound output: the null device, or ALSA asked for a card that does not exist.
@@ -49,7 +48,7 @@ protected:
         child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            if (::chdir(dir.c_str()) != 0)
+            if (::chdir(dir.Path().c_str()) != 0)
                 ::_exit(127);
             std::freopen("stdout.txt", "w", stdout);
             std::freopen("stderr.txt", "w", stderr);

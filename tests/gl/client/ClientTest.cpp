@@ -1,6 +1,7 @@
 // The Client's frame loop and state switching, driven by small scripted states in a real window.
 #include "client/Client.h"
 #include "app/Window.h"
+#include "support/TempFolder.h"
 #include "support/X11Helpers.h"
 
 #include <GLFW/glfw3.h>
@@ -78,21 +79,19 @@ private:
 
 class ClientLoop : public ::testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("client-test-" + std::to_string(::getpid()));
+    Testing::TempFolder dir{"client-test"};
     fs::path oldDir = fs::current_path();
     Client client;
 
     void SetUp() override
     {
         events.clear();
-        fs::create_directories(dir);
-        fs::current_path(dir);
+        fs::current_path(dir.Path());
         std::ofstream("settings.cfg") << "window_mode=0\nvideo_mode=640x480\nmaster_volume=0.25\n";
     }
     void TearDown() override
     {
         fs::current_path(oldDir);
-        fs::remove_all(dir);
     }
 
     // Runs the client with a first state built by the test; stdout is captured.

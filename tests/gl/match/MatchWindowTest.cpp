@@ -6,8 +6,10 @@
 #include "states/CLoadingState.h"
 #include "support/EnetTestServer.h"
 #include "support/FakeHandler.h"
+#include "support/GameArchives.h"
 #include "support/GlWindow.h"
-#include "unit/match/MatchSupport.h"
+#include "support/MatchAssets.h"
+#include "support/PacketBytes.h"
 #include "unit/render/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +29,6 @@ using namespace Testing;
 constexpr int32_t kWidth = 1280;
 constexpr int32_t kHeight = 720;
 
-// Sends prepared bytes as they are (the frame marker has no class of its own).
-struct RawPacket : BasePacket {
-    explicit RawPacket(Bytes b) : BasePacket(b[0]), bytes(std::move(b)) {}
-    void Deserialize(std::span<const uint8_t>) override {}
-    void Serialize(std::vector<uint8_t>& to) const override { to.insert(to.end(), bytes.begin(), bytes.end()); }
-    Bytes bytes;
-};
-
 bool Near(Rgb c, int r, int g, int b)
 {
     return std::abs(c.r - r) <= 8 && std::abs(c.g - g) <= 8 && std::abs(c.b - b) <= 8;
@@ -46,15 +40,14 @@ TEST(MatchWindow, ScriptedMatchShowsMapUnitsMarkerAndHud)
     Renderer& renderer = *gl.renderer;
 
     AssetManager assets;
-    ::testing::internal::CaptureStdout();
-    for (const char* archive : CLoadingState::kArchives)
-        assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
+    MountGameArchives(assets, CLoadingState::kArchives);
+    ::testing::internal::CaptureStdout(); // loader progress
     renderer.LoadRenderables(&assets, CLoadingState::GameRenderables());
     ::testing::internal::GetCapturedStdout();
 
     EnetTestServer server;
     std::ostringstream netLog;
-    auto* network = new ClientNetworkManager(netLog, netLog);
+    auto network = std::make_unique<ClientNetworkManager>(netLog, netLog);
     network->Initialize(nullptr);
     network->Connect("127.0.0.1", server.port);
     ASSERT_TRUE(server.PumpUntil([&] { return network->IsConnected() && !server.clients.empty(); },
@@ -67,7 +60,7 @@ TEST(MatchWindow, ScriptedMatchShowsMapUnitsMarkerAndHud)
     services.clock = [&] { return now; };
     services.out = &out;
     services.err = &err;
-    Game game(network, &handler, gl.window->width, gl.window->height, services);
+    Game game(std::move(network), &handler, gl.window->width, gl.window->height, services);
 
     // Own champion, an enemy minion walking toward it and an enemy tower.
     UnitIdPacket own;

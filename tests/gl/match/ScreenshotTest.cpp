@@ -14,6 +14,7 @@
 #include "states/CLoadingState.h"
 #include "states/MainMenu.h"
 #include "support/FakeHandler.h"
+#include "support/GameArchives.h"
 #include "support/GlWindow.h"
 #include "unit/render/TestImages.h"
 
@@ -92,9 +93,8 @@ protected:
 
     void SetUp() override
     {
-        ::testing::internal::CaptureStdout(); // archive tables and loader progress
-        for (const char* archive : CLoadingState::kArchives)
-            assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
+        MountGameArchives(assets, CLoadingState::kArchives);
+        ::testing::internal::CaptureStdout(); // loader progress
         gl.renderer->LoadRenderables(&assets, CLoadingState::GameRenderables());
         ::testing::internal::GetCapturedStdout();
     }

@@ -2,6 +2,7 @@
 #include "common/Convert.h"
 #include "app/Settings.h"
 #include "app/TextFile.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,8 @@ namespace fs = std::filesystem;
 
 class SettingsFile : public ::testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("settings-test-" + std::to_string(::getpid()));
+    Testing::TempFolder dir{"settings-test"};
     fs::path path = dir / "settings.cfg";
-
-    void SetUp() override { fs::create_directories(dir); }
-    void TearDown() override { fs::remove_all(dir); }
 
     void Write(const std::string& text)
     {
@@ -167,7 +165,7 @@ TEST_F(SettingsFile, MissingOrUnwritableFile)
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), "Could not open file " + (dir / "missing.cfg").string());
     }
-    EXPECT_THROW(WriteLines((dir / "no-such-dir" / "x.cfg").string(), {"a"}), std::runtime_error);
+    EXPECT_THROW(WriteLines((dir.Path() / "no-such-dir" / "x.cfg").string(), {"a"}), std::runtime_error);
 }
 
 TEST_F(SettingsFile, FailedSaveKeepsTheOldFile)

@@ -2,7 +2,7 @@
 // through the recording device.
 #include "match/DrawScene.h"
 #include "match/ParticleSystem.h"
-#include "support/RecordingRenderer3D.h"
+#include "support/RecordingRenderer.h"
 #include "unit/render/TestImages.h"
 
 #include <gtest/gtest.h>

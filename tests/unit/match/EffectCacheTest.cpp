@@ -3,7 +3,7 @@
 #include "game/ClientContent.h"
 #include "match/EffectCache.h"
 #include "support/GameArchives.h"
-#include "unit/match/MatchSupport.h"
+#include "support/MatchAssets.h"
 
 #include <gtest/gtest.h>
 

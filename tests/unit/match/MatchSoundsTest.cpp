@@ -9,7 +9,7 @@
 #include "match/MatchSounds.h"
 #include "match/Picking.h"
 #include "support/GameArchives.h"
-#include "unit/match/MatchSupport.h"
+#include "support/MatchAssets.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,8 @@
 #include "render/RecordingDevice.h"
 #include "render/Renderer.h"
 #include "support/GameArchives.h"
+#include "support/RecordingRenderer.h"
+#include "support/TempFolder.h"
 #include "support/TestBitmaps.h"
 #include "unit/render/TestImages.h"
 #include "PakWriter.h"
@@ -131,17 +133,13 @@ TEST(Minimap, ExtentIsTheSquareAroundTheNavigationMesh)
 
 // A Renderer over a recording device at 1024 x 768, with the generic icon cached (what a
 // missing bitmap falls back to elsewhere).
-class MinimapDrawing : public testing::Test {
+class MinimapDrawing : public testing::Test, protected Testing::RecordingRenderer {
 protected:
     static constexpr int32_t kWidth = 1024;
     static constexpr int32_t kHeight = 768;
 
-    MinimapDrawing()
+    MinimapDrawing() : RecordingRenderer(kWidth, kHeight)
     {
-        auto owned = std::make_unique<RecordingDevice>();
-        device = owned.get();
-        renderer = std::make_unique<Renderer>(std::move(owned));
-        renderer->Initialize(nullptr, false, kWidth, kHeight);
         Testing::AddBitmaps(*renderer, {"GenericIcon"});
     }
 
@@ -159,8 +157,6 @@ protected:
         return *scene.at(nextId++);
     }
 
-    RecordingDevice* device = nullptr;
-    std::unique_ptr<Renderer> renderer;
     Minimap minimap{{0.0f, -6000.0f, 6000.0f}}; // 30 units a pixel, from (824, 568)
     UnitMap scene;
     uint64_t nextId = 1;
@@ -350,14 +346,14 @@ TEST_F(MinimapDrawing, OutlineIsCutAtTheMinimapsEdges)
 void Mount(AssetManager& assets, const std::vector<PakInput>& inputs)
 {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const auto path = std::filesystem::temp_directory_path() / ("minimap_" + std::string(info->name()) + ".pak");
+    const Testing::TempFolder folder("minimap_" + std::string(info->name()));
+    const auto path = folder / "minimap.pak";
     const std::vector<uint8_t> bytes = BuildPak(inputs);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     testing::internal::CaptureStdout(); // the archive's table listing
     assets.MountArchive(path.string());
     testing::internal::GetCapturedStdout();
-    std::filesystem::remove(path);
 }
 
 TEST(MinimapPicture, IsLoadedOnceOrMissingWithOneLine)
@@ -376,9 +372,9 @@ TEST(MinimapPicture, IsLoadedOnceOrMissingWithOneLine)
          "Failed to decode the minimap picture <Maps/map1\\minimap.png>: the minimap is a plain square\n"},
     };
     for (const auto& c : cases) {
-        auto owned = std::make_unique<RecordingDevice>();
-        const RecordingDevice& device = *owned;
-        Renderer renderer(std::move(owned)); // without the picture
+        const Testing::RecordingRenderer recording; // without the picture
+        const RecordingDevice& device = *recording.device;
+        Renderer& renderer = *recording.renderer;
         AssetManager assets;
         Mount(assets, c.archive);
         std::ostringstream log;

@@ -1,6 +1,6 @@
 // Particle systems: emitter files, the emitter simulation, jitter, buffers and system end.
 #include "match/ParticleSystem.h"
-#include "unit/match/MatchSupport.h"
+#include "support/MatchAssets.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

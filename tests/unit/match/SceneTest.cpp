@@ -7,6 +7,7 @@
 #include "match/Picking.h"
 #include "render/RecordingDevice.h"
 #include "render/Renderer.h"
+#include "support/RecordingRenderer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -108,24 +109,22 @@ constexpr Color3 kGreen{0, 1, 0};
 
 // A camera looking straight down -z from 1000 units in front of the anchor point puts the
 // anchor of an object at the origin exactly in the centre of a 1280 x 720 frame: (640, 360).
-class Overlay : public ::testing::Test {
+class Overlay : public ::testing::Test, protected Testing::RecordingRenderer {
 protected:
-    Renderer renderer{std::make_unique<RecordingDevice>()};
     GameObject unit;
 
     void SetUp() override
     {
-        renderer.camera.position[0] = 0.0f;
-        renderer.camera.position[1] = 450.0f;
-        renderer.camera.position[2] = 1000.0f;
-        renderer.camera.rotation[0] = 0.0f;
+        renderer->camera.position[0] = 0.0f;
+        renderer->camera.position[1] = 450.0f;
+        renderer->camera.position[2] = 1000.0f;
+        renderer->camera.rotation[0] = 0.0f;
     }
     const std::vector<Draw2D>& Draw()
     {
-        auto& draws = static_cast<RecordingDevice*>(renderer.GetDevice())->draws;
-        draws.clear();
-        DrawOverlay(renderer, unit, 1280, 720);
-        return draws;
+        device->draws.clear();
+        DrawOverlay(*renderer, unit, 1280, 720);
+        return device->draws;
     }
 };
 

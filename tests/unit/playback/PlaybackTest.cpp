@@ -15,6 +15,7 @@
 #include "support/EnetTestServer.h"
 #include "support/FakeHandler.h"
 #include "support/GameArchives.h"
+#include "support/PacketBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -37,17 +38,8 @@ using Message = Simulation::Message;
 
 constexpr int kStepsPerMinute = 60 * Server::kStepsPerSecond;
 
-uint32_t TypeOf(const Message& m)
-{
-    return m[0] | m[1] << 8 | m[2] << 16 | static_cast<uint32_t>(m[3]) << 24;
-}
-
-template <class P> P Read(const Message& m)
-{
-    P packet;
-    packet.Deserialize(m);
-    return packet;
-}
+using Testing::Read;
+using Testing::TypeOf;
 
 // The unit a message speaks of, for the kinds that need that unit to be in the scene; nullopt
 // for the others (spawns and despawns, effects on the ground, frame markers).
@@ -456,9 +448,9 @@ protected:
         handler.assets = &assets;
     }
 
-    ClientNetworkManager* ConnectedNetwork()
+    std::unique_ptr<ClientNetworkManager> ConnectedNetwork()
     {
-        auto* network = new ClientNetworkManager(netOut, netErr);
+        auto network = std::make_unique<ClientNetworkManager>(netOut, netErr);
         network->Initialize(nullptr);
         network->Connect("127.0.0.1", link.port);
         EXPECT_TRUE(link.PumpUntil([&] { return network->IsConnected() && !link.clients.empty(); },

@@ -13,6 +13,7 @@
 #include "states/CLoadingState.h"
 #include "support/FakeHandler.h"
 #include "support/GameArchives.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -74,16 +75,13 @@ protected:
     std::ostringstream serverLog, out, err;
     Testing::FakeHandler handler;
     AssetManager assets;
-    fs::path folder;
+    Testing::TempFolder folder{"replay_playback"};
 
     void SetUp() override
     {
         Testing::MountGameArchives(assets, CLoadingState::kArchives);
         handler.assets = &assets;
-        folder = fs::temp_directory_path() / ("replay_playback_" + std::to_string(::getpid()));
-        fs::create_directories(folder);
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     ReplayViewerOptions Options()
     {
@@ -106,11 +104,12 @@ protected:
 
         int64_t now = 0;
         ReplayRecorder recorder(path, {"map1", 0, 1765813394000}, err);
-        auto* network = new ClientNetworkManager(out, err);
+        auto owned = std::make_unique<ClientNetworkManager>(out, err);
+        ClientNetworkManager* network = owned.get(); // the game owns it; the test feeds it
         network->ConnectOffline();
         GameServices services{[&now] { return now; }, nullptr, &out, &err};
         services.record = [&recorder](std::span<const uint8_t> packet, int64_t ms) { recorder.Record(ms, packet); };
-        Game game(network, &handler, 1280, 720, std::move(services));
+        Game game(std::move(owned), &handler, 1280, 720, std::move(services));
 
         UnitIdPacket own;
         own.id = sim.ChampionOfSlot(0);

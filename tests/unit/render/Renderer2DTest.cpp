@@ -1,6 +1,7 @@
 // What the Renderer hands its device for each 2D operation, seen through the recording device.
 #include "render/RecordingDevice.h"
 #include "render/Renderer.h"
+#include "support/RecordingRenderer.h"
 #include "unit/render/TestAssets.h"
 #include "unit/render/TestImages.h"
 
@@ -16,24 +17,14 @@ namespace {
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
-class Renderer2D : public testing::Test {
+class Renderer2D : public testing::Test, protected Testing::RecordingRenderer {
 protected:
-    Renderer2D()
-    {
-        auto owned = std::make_unique<RecordingDevice>();
-        device = owned.get();
-        renderer = std::make_unique<Renderer>(std::move(owned));
-        renderer->Initialize(nullptr, false, 1280, 720);
-        renderer->BeginFrame();
-    }
+    Renderer2D() : RecordingRenderer(1280, 720) { renderer->BeginFrame(); }
 
     static std::vector<uint8_t> SolidBmp(uint8_t r, uint8_t g, uint8_t b)
     {
         return ImageFiles::MakeBmp(4, 4, [=](int, int) { return ImageFiles::Rgba{r, g, b, 255}; });
     }
-
-    RecordingDevice* device = nullptr;
-    std::unique_ptr<Renderer> renderer;
 };
 
 TEST_F(Renderer2D, CooldownPolygonFollowsTheSweepTable)

@@ -3,7 +3,7 @@
 #include "render/RecordingDevice.h"
 #include "render/RenderModel.h"
 #include "render/Renderer.h"
-#include "support/RecordingRenderer3D.h"
+#include "support/RecordingRenderer.h"
 #include "unit/render/TestAssets.h"
 #include "unit/render/TestImages.h"
 

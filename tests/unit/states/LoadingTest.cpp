@@ -3,6 +3,7 @@
 #include "render/PreparedRenderables.h"
 #include "states/CLoadingState.h"
 #include "support/FakeHandler.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -61,11 +62,10 @@ TEST_F(Loading, MountsTheGameArchivesThenGoesToTheMainMenuOrTheConnectingScreen)
 // Sounds.pak is optional: without it the game goes on, silent, after one line.
 TEST_F(Loading, WithoutTheSoundArchiveTheGameGoesOnAfterOneLine)
 {
-    const fs::path folder = fs::temp_directory_path() / ("loading-test-nosound-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    const Testing::TempFolder folder("loading-test-nosound");
     for (const char* entry : {"Persons", "Buildings", "UI", "Maps", "Shaders.pak"})
         fs::create_symlink(fs::path(DRAVO_GAME_DIR) / entry, folder / entry);
-    fs::current_path(folder);
+    fs::current_path(folder.Path());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     {
@@ -77,7 +77,6 @@ TEST_F(Loading, WithoutTheSoundArchiveTheGameGoesOnAfterOneLine)
     EXPECT_EQ(handler.requests, std::vector<std::string>{"GoToMainMenu"});
     EXPECT_EQ(assets.ArchiveCount(), 8u);
     fs::current_path(oldDir);
-    fs::remove_all(folder);
 }
 
 // The client starts reading and decoding before its window exists: when that is already
@@ -111,9 +110,8 @@ TEST_F(Loading, TakesALoadStartedBeforeItAndStillShowsBothMessages)
 
 TEST_F(Loading, AMissingArchiveEndsTheRunWithItsMessage)
 {
-    const fs::path empty = fs::temp_directory_path() / ("loading-test-" + std::to_string(::getpid()));
-    fs::create_directories(empty);
-    fs::current_path(empty);
+    const Testing::TempFolder empty("loading-test");
+    fs::current_path(empty.Path());
     CLoadingState loading(&handler, 1024, 768, "server");
     try {
         RunUntilRequest(loading, handler);
@@ -124,7 +122,6 @@ TEST_F(Loading, AMissingArchiveEndsTheRunWithItsMessage)
     EXPECT_EQ(loading.MessageIndex(), 0);
     EXPECT_TRUE(handler.requests.empty());
     fs::current_path(oldDir);
-    fs::remove_all(empty);
 }
 
 } // namespace

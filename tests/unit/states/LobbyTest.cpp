@@ -4,6 +4,7 @@
 #include "states/Lobby.h"
 #include "support/EnetTestServer.h"
 #include "support/FakeHandler.h"
+#include "support/PacketBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,9 @@ using namespace Networking;
 using Testing::ClickAt;
 using Testing::EnetTestServer;
 using Testing::FakeHandler;
-using Bytes = std::vector<uint8_t>;
+using Testing::Bytes;
+using Testing::BytesOf;
+using Testing::TypeOf;
 
 Bytes Slot(int32_t slot, uint64_t player, bool ready)
 {
@@ -22,23 +25,14 @@ Bytes Slot(int32_t slot, uint64_t player, bool ready)
     packet.slot = slot;
     packet.playerId = player;
     packet.ready = ready;
-    Bytes bytes;
-    packet.Serialize(bytes);
-    return bytes;
+    return BytesOf(packet);
 }
 
 Bytes Left(uint64_t player)
 {
     LobbyPlayerLeftPacket packet;
     packet.id = player;
-    Bytes bytes;
-    packet.Serialize(bytes);
-    return bytes;
-}
-
-uint32_t TypeOf(const Bytes& bytes)
-{
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    return BytesOf(packet);
 }
 
 class LobbyTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include "replay/ReplayFile.h"
 #include "states/ReplayList.h"
 #include "support/FakeHandler.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,8 @@ std::vector<uint8_t> Replay(uint32_t lengthMs)
 
 TEST(ReplayList, RowsNewestFirstAndWhatAClickDoes)
 {
-    const fs::path folder = fs::temp_directory_path() / ("replay_list_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    const Testing::TempFolder temp("replay_list");
+    const fs::path& folder = temp.Path();
     WriteFile(folder / "old.vrp", Replay(605000), 30);
     WriteFile(folder / "broken.vrp", {'n', 'o', 'p', 'e'}, 20);
     WriteFile(folder / "new.vrp", Replay(65500), 10);

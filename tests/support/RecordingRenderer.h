@@ -1,5 +1,7 @@
-// The recording-renderer fixture of the 3D tests: a Renderer over a RecordingDevice at
-// 1280 x 720 with both shader sets made and a frame begun, and a small skinned model.
+// Renderers over a RecordingDevice, which keeps what is drawn for the test to read:
+// RecordingRenderer for the 2D tests (of a given size, or not initialized at all), and the
+// fixture of the 3D tests, RecordingRenderer3D, with both shader sets made and a frame begun,
+// and a small skinned model.
 #pragma once
 #include "gltf/GltfModel.h"
 #include "render/RecordingDevice.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,14 +51,30 @@ inline GltfModel SmallModel()
     return model;
 }
 
-class RecordingRenderer3D : public testing::Test {
-protected:
-    RecordingRenderer3D()
+// A Renderer over a RecordingDevice; `device` is the renderer's own.
+class RecordingRenderer {
+public:
+    // Not initialized: as a renderer is before its window is made.
+    RecordingRenderer()
     {
         auto owned = std::make_unique<RecordingDevice>();
         device = owned.get();
         renderer = std::make_unique<Renderer>(std::move(owned));
-        renderer->Initialize(nullptr, false, 1280, 720);
+    }
+    // Initialized without a window for frames of `width` x `height`.
+    RecordingRenderer(int32_t width, int32_t height) : RecordingRenderer()
+    {
+        renderer->Initialize(nullptr, false, width, height);
+    }
+
+    RecordingDevice* device = nullptr;
+    std::unique_ptr<Renderer> renderer;
+};
+
+class RecordingRenderer3D : public testing::Test, protected RecordingRenderer {
+protected:
+    RecordingRenderer3D() : RecordingRenderer(1280, 720)
+    {
         // High above the origin looking straight down, so that the tests' models near it are
         // in view (the renderer leaves out what the camera cannot see).
         renderer->camera.position[0] = 0;
@@ -69,9 +88,6 @@ protected:
         EXPECT_EQ(GetCapturedStdout(), "");
         renderer->BeginFrame();
     }
-
-    RecordingDevice* device = nullptr;
-    std::unique_ptr<Renderer> renderer;
 };
 
 } // namespace Dravo::Testing

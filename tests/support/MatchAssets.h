@@ -5,6 +5,8 @@
 #include "render/GraphicsContext.h"
 #include "net/Packets.h"
 #include "PakWriter.h"
+#include "support/PacketBytes.h"
+#include "support/TempFolder.h"
 #include "unit/render/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +18,6 @@
 #include <vector>
 
 namespace Dravo::Testing {
-
-using Bytes = std::vector<uint8_t>;
 
 inline Bytes Text(const std::string& s)
 {
@@ -40,15 +40,14 @@ inline void MountMatchAssets(AssetManager& assets, bool minimap = true)
                               return ImageFiles::Rgba{90, 90, 90, 255};
                           })});
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("match_" + std::string(info->test_suite_name()) + "_" + info->name() + ".pak");
+    const TempFolder folder("match_" + std::string(info->test_suite_name()) + "_" + info->name());
+    const auto path = folder / "match.pak";
     const Bytes bytes = BuildPak(inputs);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     ::testing::internal::CaptureStdout(); // the archive's table listing
     assets.MountArchive(path.string());
     ::testing::internal::GetCapturedStdout();
-    std::filesystem::remove(path);
 }
 
 // Records the buffers created; fails from the `failAt`-th creation on (0 = never).
@@ -82,13 +81,6 @@ private:
         return std::make_unique<GpuBuffer>();
     }
 };
-
-template <class Packet> Bytes BytesOf(const Packet& packet)
-{
-    Bytes bytes;
-    packet.Serialize(bytes);
-    return bytes;
-}
 
 inline Bytes FrameMarker()
 {
