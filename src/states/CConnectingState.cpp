@@ -1,5 +1,6 @@
 #include "states/CConnectingState.h"
 
+#include "app/KeyCodes.h"
 #include "net/ClientNetworkManager.h"
 #include "render/Renderer.h"
 #include "states/Lobby.h"
@@ -22,6 +23,12 @@ void CConnectingState::Update(float)
     network->Update();
     if (network->IsConnected())
         handler->SetState(std::make_unique<Lobby>(address, handler, width, height, port));
+}
+
+void CConnectingState::OnKeyDown(uint8_t key)
+{
+    if (key == Key::Escape)
+        handler->GoToMainMenu();
 }
 
 void CConnectingState::Render(Renderer* renderer)

@@ -1,4 +1,5 @@
-// Shows "Connecting to <host>..." until the server answers, then opens the lobby.
+// Shows "Connecting to <host>..." until the server answers, then opens the lobby; Escape gives
+// up and returns to the main menu.
 #pragma once
 #include "app/IClientState.h"
 
@@ -19,6 +20,7 @@ public:
 
     void Update(float frameTimeMs) override;
     void Render(Renderer* renderer) override;
+    void OnKeyDown(uint8_t key) override;
 
 private:
     std::string address;

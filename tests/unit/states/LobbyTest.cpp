@@ -1,4 +1,5 @@
 // Lobby, character select and connecting screen against a small ENet server in the test.
+#include "app/KeyCodes.h"
 #include "states/CCharacterSelectState.h"
 #include "states/CConnectingState.h"
 #include "states/Lobby.h"
@@ -212,6 +213,16 @@ TEST(Connecting, ShowsTheAddressAndOpensTheLobbyOnceConnected)
     ASSERT_TRUE(server.PumpUntil([&] { return !handler.requests.empty(); }, [&] { connecting.Update(16); }));
     EXPECT_EQ(handler.requests, std::vector<std::string>{"SetState"});
     EXPECT_NE(dynamic_cast<Lobby*>(handler.requested.get()), nullptr);
+}
+
+// A server that never answers does not keep the player on the screen.
+TEST(Connecting, EscapeGivesUpForTheMainMenu)
+{
+    FakeHandler handler;
+    CConnectingState connecting("127.0.0.1", &handler, 1024, 768, 9); // nothing listens there
+    connecting.Update(16);
+    connecting.OnKeyDown(Key::Escape);
+    EXPECT_EQ(handler.requests, std::vector<std::string>{"GoToMainMenu"});
 }
 
 TEST(Connecting, ItsOwnConnectionEndsWithItSoTheServerKeepsNoStalePlayer)
