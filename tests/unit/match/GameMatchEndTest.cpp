@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 
 namespace Dravo {
 namespace {
@@ -67,6 +68,66 @@ TEST_F(ConnectedGameTest, MatchEndShowsTheBannerStopsCommandsAndContinueLeaves)
         game->OnMouseDown(0);
         EXPECT_THAT(handler.requests, Contains(std::string("GoToMainMenu")));
     }
+}
+
+// The match when its connection ends: a server letting the players go after the match end leads
+// to the main menu; a connection lost during the match shows "Connecting", which Escape leaves.
+class MatchEndConnection : public ConnectedMatchTest {
+protected:
+    // The match-end message in a frame, played until the banner shows.
+    void EndTheMatch()
+    {
+        MatchEndPacket end;
+        end.winningTeam = 0;
+        Frame(1000, {BytesOf(end)});
+        Frame(1017);
+        Frame(1034);
+        Frame(1051);
+        now = 1077;
+        game->Update(0);
+        const auto& draws = handler.Draw(*game);
+        ASSERT_TRUE(std::any_of(draws.begin(), draws.end(), [](const Draw2D& d) { return d.text == "Continue"; }));
+    }
+
+    // The server ends the connection; the match updates until the manager has seen it go.
+    void ServerLetsGo()
+    {
+        enet_peer_disconnect(server.clients.back(), 0);
+        ASSERT_TRUE(server.PumpUntil([&] { return netOut.str().find("disconnected from server") != std::string::npos; },
+                                     [&] { game->Update(16); }));
+    }
+
+    bool ShowsConnecting()
+    {
+        const auto& draws = handler.Draw(*game);
+        return draws.size() == 1 && draws[0].text == "Connecting";
+    }
+};
+
+TEST_F(MatchEndConnection, AServerClosingAfterTheEndLeadsToTheMainMenuWithOneLine)
+{
+    EndTheMatch();
+    err.str("");
+    ServerLetsGo();
+    for (int i = 0; i < 3; ++i)
+        game->Update(16); // the client would have switched after the first
+    EXPECT_EQ(handler.requests, std::vector<std::string>{"GoToMainMenu"});
+    const std::string lines = err.str();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+}
+
+TEST_F(MatchEndConnection, EscapeLeavesTheConnectingScreenForTheMainMenu)
+{
+    err.str("");
+    ServerLetsGo(); // in the middle of the match
+    game->Update(16);
+    EXPECT_TRUE(ShowsConnecting());
+    EXPECT_TRUE(handler.requests.empty());
+    EXPECT_EQ(err.str(), "");
+
+    game->OnKeyDown(kEscape);
+    game->Update(16);
+    EXPECT_EQ(handler.requests, std::vector<std::string>{"GoToMainMenu"});
 }
 
 } // namespace
