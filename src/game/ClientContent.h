@@ -3,7 +3,9 @@
 // the game's sound files, and the bitmaps, textures and models the loading screen hands to the
 // renderer. Plain data, header-only: the loading screen and the match both read it.
 #pragma once
+#include "game/Champions.h"
 #include "game/EffectKind.h"
+#include "game/Items.h"
 #include "game/UnitKind.h"
 
 #include <array>
@@ -11,6 +13,12 @@
 #include <cstdint>
 
 namespace Dravo {
+
+// A renderer cache entry: its key and the asset it is read from.
+struct ContentAsset {
+    const char* name;
+    const char* path;
+};
 
 // ---------------------------------------------------------------------------------------
 // Sounds: asset names in Sounds.pak
@@ -28,6 +36,18 @@ inline constexpr const char* kClick = "Sounds\\click.wav";
 inline constexpr const char* kMatchStart = "Sounds\\match_start.wav";
 inline constexpr const char* kVictory = "Sounds\\victory.wav";
 inline constexpr const char* kDefeat = "Sounds\\defeat.wav";
+inline constexpr const char* kLevelUp = "Sounds\\level_up.wav";
+inline constexpr const char* kHeal = "Sounds\\heal.wav";
+inline constexpr const char* kShield = "Sounds\\shield.wav";
+inline constexpr const char* kStun = "Sounds\\stun.wav";
+inline constexpr const char* kSlow = "Sounds\\slow.wav";
+inline constexpr const char* kBuff = "Sounds\\buff.wav";
+inline constexpr const char* kBolt = "Sounds\\bolt.wav";
+inline constexpr const char* kQuake = "Sounds\\quake.wav";
+inline constexpr const char* kBow = "Sounds\\bow.wav";
+inline constexpr const char* kStaff = "Sounds\\staff.wav";
+inline constexpr const char* kHammer = "Sounds\\hammer.wav";
+inline constexpr const char* kCoins = "Sounds\\coins.wav";
 } // namespace Sounds
 
 // ---------------------------------------------------------------------------------------
@@ -81,6 +101,37 @@ constexpr const UnitContent& ContentOf(UnitKind kind)
 }
 
 // ---------------------------------------------------------------------------------------
+// Champions
+
+// What a champion looks like: its model (in place of the champion kind's), the model of its
+// basic attack's missile for a ranged one, and its portrait.
+struct ChampionLook {
+    ChampionId id;
+    UnitLook look;
+    ContentAsset missile;   // renderer key and model file; empty name for a melee champion
+    const char* portrait;   // bitmap name
+    const char* portraitFile;
+};
+
+// One row per champion, in the order of the ids. The knight is the original champion: its model
+// is the champion kind's.
+inline constexpr std::array<ChampionLook, kChampionCount> kChampionLooks = {{
+    {ChampionId::Knight, {"football_person", "Persons/ChessPerson\\chess_person.glb", Sounds::kSwordSwing, nullptr},
+     {"", nullptr}, "PortraitKnight", "Persons/ChessPerson\\portrait.bmp"},
+    {ChampionId::Archer, {"archer", "Persons/Archer\\archer.glb", Sounds::kBow, nullptr},
+     {"arrow", "Persons/Archer\\arrow.glb"}, "PortraitArcher", "Persons/Archer\\portrait.bmp"},
+    {ChampionId::Mage, {"mage", "Persons/Mage\\mage.glb", Sounds::kStaff, nullptr},
+     {"bolt", "Persons/Mage\\bolt.glb"}, "PortraitMage", "Persons/Mage\\portrait.bmp"},
+    {ChampionId::Brute, {"brute", "Persons/Brute\\brute.glb", Sounds::kHammer, nullptr},
+     {"", nullptr}, "PortraitBrute", "Persons/Brute\\portrait.bmp"},
+}};
+
+constexpr const ChampionLook& LookOf(ChampionId id)
+{
+    return kChampionLooks[static_cast<std::size_t>(id)];
+}
+
+// ---------------------------------------------------------------------------------------
 // Effects
 
 struct EffectContent {
@@ -90,13 +141,22 @@ struct EffectContent {
 
 // One row per kind, in the order of the enum. Hits are heard from the health they take (see
 // MatchScene::ApplyStats), so the effect of a landing missile has no sound of its own.
-inline constexpr std::array<EffectContent, 5> kEffectContent = {{
+inline constexpr std::array<EffectContent, 13> kEffectContent = {{
     {EffectKind::MoveMarker, nullptr},
     {EffectKind::Blast, Sounds::kBlast},
     {EffectKind::Spark, Sounds::kCast},
     {EffectKind::Hit, nullptr},
     {EffectKind::Death, Sounds::kDeath},
+    {EffectKind::LevelUp, Sounds::kLevelUp},
+    {EffectKind::Heal, Sounds::kHeal},
+    {EffectKind::Shield, Sounds::kShield},
+    {EffectKind::Stun, Sounds::kStun},
+    {EffectKind::Slow, Sounds::kSlow},
+    {EffectKind::Buff, Sounds::kBuff},
+    {EffectKind::Bolt, Sounds::kBolt},
+    {EffectKind::Quake, Sounds::kQuake},
 }};
+static_assert(kEffectContent.size() == kEffects.size(), "one row per EffectKind");
 
 constexpr const EffectContent& ContentOf(EffectKind kind)
 {
@@ -106,19 +166,27 @@ constexpr const EffectContent& ContentOf(EffectKind kind)
 // ---------------------------------------------------------------------------------------
 // The map and what the loading screen hands to the renderer
 
-// A renderer cache entry: its key and the asset it is read from.
-struct ContentAsset {
-    const char* name;
-    const char* path;
-};
-
 // The map's model, drawn under everything else.
 inline constexpr ContentAsset kMapModel = {"map1", "Maps/map1\\map1.glb"};
 
 // The 2D bitmaps, in loading order.
-inline constexpr std::array<ContentAsset, 2> kBitmaps = {{
+inline constexpr std::array<ContentAsset, 16> kBitmaps = {{
     {"MenuButton", "UI/Buttons/MenuButton\\MenuButton.bmp"},
     {"GenericIcon", "Persons/_Generic\\AbilityIcon.bmp"},
+    {"PortraitKnight", "Persons/ChessPerson\\portrait.bmp"},
+    {"PortraitArcher", "Persons/Archer\\portrait.bmp"},
+    {"PortraitMage", "Persons/Mage\\portrait.bmp"},
+    {"PortraitBrute", "Persons/Brute\\portrait.bmp"},
+    {"ItemLongSword", "UI/Items\\long_sword.bmp"},
+    {"ItemRubyCrystal", "UI/Items\\ruby_crystal.bmp"},
+    {"ItemDagger", "UI/Items\\dagger.bmp"},
+    {"ItemBoots", "UI/Items\\boots.bmp"},
+    {"ItemTome", "UI/Items\\tome.bmp"},
+    {"ItemPendant", "UI/Items\\pendant.bmp"},
+    {"ItemWarhammer", "UI/Items\\warhammer.bmp"},
+    {"ItemSwiftBlade", "UI/Items\\swift_blade.bmp"},
+    {"ItemRunicStaff", "UI/Items\\runic_staff.bmp"},
+    {"ItemSwiftBoots", "UI/Items\\swift_boots.bmp"},
 }};
 
 // The particle textures, keyed by their asset path, in loading order.
@@ -134,10 +202,19 @@ constexpr ContentAsset ModelOf(UnitKind kind)
     return {ContentOf(kind).look.model, ContentOf(kind).look.modelFile};
 }
 
-// The models, in loading order: the map, then every unit kind that has a model.
-inline constexpr std::array<ContentAsset, 5> kModels = {
-    kMapModel, ModelOf(UnitKind::Champion), ModelOf(UnitKind::Tower), ModelOf(UnitKind::Missile),
+// The models, in loading order: the map, then every unit kind that has a model, then the
+// champions' own models and missiles.
+inline constexpr std::array<ContentAsset, 10> kModels = {
+    kMapModel,
+    ModelOf(UnitKind::Champion),
+    ModelOf(UnitKind::Tower),
+    ModelOf(UnitKind::Missile),
     ModelOf(UnitKind::Minion),
+    ContentAsset{LookOf(ChampionId::Archer).look.model, LookOf(ChampionId::Archer).look.modelFile},
+    ContentAsset{LookOf(ChampionId::Mage).look.model, LookOf(ChampionId::Mage).look.modelFile},
+    ContentAsset{LookOf(ChampionId::Brute).look.model, LookOf(ChampionId::Brute).look.modelFile},
+    LookOf(ChampionId::Archer).missile,
+    LookOf(ChampionId::Mage).missile,
 };
 
 } // namespace Dravo

@@ -14,6 +14,14 @@ enum class EffectKind {
     Spark,      // a spark on a unit (a strike, a dash)
     Hit,        // a missile lands
     Death,      // a unit dies
+    LevelUp,    // a champion reaches a new level
+    Heal,       // a unit regains hit points
+    Shield,     // a shield forms around a unit
+    Stun,       // a unit is stunned
+    Slow,       // a unit is slowed
+    Buff,       // a champion's self buff
+    Bolt,       // a projectile ability lands
+    Quake,      // a hammer strikes the ground
 };
 
 struct EffectInfo {
@@ -22,12 +30,20 @@ struct EffectInfo {
 };
 
 // One row per kind, in the order of the enum.
-inline constexpr std::array<EffectInfo, 5> kEffects = {{
+inline constexpr std::array<EffectInfo, 13> kEffects = {{
     {EffectKind::MoveMarker, "UI/MoveTo\\move_to.pts"},
     {EffectKind::Blast, "Persons/ChessPerson\\blast.pts"},
     {EffectKind::Spark, "Persons/ChessPerson\\spark.pts"},
     {EffectKind::Hit, "Persons/ChessPerson\\hit.pts"},
     {EffectKind::Death, "Persons/ChessPerson\\death.pts"},
+    {EffectKind::LevelUp, "Persons/_Generic\\level_up.pts"},
+    {EffectKind::Heal, "Persons/_Generic\\heal.pts"},
+    {EffectKind::Shield, "Persons/_Generic\\shield.pts"},
+    {EffectKind::Stun, "Persons/_Generic\\stun.pts"},
+    {EffectKind::Slow, "Persons/_Generic\\slow.pts"},
+    {EffectKind::Buff, "Persons/_Generic\\buff.pts"},
+    {EffectKind::Bolt, "Persons/Mage\\bolt_hit.pts"},
+    {EffectKind::Quake, "Persons/Brute\\quake.pts"},
 }};
 
 constexpr const EffectInfo& Effect(EffectKind kind)

@@ -186,6 +186,110 @@ void MatchEndPacket::Serialize(std::vector<std::uint8_t>& bytes) const
     AppendPacket(bytes, type, kSize).I32(16, winningTeam);
 }
 
+// ---- Roster, levels, gold and items ------------------------------------------------------
+
+void HelloPacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    features = ByteReader(bytes).U32(16);
+}
+
+void HelloPacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    AppendPacket(bytes, type, kSize).U32(16, features);
+}
+
+void Int32Packet::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    value = ByteReader(bytes).I32(16);
+}
+
+void Int32Packet::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    AppendPacket(bytes, type, kSize).I32(16, value);
+}
+
+void PickStatePacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    slot = reader.I32(16);
+    champion = reader.I32(20);
+    locked = reader.U8(24);
+}
+
+void PickStatePacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    writer.I32(16, slot);
+    writer.I32(20, champion);
+    writer.U8(24, locked);
+}
+
+void UnitChampionPacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    unitId = reader.U32(16);
+    champion = reader.I32(20);
+}
+
+void UnitChampionPacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    writer.U32(16, unitId);
+    writer.I32(20, champion);
+}
+
+void UnitLevelPacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    unitId = reader.U32(16);
+    level = reader.I32(20);
+    experience = reader.U32(24);
+    experienceToNext = reader.U32(28);
+}
+
+void UnitLevelPacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    writer.U32(16, unitId);
+    writer.I32(20, level);
+    writer.U32(24, experience);
+    writer.U32(28, experienceToNext);
+}
+
+void GoldPacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    gold = reader.U32(16);
+    change = reader.I32(20);
+    x = reader.F32(24);
+    z = reader.F32(28);
+}
+
+void GoldPacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    writer.U32(16, gold);
+    writer.I32(20, change);
+    writer.F32(24, x);
+    writer.F32(28, z);
+}
+
+void InventoryPacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    unitId = reader.U32(16);
+    for (int i = 0; i < kSlots; ++i)
+        items[std::size_t(i)] = reader.I32(20 + 4 * std::size_t(i));
+}
+
+void InventoryPacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    writer.U32(16, unitId);
+    for (int i = 0; i < kSlots; ++i)
+        writer.I32(20 + 4 * std::size_t(i), items[std::size_t(i)]);
+}
+
 // ---- Match, client to server ------------------------------------------------------------
 
 void MoveCommandPacket::Deserialize(std::span<const std::uint8_t> bytes)

@@ -1,6 +1,7 @@
 // Every packet class of the game protocol: a fixed little-endian record behind the 16-byte
 // header, appended to and read from byte vectors. Free of ENet, shared with the server.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -226,6 +227,130 @@ public:
     void Serialize(std::vector<std::uint8_t>& bytes) const override;
 
     std::int32_t winningTeam = 0;
+};
+
+// ---- Roster, levels, gold and items (feature Roster) -------------------------------------
+
+// Type 25 both ways, 20 bytes: uint32 feature bits (Features) at 16. The client says which
+// features it knows as soon as it is connected; the server answers with those both know.
+class HelloPacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::Hello;
+    static constexpr std::uint64_t kSize = 20;
+    HelloPacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::uint32_t features = 0;
+};
+
+// The 20-byte layout of one int32 at 16: the client's pick, purchase and sale.
+class Int32Packet : public BasePacket {
+public:
+    static constexpr std::uint64_t kSize = 20;
+    explicit Int32Packet(std::uint32_t packetType) : BasePacket(packetType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::int32_t value = 0;
+};
+
+// Type 26 from the client: `value` is the champion (ChampionId) the player chooses.
+class PickChampionCmd : public Int32Packet {
+public:
+    static constexpr std::uint32_t kType = PacketType::PickChampion;
+    PickChampionCmd() : Int32Packet(kType) {}
+};
+
+// Type 31 from the client: `value` is the item to buy.
+class BuyItemCmd : public Int32Packet {
+public:
+    static constexpr std::uint32_t kType = PacketType::BuyItem;
+    BuyItemCmd() : Int32Packet(kType) {}
+};
+
+// Type 32 from the client: `value` is the inventory slot (0 to 5) whose item to sell.
+class SellItemCmd : public Int32Packet {
+public:
+    static constexpr std::uint32_t kType = PacketType::SellItem;
+    SellItemCmd() : Int32Packet(kType) {}
+};
+
+// Type 26 from the server, 25 bytes: int32 slot at 16, int32 champion at 20 (-1: none yet),
+// uint8 locked-in flag at 24. Sent to the players of the slot's team (and the slot's own player).
+class PickStatePacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::PickState;
+    static constexpr std::uint64_t kSize = 25;
+    static constexpr std::int32_t kNoChampion = -1;
+    PickStatePacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::int32_t slot = 0;
+    std::int32_t champion = kNoChampion;
+    std::uint8_t locked = 0;
+};
+
+// Type 27, 24 bytes: uint32 unit id (low 32 bits) at 16, int32 champion at 20. Follows the spawn
+// of a champion (its model) or of a champion's missile (its model) in the same frame.
+class UnitChampionPacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::UnitChampion;
+    static constexpr std::uint64_t kSize = 24;
+    UnitChampionPacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::uint32_t unitId = 0;
+    std::int32_t champion = 0;
+};
+
+// Type 28, 32 bytes: uint32 unit id (low 32 bits) at 16, int32 level (1 to 18) at 20, uint32
+// experience gained within that level at 24, uint32 experience that level needs (0 at the last).
+class UnitLevelPacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::UnitLevel;
+    static constexpr std::uint64_t kSize = 32;
+    UnitLevelPacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::uint32_t unitId = 0;
+    std::int32_t level = 1;
+    std::uint32_t experience = 0;
+    std::uint32_t experienceToNext = 0;
+};
+
+// Type 29, 32 bytes, to the gold's owner only: uint32 gold at 16, int32 change at 20 (a bounty
+// or a sale shows as "+N" when positive and not from the passing of time: see `shown`), float32
+// x at 24 and z at 28, where the change happened. A change of 0 just states the gold.
+class GoldPacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::Gold;
+    static constexpr std::uint64_t kSize = 32;
+    GoldPacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::uint32_t gold = 0;
+    std::int32_t change = 0;
+    float x = 0, z = 0;
+};
+
+// Type 30, 44 bytes: uint32 unit id (low 32 bits) at 16, then six int32 item ids at 20, 24, ...
+// 40 (-1: an empty slot).
+class InventoryPacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::Inventory;
+    static constexpr std::uint64_t kSize = 44;
+    static constexpr int kSlots = 6;
+    InventoryPacket() : BasePacket(kType) { items.fill(-1); }
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::uint32_t unitId = 0;
+    std::array<std::int32_t, kSlots> items{};
 };
 
 // ---- Match, client to server ------------------------------------------------------------

@@ -38,6 +38,15 @@ constexpr std::array kTypeSizes{
     TypeSize{PacketType::PlayParticle, true, false, 28},
     TypeSize{PacketType::UnitAttack, true, false, 24},
     TypeSize{PacketType::MatchEnd, true, false, 20},
+    TypeSize{PacketType::Hello, true, true, 20},
+    TypeSize{PacketType::PickChampion, false, true, 20},
+    TypeSize{PacketType::PickState, true, false, 25},
+    TypeSize{PacketType::UnitChampion, true, false, 24},
+    TypeSize{PacketType::UnitLevel, true, false, 32},
+    TypeSize{PacketType::Gold, true, false, 32},
+    TypeSize{PacketType::Inventory, true, false, 44},
+    TypeSize{PacketType::BuyItem, false, true, 20},
+    TypeSize{PacketType::SellItem, false, true, 20},
 };
 
 } // namespace

@@ -38,8 +38,28 @@ enum : std::uint32_t {
     PlayParticle = 22,      // server, 28 + length of the particle file path
     UnitAttack = 23,        // server, 24: play the attack animation of a unit
     MatchEnd = 24,          // server, 20: a base building fell; the winning team
+    // Spoken only between peers that both said Hello with the feature that needs them:
+    Hello = 25,             // both ways, 20: the features a peer knows (client) or both know (server)
+    PickChampion = 26,      // client, 20: the champion the player chooses in character select
+    PickState = 26,         // server, 25: a slot's champion and whether it is locked in
+    UnitChampion = 27,      // server, 24: the champion (or the champion's missile) a unit is
+    UnitLevel = 28,         // server, 32: a champion's level and experience
+    Gold = 29,              // server, 32: the own gold, what it just changed by and where
+    Inventory = 30,         // server, 44: a champion's six inventory slots
+    BuyItem = 31,           // client, 20: buy an item
+    SellItem = 32,          // client, 20: sell the item of an inventory slot
 };
 } // namespace PacketType
+
+// The features a Hello names, one bit each. A peer speaks a feature's packets only when both
+// sides named it; a peer that never says Hello knows none.
+namespace Features {
+enum : std::uint32_t {
+    Roster = 1u << 0, // champions to pick, levels, gold and items (types 26 to 32)
+};
+} // namespace Features
+// The features this build knows.
+constexpr std::uint32_t kKnownFeatures = Features::Roster;
 
 enum class Sender { Server, Client };
 
