@@ -169,12 +169,29 @@ void GameServer::OnReceive(std::uint64_t peer, const std::vector<std::uint8_t>& 
                        " bytes, its layout has " + std::to_string(*size));
         return;
     }
+    if (type == PacketType::Hello) {
+        OnHello(it->second, bytes);
+        return;
+    }
     if (phase_ == Phase::MatchEnd)
         return; // the match is over: commands still on their way no longer count
     if (phase_ == Phase::Match)
         OnMatchPacket(it->second, type, bytes);
     else
         OnLobbyPacket(it->second, type, bytes);
+}
+
+// A client names the features it knows; the answer names those both sides know, and from then
+// on the player gets their messages.
+void GameServer::OnHello(Player& player, const std::vector<std::uint8_t>& bytes)
+{
+    HelloPacket hello;
+    hello.Deserialize(bytes);
+    player.features = hello.features & kKnownFeatures;
+    log_ << "player " << player.id << " knows features " << player.features << '\n';
+    HelloPacket answer;
+    answer.features = player.features;
+    SendTo(player.id, answer);
 }
 
 void GameServer::OnLobbyPacket(Player& player, std::uint32_t type, const std::vector<std::uint8_t>& bytes)

@@ -71,11 +71,15 @@ private:
         int slot = 0;
         bool ready = false;
         bool lockedIn = false;
+        // The features the player's client named in its Hello and this server knows too;
+        // 0 for a client that never said Hello (it gets the original messages only).
+        std::uint32_t features = 0;
     };
 
     void OnConnect(std::uint64_t peer);
     void OnDisconnect(std::uint64_t peer);
     void OnReceive(std::uint64_t peer, const std::vector<std::uint8_t>& bytes);
+    void OnHello(Player& player, const std::vector<std::uint8_t>& bytes);
     void OnLobbyPacket(Player& player, std::uint32_t type, const std::vector<std::uint8_t>& bytes);
     void OnMatchPacket(Player& player, std::uint32_t type, const std::vector<std::uint8_t>& bytes);
     void Drop(std::uint64_t peer, const std::string& reason);

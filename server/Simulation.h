@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Bots.h"
+#include "game/Champions.h"
 #include "Lifecycle.h"
 #include "MessageWriter.h"
 #include "Orders.h"
@@ -34,6 +35,15 @@ struct SimulationSetup {
     bool minionWaves = true;
     int firstWaveStep = 2 * kStepsPerSecond;
     int waveInterval = 30 * kStepsPerSecond;
+    // The champion each slot plays (picked in character select; the knight by default).
+    std::array<ChampionId, kSlotCount> champions = DefaultChampions();
+
+    static constexpr std::array<ChampionId, kSlotCount> DefaultChampions()
+    {
+        std::array<ChampionId, kSlotCount> all{};
+        all.fill(kDefaultChampion);
+        return all;
+    }
 };
 
 class Simulation {

@@ -150,6 +150,8 @@ bool ClientNetworkManager::HandleOneEvent()
     case ENET_EVENT_TYPE_CONNECT:
         out_ << "connected to server\n";
         connected_ = true;
+        serverFeatures_ = 0;
+        SendHello();
         break;
     case ENET_EVENT_TYPE_DISCONNECT:
         out_ << "disconnected from server\n";
@@ -192,6 +194,14 @@ void ClientNetworkManager::Dispatch(std::vector<std::uint8_t> bytes)
         return;
     }
     std::uint32_t type = ByteReader(bytes).U32(0);
+    if (type == Networking::PacketType::Hello) {
+        // The server's answer: the features both sides know, for every state to come.
+        Networking::HelloPacket hello;
+        hello.Deserialize(bytes);
+        serverFeatures_ = hello.features & Networking::kKnownFeatures;
+        out_ << "server knows features " << serverFeatures_ << '\n';
+        return;
+    }
     if (handlers_ == nullptr) {
         out_ << "dropped packet of type <" << type << ">: no handler table installed\n";
         return;
@@ -202,6 +212,15 @@ void ClientNetworkManager::Dispatch(std::vector<std::uint8_t> bytes)
         return;
     }
     handler->second(std::move(bytes));
+}
+
+// Tells the server which features this client knows; a server that knows none of them never
+// answers, and the client keeps to the original messages.
+void ClientNetworkManager::SendHello()
+{
+    Networking::HelloPacket hello;
+    hello.features = Networking::kKnownFeatures;
+    Send(hello);
 }
 
 // The information lines written so far go out first, so that with both streams in one file

@@ -67,6 +67,12 @@ public:
     // ENet's mean round trip to the server in ms (it starts from 500 and follows the measured
     // acknowledgements); none without an established connection.
     std::optional<std::uint32_t> RoundTripMs() const;
+    // The features the server answered the client's Hello with (Networking::Features): those
+    // both sides know. 0 until the answer comes, and for a server that never answers.
+    std::uint32_t ServerFeatures() const { return serverFeatures_; }
+    bool ServerKnows(std::uint32_t feature) const { return (serverFeatures_ & feature) == feature; }
+    // For a match fed recorded traffic: the features its recording spoke.
+    void SetServerFeatures(std::uint32_t features) { serverFeatures_ = features; }
     // The running totals of the packets received and sent.
     const NetworkTraffic& Traffic() const { return traffic_; }
 
@@ -85,10 +91,12 @@ private:
     void Dispatch(std::vector<std::uint8_t> bytes);
     std::ostream& Error();
     void CloseConnection();
+    void SendHello();
 
     std::ostream& out_;
     std::ostream& err_;
     bool connected_ = false;
+    std::uint32_t serverFeatures_ = 0;
     NetworkTraffic traffic_;
     std::unique_ptr<Connection> connection_;
     const PacketHandlerTable* handlers_ = nullptr;
