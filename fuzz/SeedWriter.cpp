@@ -257,6 +257,44 @@ Bytes EveryServerMessage()
     return input;
 }
 
+// Steps to the end of character select (ServerReplay::kSelectSteps), so that what follows
+// reaches the match.
+constexpr int kServerSelectSteps = 3;
+void AppendSelectSteps(Bytes& input)
+{
+    for (int step = 0; step < kServerSelectSteps; ++step)
+        Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Step, 0);
+}
+
+// Character select: Hellos, picks (good, taken by a teammate, out of the roster, from a player
+// without the roster), locks with and without a choice, a change after a lock, a player leaving.
+Bytes CharacterSelect()
+{
+    auto pick = [](std::int32_t champion) {
+        PickChampionCmd packet;
+        packet.value = champion;
+        return BytesOf(packet);
+    };
+    HelloPacket hello;
+    hello.features = 0xFFFFFFFFu;
+    Bytes input;
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 0, pick(2));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 2, pick(2));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 1, pick(1));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 3, BytesOf(hello));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 3, pick(7));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 2, BytesOf(LobbyReadyCmd()));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 0, BytesOf(LobbyReadyCmd()));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 0, pick(3));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Step, 0);
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 2, pick(-1));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Disconnect, 1);
+    AppendSelectSteps(input);
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 0, pick(1)); // in the match
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Step, 0);
+    return input;
+}
+
 // Every command of a player, a step apart, from each of two players.
 Bytes EveryCommand()
 {
@@ -275,6 +313,7 @@ Bytes EveryCommand()
     const std::vector<Bytes> commands = {BytesOf(move), BytesOf(attack), BytesOf(cast), BytesOf(castOn),
                                          BytesOf(StopCommandPacket())};
     Bytes input;
+    AppendSelectSteps(input);
     for (const Bytes& command : commands) {
         for (std::size_t peer : {0u, 1u})
             Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, peer, command);
@@ -293,6 +332,7 @@ Bytes UnexpectedTraffic()
     longMove.push_back(0);
     longMove[8] = static_cast<uint8_t>(longMove.size());
     Bytes input;
+    AppendSelectSteps(input);
     Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 2, BytesOf(slot));
     Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 2, BytesOf(LobbyReadyCmd()));
     Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 3, longMove);
@@ -391,6 +431,7 @@ void WriteSeeds(const fs::path& out, const fs::path& generated, const fs::path& 
     const fs::path server = folder("server_packets");
     WriteFile(server / "every-command.bin", EveryCommand());
     WriteFile(server / "unexpected-traffic.bin", UnexpectedTraffic());
+    WriteFile(server / "character-select.bin", CharacterSelect());
 
     const fs::path replay = folder("replay");
     WriteFile(replay / "opening.vrp", ReplayOpening(generated, 20));

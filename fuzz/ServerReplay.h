@@ -1,9 +1,10 @@
 // Client packets played into a fresh server the way it receives them: the inputs of
 // fuzz_server_packets (FuzzInput.h), and the server tests' regression cases of it. Each input
-// starts a server over an in-memory transport with four players whose match has just begun
-// (character select skipped, no bots); its records are packets from those players, up to 16
-// steps of 1/60 s, players leaving and joining, all through GameServer::Poll as the ENet
-// transport's events would come. Every packet the server sends must pass the client's checks.
+// starts a server over an in-memory transport with four players (no bots) in character select,
+// the first and third having said Hello with the roster; select lasts kSelectSteps steps, then
+// the match begins. Its records are packets from those players, up to kMaxSteps steps of
+// 1/60 s, players leaving and joining, all through GameServer::Poll as the ENet transport's
+// events would come. Every packet the server sends must pass the client's checks.
 #pragma once
 #include "FuzzInput.h"
 #include "GameServer.h"
@@ -76,7 +77,8 @@ public:
     static constexpr int kPlayers = 4;
     // A few steps an input: enough for commands to be applied, cut off and refused in turn, few
     // enough that the packet checks, not the simulation, take the time.
-    static constexpr int kMaxSteps = 16;
+    static constexpr int kSelectSteps = 3; // picks and locks; the match follows at its end
+    static constexpr int kMaxSteps = 16 + kSelectSteps;
     static constexpr int kClosingSteps = 2; // after the input, so that its last commands are applied
 
     // Reads the map's navigation mesh from the archive in `gameDir`, as the server does.
@@ -85,7 +87,7 @@ public:
     void Play(std::span<const uint8_t> input)
     {
         Server::ServerOptions options;
-        options.skipSelect = true;
+        options.selectMs = kSelectSteps * 50 / 3;
         options.bots = 0; // the players' champions and the towers: bots would only spend the time
         MemoryTransport transport;
         Server::GameServer server(options, transport, paths, NullStream());
@@ -96,9 +98,11 @@ public:
         for (int i = 0; i < kPlayers; ++i)
             transport.Connect();
         poll();
+        for (std::size_t i = 0; i < transport.live.size(); i += 2)
+            transport.Receive(transport.live[i], HelloBytes());
         for (std::uint64_t peer : transport.live)
             transport.Receive(peer, ReadyBytes());
-        poll(); // everybody is ready: the match starts and runs its first step
+        poll(); // everybody is ready: character select starts
 
         ReadServerRecords(input, [&](const ServerRecord& record) {
             const bool anyone = !transport.live.empty();
@@ -137,6 +141,15 @@ private:
         NavMesh mesh;
         mesh.Load(assets.LoadAssetLines("Maps/map1\\map1.nvm"));
         return Server::Pathfinder(BuildNavGrid(mesh));
+    }
+
+    static Bytes HelloBytes()
+    {
+        Networking::HelloPacket hello;
+        hello.features = Networking::kKnownFeatures;
+        Bytes bytes;
+        hello.Serialize(bytes);
+        return bytes;
     }
 
     static Bytes ReadyBytes()

@@ -18,6 +18,19 @@ namespace {
 constexpr std::uint64_t kMaxCatchUpSteps = 30;
 // Commands one player may give for a single step; a client sends a held cast once per frame.
 constexpr std::size_t kMaxCommandsPerStep = 16;
+// Bots choose one after another over the first seconds of character select, at most this far
+// apart (closer in a short select, so that all have chosen by its middle).
+constexpr std::int64_t kBotPickIntervalMs = 700;
+
+int TeamOfSlot(int slot)
+{
+    return slot % 2;
+}
+
+const char* NameOf(ChampionId champion)
+{
+    return Champion(champion).name;
+}
 
 } // namespace
 
@@ -34,7 +47,7 @@ const char* PhaseName(GameServer::Phase phase)
 GameServer::GameServer(const ServerOptions& options, ServerTransport& transport, Pathfinder pathfinder,
                        std::ostream& log)
     : options_(options), transport_(transport), pathfinder_(std::move(pathfinder)), log_(log),
-      discoveryAnswers_(options.name, options.port, kMaxPlayers)
+      dice_(options.seed), discoveryAnswers_(options.name, options.port, kMaxPlayers)
 {
 }
 
@@ -127,6 +140,11 @@ void GameServer::OnDisconnect(std::uint64_t peer)
         left.id = peer;
         BroadcastPacket(left);
     }
+    if (phase_ == Phase::CharacterSelect) {
+        // The champion is free again; should a bot take the slot, it gets one at the start.
+        picks_[std::size_t(slot)] = {};
+        SendPickState(slot);
+    }
     lobbyChanged_ = true;
 }
 
@@ -196,11 +214,13 @@ void GameServer::OnHello(Player& player, const std::vector<std::uint8_t>& bytes)
 
 void GameServer::OnLobbyPacket(Player& player, std::uint32_t type, const std::vector<std::uint8_t>& bytes)
 {
+    if (type == PacketType::PickChampion && phase_ == Phase::CharacterSelect) {
+        OnPickChampion(player, bytes);
+        return;
+    }
     if (type == PacketType::LobbyReady) {
         if (phase_ == Phase::CharacterSelect) {
-            if (!player.lockedIn)
-                log_ << "player " << player.id << " locked in\n";
-            player.lockedIn = true;
+            OnLockIn(player);
         } else {
             player.ready = !player.ready;
             log_ << "player " << player.id << (player.ready ? " ready" : " not ready") << '\n';
@@ -327,33 +347,66 @@ void GameServer::CheckLobbyDone(std::int64_t nowMs)
         if (!allReady)
             return;
         if (options_.skipSelect) {
+            ResetPicks();
             StartMatch(nowMs);
             return;
         }
-        CRemainingTimePacket remaining;
-        remaining.remainingTime = options_.selectMs;
-        BroadcastPacket(remaining);
-        phase_ = Phase::CharacterSelect;
-        selectEndMs_ = nowMs + options_.selectMs;
-        log_ << "character select started: " << options_.selectMs << " ms\n";
+        StartSelect(nowMs);
         return;
     }
     if (phase_ == Phase::CharacterSelect) {
+        BotPicks(nowMs);
         bool allIn = std::all_of(players_.begin(), players_.end(), [](const auto& e) { return e.second.lockedIn; });
         if (allIn || nowMs >= selectEndMs_)
             StartMatch(nowMs);
     }
 }
 
+// Every player learns the select time; each player who said Hello with Roster then gets the
+// pick of every slot of its team, its own slot first (that is how its client knows which one
+// is its own), the empty slots too. The bots' choices follow over the first seconds.
+void GameServer::StartSelect(std::int64_t nowMs)
+{
+    CRemainingTimePacket remaining;
+    remaining.remainingTime = options_.selectMs;
+    BroadcastPacket(remaining);
+    phase_ = Phase::CharacterSelect;
+    selectEndMs_ = nowMs + options_.selectMs;
+    log_ << "character select started: " << options_.selectMs << " ms\n";
+    ResetPicks();
+    for (const auto& [id, player] : players_) {
+        if (!player.HasRoster())
+            continue;
+        SendPickStateTo(id, player.slot);
+        for (int slot = TeamOfSlot(player.slot); slot < kSlotCount; slot += 2) {
+            if (slot != player.slot)
+                SendPickStateTo(id, slot);
+        }
+    }
+    const std::array<bool, kSlotCount> played = PlayedSlots();
+    const std::array<bool, kSlotCount> humans = HumanSlots();
+    int bots = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        bots += played[std::size_t(slot)] && !humans[std::size_t(slot)] ? 1 : 0;
+    const std::int64_t interval = std::min<std::int64_t>(kBotPickIntervalMs, options_.selectMs / (2 * (bots + 1)));
+    int order = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (played[std::size_t(slot)] && !humans[std::size_t(slot)])
+            botPickAtMs_[std::size_t(slot)] = nowMs + interval * ++order;
+    }
+}
+
 void GameServer::StartMatch(std::int64_t nowMs)
 {
+    FillPicks();
     BroadcastPacket(LobbyGameStartPck());
     SimulationSetup setup;
     setup.seed = options_.seed;
     setup.botCount = options_.bots;
     setup.buildingHealthPercent = options_.buildingHealthPercent;
-    for (const auto& [id, player] : players_)
-        setup.humanSlots[std::size_t(player.slot)] = true;
+    setup.humanSlots = HumanSlots();
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        setup.champions[std::size_t(slot)] = picks_[std::size_t(slot)].champion.value_or(kDefaultChampion);
     simulation_ = std::make_unique<Simulation>(setup, pathfinder_, log_);
     phase_ = Phase::Match;
     matchStartMs_ = nowMs;
@@ -368,8 +421,181 @@ void GameServer::StartMatch(std::int64_t nowMs)
         UnitIdPacket own;
         own.id = simulation_->ChampionOfSlot(player.slot);
         SendTo(id, own);
-        log_ << "player " << id << " controls unit " << own.id << '\n';
+        log_ << "player " << id << " controls unit " << own.id << ", the "
+             << NameOf(setup.champions[std::size_t(player.slot)]) << '\n';
     }
+}
+
+// ---- Picks ----------------------------------------------------------------------------------
+// A champion is taken at most once per team: a choice reserves it as a lock does. A team has
+// five slots and the roster four champions, so one champion may be taken twice once every one
+// is taken in that team. Bots choose so that the team's players who have not chosen yet keep
+// a champion of their own: the repeat of a team of five then falls to a bot.
+
+void GameServer::OnPickChampion(Player& player, const std::vector<std::uint8_t>& bytes)
+{
+    PickChampionCmd pick;
+    pick.Deserialize(bytes);
+    const std::optional<ChampionId> champion = FindChampion(pick.value);
+    if (!champion) {
+        Drop(player.id, "pick of champion " + std::to_string(pick.value) + ", which the roster does not have");
+        return;
+    }
+    SlotPick& own = picks_[std::size_t(player.slot)];
+    if (!player.HasRoster()) {
+        log_ << "pick refused: player " << player.id << " never said Hello with the roster and plays the "
+             << NameOf(kDefaultChampion) << '\n';
+        return;
+    }
+    if (own.locked) {
+        log_ << "pick refused: player " << player.id << " is locked in to " << NameOf(*own.champion) << '\n';
+        return;
+    }
+    if (IsTakenInTeam(player.slot, *champion) && !IsRosterFullInTeam(player.slot)) {
+        log_ << "pick refused: player " << player.id << " asked for " << NameOf(*champion)
+             << ", which a teammate has\n";
+        return;
+    }
+    own.champion = champion;
+    log_ << "player " << player.id << " picked " << NameOf(*champion) << " in slot " << player.slot << '\n';
+    SendPickState(player.slot);
+}
+
+void GameServer::OnLockIn(Player& player)
+{
+    if (player.lockedIn)
+        return;
+    SlotPick& own = picks_[std::size_t(player.slot)];
+    if (!own.champion) {
+        log_ << "lock in refused: player " << player.id << " has not chosen a champion\n";
+        return;
+    }
+    player.lockedIn = true;
+    own.locked = true;
+    log_ << "player " << player.id << " locked in " << NameOf(*own.champion) << '\n';
+    SendPickState(player.slot);
+}
+
+void GameServer::ResetPicks()
+{
+    picks_.fill({});
+    botPickAtMs_.fill(std::nullopt);
+    for (auto& [id, player] : players_) {
+        player.lockedIn = false;
+        if (player.HasRoster())
+            continue;
+        picks_[std::size_t(player.slot)] = {kDefaultChampion, true};
+        log_ << "player " << id << " plays the " << NameOf(kDefaultChampion) << ": its client knows no roster\n";
+    }
+}
+
+std::array<bool, kSlotCount> GameServer::HumanSlots() const
+{
+    std::array<bool, kSlotCount> humans{};
+    for (const auto& [id, player] : players_)
+        humans[std::size_t(player.slot)] = true;
+    return humans;
+}
+
+std::array<bool, kSlotCount> GameServer::PlayedSlots() const
+{
+    std::array<bool, kSlotCount> played = HumanSlots();
+    int bots = options_.bots;
+    for (bool& slot : played) {
+        if (!slot && bots > 0) {
+            --bots;
+            slot = true;
+        }
+    }
+    return played;
+}
+
+bool GameServer::IsTakenInTeam(int slot, ChampionId champion) const
+{
+    for (int other = TeamOfSlot(slot); other < kSlotCount; other += 2) {
+        if (other != slot && picks_[std::size_t(other)].champion == champion)
+            return true;
+    }
+    return false;
+}
+
+bool GameServer::IsRosterFullInTeam(int slot) const
+{
+    return std::all_of(kChampions.begin(), kChampions.end(),
+                       [&](const ChampionRow& row) { return IsTakenInTeam(slot, row.id); });
+}
+
+ChampionId GameServer::DrawChampion(int slot)
+{
+    std::vector<ChampionId> free, taken;
+    for (const ChampionRow& row : kChampions)
+        (IsTakenInTeam(slot, row.id) ? taken : free).push_back(row.id);
+    const std::array<bool, kSlotCount> humans = HumanSlots();
+    std::size_t waiting = 0; // the team's other players still to choose
+    for (int other = TeamOfSlot(slot); other < kSlotCount; other += 2)
+        waiting += other != slot && humans[std::size_t(other)] && !picks_[std::size_t(other)].champion ? 1 : 0;
+    const std::vector<ChampionId>& from = free.size() > waiting || taken.empty() ? free : taken;
+    return from[dice_() % from.size()];
+}
+
+void GameServer::BotPicks(std::int64_t nowMs)
+{
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        std::optional<std::int64_t>& at = botPickAtMs_[std::size_t(slot)];
+        if (!at || nowMs < *at)
+            continue;
+        at.reset();
+        if (picks_[std::size_t(slot)].champion)
+            continue;
+        picks_[std::size_t(slot)] = {DrawChampion(slot), true};
+        log_ << "bot of slot " << slot << " picked " << NameOf(*picks_[std::size_t(slot)].champion) << '\n';
+        SendPickState(slot);
+    }
+}
+
+void GameServer::FillPicks()
+{
+    const std::array<bool, kSlotCount> played = PlayedSlots();
+    const std::array<bool, kSlotCount> humans = HumanSlots();
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (!played[std::size_t(slot)])
+            picks_[std::size_t(slot)] = {};
+    }
+    // The players' slots first: a bot takes what is left.
+    for (bool human : {true, false}) {
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            SlotPick& pick = picks_[std::size_t(slot)];
+            if (!played[std::size_t(slot)] || humans[std::size_t(slot)] != human || pick.locked)
+                continue;
+            if (pick.champion) {
+                log_ << "slot " << slot << " plays its choice, " << NameOf(*pick.champion) << '\n';
+            } else {
+                pick.champion = DrawChampion(slot);
+                log_ << "slot " << slot << " gets " << NameOf(*pick.champion) << " at random\n";
+            }
+            pick.locked = true;
+            if (phase_ == Phase::CharacterSelect)
+                SendPickState(slot);
+        }
+    }
+}
+
+void GameServer::SendPickState(int slot)
+{
+    for (const auto& [id, player] : players_) {
+        if (player.HasRoster() && TeamOfSlot(player.slot) == TeamOfSlot(slot))
+            SendPickStateTo(id, slot);
+    }
+}
+
+void GameServer::SendPickStateTo(std::uint64_t peer, int slot)
+{
+    const SlotPick& pick = picks_[std::size_t(slot)];
+    PickStatePacket state;
+    state.slot = slot;
+    state.champion = pick.champion ? static_cast<std::int32_t>(*pick.champion) : PickStatePacket::kNoChampion;
+    state.locked = pick.locked ? 1 : 0;
+    SendTo(peer, state);
 }
 
 // ---- Match ----------------------------------------------------------------------------------

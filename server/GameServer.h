@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -64,6 +65,12 @@ public:
     const Simulation* Match() const { return simulation_.get(); }
     // The running match, for tests that change it; null outside a match.
     Simulation* Match() { return simulation_.get(); }
+    // The champion `slot` has chosen or was given (character select and the match that
+    // follows it); none for a slot nobody plays or that has not chosen yet.
+    std::optional<ChampionId> ChampionOfSlot(int slot) const
+    {
+        return slot >= 0 && slot < kSlotCount ? picks_[std::size_t(slot)].champion : std::nullopt;
+    }
 
 private:
     struct Player {
@@ -74,6 +81,14 @@ private:
         // The features the player's client named in its Hello and this server knows too;
         // 0 for a client that never said Hello (it gets the original messages only).
         std::uint32_t features = 0;
+        bool HasRoster() const { return (features & Networking::Features::Roster) != 0; }
+    };
+
+    // A slot's champion in character select: chosen (may change), then locked in. A choice
+    // reserves the champion in the slot's team as much as a lock does.
+    struct SlotPick {
+        std::optional<ChampionId> champion;
+        bool locked = false;
     };
 
     void OnConnect(std::uint64_t peer);
@@ -86,7 +101,31 @@ private:
 
     void AnnounceSlot(const Player& player);
     void CheckLobbyDone(std::int64_t nowMs);
+    void StartSelect(std::int64_t nowMs);
     void StartMatch(std::int64_t nowMs);
+
+    // ---- Picks (character select)
+    void OnPickChampion(Player& player, const std::vector<std::uint8_t>& bytes);
+    void OnLockIn(Player& player);
+    // Clears every slot's pick; the players who never said Hello with Roster get the knight.
+    void ResetPicks();
+    // The slots a match starting now would play: the players' and, lowest slots first, the
+    // empty ones the bots take (as the simulation places them).
+    std::array<bool, kSlotCount> PlayedSlots() const;
+    std::array<bool, kSlotCount> HumanSlots() const;
+    // Whether a teammate's slot (any slot of `slot`'s team but `slot`) has chosen `champion`,
+    // and whether every champion is so taken (then a repeat is allowed).
+    bool IsTakenInTeam(int slot, ChampionId champion) const;
+    bool IsRosterFullInTeam(int slot) const;
+    // A champion drawn for `slot` from the server's dice: one no teammate has, keeping enough
+    // of those for the team's players who have not chosen yet; else a repeat.
+    ChampionId DrawChampion(int slot);
+    // Every slot that plays gets a champion: a choice counts as locked, none gets one drawn.
+    void FillPicks();
+    void BotPicks(std::int64_t nowMs);
+    // The slot's pick to the players of its team who said Hello with Roster.
+    void SendPickState(int slot);
+    void SendPickStateTo(std::uint64_t peer, int slot);
     void RunSteps(std::int64_t nowMs);
     void LetPlayersGo(std::int64_t nowMs);
     void ReturnToLobby();
@@ -104,6 +143,10 @@ private:
     std::map<std::uint64_t, Player> players_; // by id, at most kMaxPlayers
     bool lobbyChanged_ = false;
     std::int64_t selectEndMs_ = 0;
+    std::array<SlotPick, kSlotCount> picks_{};
+    // When each bot slot chooses during select (none: a player's slot, or already chosen).
+    std::array<std::optional<std::int64_t>, kSlotCount> botPickAtMs_{};
+    std::mt19937 dice_; // the server's own stream, from the seed: picks drawn for players and bots
 
     // Match
     std::unique_ptr<Simulation> simulation_;

@@ -1,15 +1,22 @@
-// Character select: one character to lock in, and the seconds left until the match.
+// Character select: with a server that knows the roster, the champions as a grid of portraits
+// to choose from, the team's picks and "Lock In"; with one that does not, the one original
+// champion. The seconds left until the match count down on both.
 #pragma once
 #include "app/IClientState.h"
+#include "game/Champions.h"
 #include "net/ClientNetworkManager.h"
 #include "ui/GuiElement.h"
 
+#include <array>
 #include <memory>
+#include <optional>
 
 namespace Dravo {
 
 class CCharacterSelectState : public IClientState {
 public:
+    static constexpr int kSlots = 10;
+
     // Takes the lobby's connection over.
     CCharacterSelectState(std::unique_ptr<ClientNetworkManager> network, IClientStateHandler* handler, int32_t width,
                           int32_t height);
@@ -18,15 +25,48 @@ public:
     // Counts down (below zero too), then services the connection once.
     void Update(float frameTimeMs) override;
     void Render(Renderer* renderer) override;
+    // Left button: a champion's card chooses it (roster only), then the buttons.
     void OnMouseDown(int32_t button) override;
+
+    // A slot's pick as the server last told it.
+    struct SlotPick {
+        std::optional<ChampionId> champion;
+        bool locked = false;
+    };
+    // A PickState packet: the slot's pick. The first one names the player's own slot (the
+    // server sends the own slot first). Out-of-range slots and champions are dropped with a line.
+    void OnPickState(const std::vector<uint8_t>& bytes);
+
+    // True when the server knows the roster: the grid is shown and picks are sent.
+    bool ShowsRoster() const;
+    std::optional<int> OwnSlot() const { return ownSlot; }
+    const SlotPick& PickOfSlot(int slot) const { return picks[static_cast<size_t>(slot)]; }
+    // A champion a teammate has chosen: dimmed, not clickable (unless every one is taken).
+    bool IsTaken(ChampionId champion) const;
+
+    struct Rect {
+        int32_t x, y, w, h;
+        bool Contains(int32_t px, int32_t py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+    };
+    // The champion's card in the grid: portrait, name under it, role under that.
+    Rect CardRect(ChampionId champion) const;
+    // The team list's row `index` (0 to 4, the team's slots in order).
+    Rect TeamRowRect(int index) const;
 
     int32_t timeLeft = 10000; // milliseconds
     GuiElement root;
     GuiButton lockInButton;
 
 private:
+    void RenderOriginal(Renderer* renderer);
+    void RenderRoster(Renderer* renderer);
+    void OnLockIn();
+
     PacketHandlerTable handlers;
     std::unique_ptr<ClientNetworkManager> network; // moved to the match at hand-over
+    std::array<SlotPick, kSlots> picks{};
+    std::optional<int> ownSlot;
+    bool askedToChoose = false; // Lock In was pressed before any choice
 };
 
 } // namespace Dravo

@@ -165,6 +165,28 @@ def server_lines(server, prefix):
     return [line for line in server.out().splitlines() if line.startswith(prefix)]
 
 
+# The champions' cards in a 1024 x 768 window: 157 wide, 172.8 apart from x 317, from y 115
+# to 352; their centres, in the order of the roster.
+CARD_CENTRES = {"Knight": (396, 233), "Archer": (569, 233), "Mage": (742, 233), "Brute": (915, 233)}
+
+
+def pick_champion(road, server, window):
+    """Clicks a champion other than the first (the Mage unless a bot of the player's team, slot
+    3's, has it) and waits for the server's line of that pick."""
+    for attempt in range(6):
+        taken = {line.split()[-1] for line in server.out().splitlines()
+                 if line.startswith("bot of slot ") and int(line.split()[3]) % 2 == 1}
+        choice = next(name for name in ("Mage", "Archer", "Brute") if name not in taken)
+        window.click(*CARD_CENTRES[choice])
+        try:
+            server.wait_for_line(f"picked {choice} in slot 3", timeout=2)
+            road.shot(window, "select-picked")
+            return choice
+        except Failure:
+            if attempt == 5:
+                raise
+
+
 def enter_match(road, server, window):
     """Lobby (take slot 3, ready) and character select (lock in) into the match; returns the
     player's id in the server's log."""
@@ -179,6 +201,7 @@ def enter_match(road, server, window):
     window.click(250, 660)  # Ready
     server.wait_for_line(" ready")
     server.wait_for_line("character select started")
+    pick_champion(road, server, window)
     # Lock In at (362, 618), 300 x 80; again if the screen had not switched yet (a slow or
     # lossy link). The roads give character select 10 s: a lock-in starts the match at once.
     for attempt in range(3):

@@ -139,10 +139,20 @@ TEST_F(ServerProtocol, PlayerGoesFromLobbyThroughCharacterSelectIntoTheMatchAndM
     EXPECT_EQ(server->CurrentPhase(), GameServer::Phase::CharacterSelect);
     EXPECT_EQ(Read<CRemainingTimePacket>(client.OfType(PacketType::RemainingTime)[0]).remainingTime, 60000);
 
+    // The client said Hello with the roster: its own slot's pick comes first, nothing chosen.
+    ASSERT_TRUE(PumpUntil([&] { return !client.OfType(PacketType::PickState).empty(); }));
+    auto own = Read<PickStatePacket>(client.OfType(PacketType::PickState)[0]);
+    EXPECT_EQ(own.slot, 5);
+    EXPECT_EQ(own.champion, PickStatePacket::kNoChampion);
+    PickChampionCmd pick;
+    pick.value = static_cast<std::int32_t>(ChampionId::Mage);
+    client.network.Send(pick);
     client.network.Send(LobbyReadyCmd()); // lock in: everybody is, so the match starts
     ASSERT_TRUE(PumpUntil([&] { return client.OfType(PacketType::UnitMove).size() > 0 || client.OfType(PacketType::FrameMarker).size() > 30; }));
-    EXPECT_THAT(log.str(), HasSubstr("player " + std::to_string(me) + " locked in"));
+    EXPECT_THAT(log.str(), HasSubstr("player " + std::to_string(me) + " picked Mage in slot 5"));
+    EXPECT_THAT(log.str(), HasSubstr("player " + std::to_string(me) + " locked in Mage"));
     EXPECT_THAT(log.str(), HasSubstr("match started: seed 1, 1 players, 3 bots"));
+    EXPECT_THAT(log.str(), HasSubstr(", the Mage"));
 
     // Game start, then the own unit id, then frames: a marker before any unit message.
     std::size_t start = 0;
