@@ -430,7 +430,8 @@ void GameServer::StartMatch(std::int64_t nowMs)
 // A champion is taken at most once per team: a choice reserves it as a lock does. A team has
 // five slots and the roster four champions, so one champion may be taken twice once every one
 // is taken in that team. Bots choose so that the team's players who have not chosen yet keep
-// a champion of their own: the repeat of a team of five then falls to a bot.
+// a champion of their own: the repeat of a team of five then falls to a bot. A bot gives way:
+// a player who picks a champion a bot teammate chose gets it, and the bot chooses again.
 
 void GameServer::OnPickChampion(Player& player, const std::vector<std::uint8_t>& bytes)
 {
@@ -451,7 +452,13 @@ void GameServer::OnPickChampion(Player& player, const std::vector<std::uint8_t>&
         log_ << "pick refused: player " << player.id << " is locked in to " << NameOf(*own.champion) << '\n';
         return;
     }
-    if (IsTakenInTeam(player.slot, *champion) && !IsRosterFullInTeam(player.slot)) {
+    const std::array<bool, kSlotCount> humans = HumanSlots();
+    std::optional<int> botHolding; // a bot teammate that chose it gives way to the player
+    for (int other = TeamOfSlot(player.slot); other < kSlotCount; other += 2) {
+        if (other != player.slot && !humans[std::size_t(other)] && picks_[std::size_t(other)].champion == champion)
+            botHolding = other;
+    }
+    if (!botHolding && IsTakenInTeam(player.slot, *champion) && !IsRosterFullInTeam(player.slot)) {
         log_ << "pick refused: player " << player.id << " asked for " << NameOf(*champion)
              << ", which a teammate has\n";
         return;
@@ -459,6 +466,13 @@ void GameServer::OnPickChampion(Player& player, const std::vector<std::uint8_t>&
     own.champion = champion;
     log_ << "player " << player.id << " picked " << NameOf(*champion) << " in slot " << player.slot << '\n';
     SendPickState(player.slot);
+    if (botHolding) {
+        SlotPick& bot = picks_[std::size_t(*botHolding)];
+        bot.champion.reset();
+        bot.champion = DrawChampion(*botHolding);
+        log_ << "bot of slot " << *botHolding << " gave way and picked " << NameOf(*bot.champion) << '\n';
+        SendPickState(*botHolding);
+    }
 }
 
 void GameServer::OnLockIn(Player& player)

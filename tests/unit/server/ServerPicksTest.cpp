@@ -302,6 +302,18 @@ TEST_F(ServerPicks, BotsChooseOneAfterAnotherAndLeaveEachPlayerAChampionOfItsOwn
     std::int32_t free = 0;
     while (teamChampions.count(free))
         ++free;
+    // A champion a bot chose is the player's for the asking: that bot chooses again, and the
+    // team still shows every champion.
+    const std::int32_t botsChoice = *teamChampions.begin();
+    Pick(1, botsChoice);
+    EXPECT_EQ(server->ChampionOfSlot(0), FindChampion(botsChoice));
+    EXPECT_EQ(LogCount("gave way and picked"), 1u);
+    std::set<ChampionId> team;
+    for (int slot = 0; slot < kSlotCount; slot += 2) {
+        ASSERT_TRUE(server->ChampionOfSlot(slot));
+        team.insert(*server->ChampionOfSlot(slot));
+    }
+    EXPECT_EQ(team.size(), std::size_t(kChampionCount));
     Pick(1, free);
     EXPECT_EQ(server->ChampionOfSlot(0), FindChampion(free));
     // The other team of five bots: the whole roster, one champion twice.
