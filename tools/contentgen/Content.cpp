@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Icons.h"
 #include "Image.h"
 #include "Models.h"
 #include "Sounds.h"
@@ -148,8 +149,17 @@ std::vector<Asset> BuildAllAssets()
     };
 
     add("Persons/_Generic\\AbilityIcon.bmp", AbilityIconBitmap());
+    for (auto& [path, bytes] : BuildItemIcons())
+        add(path, std::move(bytes));
+    for (auto& [path, bytes] : BuildPortraits())
+        add(path, std::move(bytes));
 
-    add("Persons/ChessPerson\\chess_person.glb", WriteGlb(BuildChampion()));
+    add("Persons/ChessPerson\\chess_person.glb", WriteGlb(BuildKnight()));
+    add("Persons/Archer\\archer.glb", WriteGlb(BuildArcher()));
+    add("Persons/Archer\\arrow.glb", WriteGlb(BuildArrow()));
+    add("Persons/Mage\\mage.glb", WriteGlb(BuildMage()));
+    add("Persons/Mage\\bolt.glb", WriteGlb(BuildBolt()));
+    add("Persons/Brute\\brute.glb", WriteGlb(BuildBrute()));
     add("Persons/ChessPerson\\missile.glb", WriteGlb(BuildMissile()));
     add("Persons/ChessPerson\\blast_area.png", BlastAreaTexture());
     add("Persons/ChessPerson\\particle.png", ParticleTexture());

@@ -34,10 +34,9 @@ std::vector<uint8_t> SwatchTexture(const std::vector<Rgba>& colours, uint32_t se
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-using Pose = std::function<void(float t, size_t joint, Quat& rotation, Vec3& translation)>;
 
-// Samples `pose` at `keys` evenly spaced times over `duration`; the last key equals the
-// first in every track so looping clips join without a jump.
+} // namespace
+
 Clip MakeClip(const std::string& name, float duration, int keys, const std::vector<Joint>& joints, const Pose& pose)
 {
     Clip clip;
@@ -57,6 +56,8 @@ Clip MakeClip(const std::string& name, float duration, int keys, const std::vect
     }
     return clip;
 }
+
+namespace {
 
 enum BodyJoint { kRoot, kHips, kSpine, kHead, kArmL, kArmR, kLegL, kLegR };
 
@@ -237,14 +238,6 @@ ModelDesc BuildTower()
     model.texturePng = SwatchTexture(colours, 21);
     AddSpinClips(model, 1, {0, 1, 0}, 4.0f, 25);
     return model;
-}
-
-ModelDesc BuildChampion()
-{
-    return BuildBody("chess_person", {1.0f, 1.0f, true,
-                                      {{235, 230, 215, 255}, {40, 40, 48, 255}, {225, 190, 160, 255}, {200, 40, 40, 255},
-                                       {205, 215, 230, 255}, {225, 180, 60, 255}, {40, 70, 160, 255}, {110, 72, 40, 255}},
-                                      31});
 }
 
 ModelDesc BuildMinion()

@@ -171,5 +171,28 @@ TEST_F(Screenshots, MatchFrame)
     ExpectLooksAsReference(gl, "match-frame");
 }
 
+// The four champions side by side from the default camera, the way a player tells them apart:
+// each row one clip (idle facing the camera, run from the side, attack1 mid-strike, cast at
+// its height), with the archer's arrow and the mage's bolt in flight beside them.
+TEST_F(Screenshots, ChampionsInEachClip)
+{
+    const char* models[] = {"football_person", "archer", "mage", "brute"};
+    const struct {
+        const char* clip;
+        float timeMs;
+        float facing;
+    } rows[] = {{"idle", 500, 0}, {"run", 200, 90}, {"attack1", 330, 45}, {"cast", 350, 20}};
+    ASSERT_TRUE(gl.Present([&](Renderer& r) {
+        r.DrawMap("map1");
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                r.DrawModel({models[column], {1250.0f + 280.0f * float(column), 0, -1150.0f - 400.0f * float(row)},
+                             {0, rows[row].facing, 0}, rows[row].clip, rows[row].timeMs});
+        r.DrawModel({"arrow", {2350, 0, -1500}, {0, 270, 0}, "run", 0});
+        r.DrawModel({"bolt", {2350, 0, -1900}, {0, 270, 0}, "run", 0});
+    }));
+    ExpectLooksAsReference(gl, "champions");
+}
+
 } // namespace
 } // namespace Dravo
