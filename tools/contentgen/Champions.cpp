@@ -181,10 +181,11 @@ void AddIdle(ModelDesc& model, float s, float elbow)
     }));
 }
 
-// A run with knees lifting and elbows bent; `stride` scales the swing of the legs.
-void AddRun(ModelDesc& model, float s, float stride)
+// A run with knees lifting and elbows bent by `elbow` degrees; `stride` scales the swing of
+// the legs.
+void AddRun(ModelDesc& model, float s, float stride, float elbow)
 {
-    model.clips.push_back(MakeClip("run", 0.8f, 17, model.joints, [s, stride](float t, size_t j, Quat& r, Vec3& tr) {
+    model.clips.push_back(MakeClip("run", 0.8f, 17, model.joints, [s, stride, elbow](float t, size_t j, Quat& r, Vec3& tr) {
         const float wave = Wave(t, 0.8f);
         const float lead = std::cos(2 * kPi * t / 0.8f); // the leg swinging forward bends most
         switch (j) {
@@ -195,7 +196,7 @@ void AddRun(ModelDesc& model, float s, float stride)
         case kUpperArmL: r = TurnX(30 * wave); break;
         case kUpperArmR: r = TurnX(-30 * wave); break;
         case kForearmL:
-        case kForearmR: r = TurnX(-55); break;
+        case kForearmR: r = TurnX(-elbow); break;
         case kSpine: r = TurnX(10); break;
         case kHips: tr.y += 8 * s * std::fabs(wave) - 4 * s; break;
         default: break;
@@ -399,7 +400,7 @@ ModelDesc BuildHero(const Champion& c)
     switch (c.gear) {
     case Gear::Sword:
         // Helmet rim and the red plume, shoulder pads.
-        mesh.AddFrustum(crown, 18 * s, 28 * s, 0, 55 * s, 8, kHead, Swatch(kAccent));
+        mesh.AddFrustum(crown, 18 * s, 28 * s, 0, 20 * s, 8, kHead, Swatch(kAccent));
         for (const Vec3 shoulder : {f.shoulderL, f.shoulderR})
             mesh.AddSphere(shoulder + Vec3{0, 2 * s, 0}, 24 * s, 4, 8, shoulder.x < 0 ? kUpperArmL : kUpperArmR,
                            Swatch(kAccent));
@@ -418,11 +419,11 @@ ModelDesc BuildHero(const Champion& c)
         // A wide brim and a tall hat bent back at its tip, and a white beard.
         const Vec3 brim = f.neck + Vec3{0, b.head * s * 1.45f, 0};
         mesh.AddFrustum(brim, 58 * s, 56 * s, 0, 6 * s, 12, kHead, Swatch(kAccent));
-        mesh.AddFrustum(brim, 32 * s, 16 * s, 6 * s, 70 * s, 10, kHead, Swatch(kAccent));
+        mesh.AddFrustum(brim, 32 * s, 16 * s, 6 * s, 58 * s, 10, kHead, Swatch(kAccent));
         const size_t tip = mesh.vertices.size();
-        mesh.AddFrustum({0, 0, 0}, 16 * s, 0, 0, 45 * s, 8, kHead, Swatch(kAccent));
+        mesh.AddFrustum({0, 0, 0}, 16 * s, 0, 0, 38 * s, 8, kHead, Swatch(kAccent));
         mesh.Rotate(tip, {0, 0, 0}, TurnX(-40));
-        mesh.Deform(tip, [&](Vec3 p) { return p + brim + Vec3{0, 68 * s, 0}; });
+        mesh.Deform(tip, [&](Vec3 p) { return p + brim + Vec3{0, 56 * s, 0}; });
         mesh.AddFrustum(f.neck + Vec3{0, 0, b.head * s * 0.55f}, 4 * s, 20 * s, -30 * s, 18 * s, 6, kHead,
                         Swatch(kSteel));
         mesh.AddFrustum(brim, 33 * s, 33 * s, 6 * s, 16 * s, 10, kHead, Swatch(kTrim)); // hat band
@@ -446,7 +447,8 @@ ModelDesc BuildHero(const Champion& c)
 
     model.texturePng = SwatchTexture(c.colours, c.seed);
     AddIdle(model, s, c.idleElbow);
-    AddRun(model, s, c.stride);
+    // The hammer is carried low: its weight would swing far out on a bent arm.
+    AddRun(model, s, c.stride, c.gear == Gear::Hammer ? 30.0f : 55.0f);
     model.clips.push_back(MakeClip("attack1", 0.8f, 17, model.joints, [&c, s](float t, size_t j, Quat& r, Vec3& tr) {
         switch (c.gear) {
         case Gear::Sword: KnightStrike(j, t, s, r, tr); break;
