@@ -41,6 +41,8 @@ struct Build {
     float chest = 44;    // torso radius under the collar
     float limb = 14;     // half the thickness of an arm; legs are a little thicker
     float head = 30;
+    int shin = kTrim;    // swatch of the shins (boots)
+    int foot = kLeather; // and of the feet
 };
 
 // Joint positions in the bind pose (world units, the model's own origin on the ground).
@@ -119,9 +121,9 @@ void AddFigure(Mesh& mesh, const Build& b, const Frame& f, bool robe)
         const float leg = l * 1.25f;
         mesh.AddBox({hip.x - leg, knee.y - 4 * s, -leg}, {hip.x + leg, hip.y, leg}, thigh, Swatch(kTrim));
         mesh.AddBox({knee.x - leg * 0.9f, 12 * s, -leg * 0.9f}, {knee.x + leg * 0.9f, knee.y, leg * 0.9f}, shin,
-                    Swatch(robe ? kTrim : kLeather));
+                    Swatch(b.shin));
         mesh.AddBox({knee.x - leg - 2 * s, 0, -leg - 4 * s}, {knee.x + leg + 2 * s, 14 * s, leg + 16 * s}, shin,
-                    Swatch(kLeather));
+                    Swatch(b.foot));
         mesh.AddBox({shoulder.x - l, elbow.y - 2 * s, -l}, {shoulder.x + l, shoulder.y + 6 * s, l}, upper, Swatch(kBody));
         mesh.AddBox({elbow.x - l * 0.9f, hand.y + 8 * s, -l * 0.9f}, {elbow.x + l * 0.9f, elbow.y + 2 * s, l * 0.9f}, fore,
                     Swatch(robe ? kBody : kSkin));
@@ -262,12 +264,13 @@ void AddBowAndQuiver(Mesh& mesh, const Frame& f, float s)
     mesh.Deform(first, [s](Vec3 p) { return p + Vec3{-25, 165, -52} * s; });
 }
 
-// A staff in the right hand along the forearm, taller than the mage, its tip a bright orb in
-// a ring of gold prongs.
+// A staff in the right hand, leaning 45 degrees forward in the bind pose (so that a raised
+// arm holds it upright), taller than the mage; its tip a bright orb in a ring of gold prongs.
 void AddStaff(Mesh& mesh, const Frame& f, float s)
 {
     const Vec3 hand = f.handR;
-    mesh.AddFrustum(hand, 6 * s, 5 * s, -150 * s, 175 * s, 6, kForearmR, Swatch(kLeather));
+    const size_t first = mesh.vertices.size();
+    mesh.AddFrustum(hand, 6 * s, 5 * s, -120 * s, 175 * s, 6, kForearmR, Swatch(kLeather));
     const Vec3 tip = hand + Vec3{0, 200 * s, 0};
     for (int k = 0; k < 3; ++k) {
         const float a = 2 * kPi * float(k) / 3;
@@ -275,6 +278,7 @@ void AddStaff(Mesh& mesh, const Frame& f, float s)
         AddBeam(mesh, hand + Vec3{0, 172 * s, 0}, tip + out, 2.5f * s, kForearmR, Swatch(kGold));
     }
     mesh.AddSphere(tip, 20 * s, 6, 8, kForearmR, Swatch(kGear));
+    mesh.Rotate(first, hand, TurnX(45));
 }
 
 // A two-handed hammer in the right hand, held forward and down: a long handle and a heavy
@@ -323,16 +327,17 @@ void ArcherShot(size_t j, float t, float s, Quat& r, Vec3& tr)
     Brace(j, Keys(t, times, {0, 0.4f, 0.5f, 0.5f, 0}), s, r, tr);
 }
 
-// The mage's strike: the staff swung up and thrust at the target.
+// The mage's strike: the staff raised back over the head, then swung down until the orb
+// points at the target.
 void MageThrust(size_t j, float t, float s, Quat& r, Vec3& tr)
 {
     const std::initializer_list<float> times = {0.0f, 0.3f, 0.45f, 0.6f, 0.8f};
     if (j == kUpperArmR)
-        r = TurnX(Keys(t, times, {0, -120, -80, -70, 0}));
+        r = TurnX(Keys(t, times, {0, -100, 25, 20, 0}));
     if (j == kForearmR)
-        r = TurnX(Keys(t, times, {0, -20, -10, -10, 0}));
+        r = TurnX(Keys(t, times, {0, -10, 0, 0, 0}));
     if (j == kUpperArmL)
-        r = TurnX(Keys(t, times, {0, 20, 25, 20, 0}));
+        r = TurnX(Keys(t, times, {0, 20, -25, -20, 0}));
     if (j == kSpine)
         r = TurnX(Keys(t, times, {0, -6, 12, 10, 0}));
     Brace(j, Keys(t, times, {0, 0.2f, 0.6f, 0.5f, 0}), s, r, tr);
@@ -356,12 +361,13 @@ void BruteSlam(size_t j, float t, float s, Quat& r, Vec3& tr)
 }
 
 // A cast: both arms rise forward and spread while the body leans back, then settle; the
-// staff and the hammer go higher.
+// staff is held up straight and the hammer goes higher.
 void Cast(Gear gear, size_t j, float t, float s, Quat& r, Vec3& tr)
 {
     const std::initializer_list<float> times = {0.0f, 0.25f, 0.45f, 0.7f, 0.9f};
     const float lift = Keys(t, times, {0, 1, 1, 0.6f, 0});
-    const float raised = gear == Gear::Staff || gear == Gear::Hammer ? -150.0f : -110.0f;
+    // The staff stands upright at -45; the hammer goes up over the head.
+    const float raised = gear == Gear::Staff ? -45.0f : gear == Gear::Hammer ? -150.0f : -110.0f;
     if (j == kUpperArmR)
         r = Swing(raised * lift, 25 * lift, 1);
     if (j == kUpperArmL)
@@ -467,7 +473,9 @@ ModelDesc BuildHero(const Champion& c)
 
 ModelDesc BuildKnight()
 {
-    return BuildHero({"chess_person", {}, Gear::Sword, 8, 1.0f,
+    Build build;
+    build.foot = kAccent;
+    return BuildHero({"chess_person", build, Gear::Sword, 8, 1.0f,
                       {{235, 230, 215, 255}, {40, 40, 48, 255}, {225, 190, 160, 255}, {200, 40, 40, 255},
                        {205, 215, 230, 255}, {225, 180, 60, 255}, {40, 70, 160, 255}, {110, 72, 40, 255}},
                       31});
@@ -482,6 +490,7 @@ ModelDesc BuildArcher()
     build.chest = 34;
     build.limb = 11;
     build.head = 27;
+    build.shin = kLeather;
     return BuildHero({"archer", build, Gear::Bow, 12, 1.15f,
                       {{70, 150, 60, 255}, {105, 78, 46, 255}, {222, 186, 150, 255}, {36, 100, 44, 255},
                        {236, 228, 200, 255}, {200, 170, 90, 255}, {160, 104, 48, 255}, {82, 54, 30, 255}},
