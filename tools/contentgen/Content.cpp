@@ -306,7 +306,9 @@ std::vector<Asset> BuildAllAssets()
 
 
     // The roster's effects. Each texture is the colour of its effect; the particles live
-    // 300 ms each, so a count is how many show at once.
+    // 300 ms each, so a count is how many show at once. Glows face the camera, where the
+    // emitter's y is up the screen and its z toward the viewer; the unit is drawn over them,
+    // so they spread out to its sides and above its head.
     const char* const glowGold = "Persons/_Generic\\glow_gold.png";
     const char* const glowGreen = "Persons/_Generic\\glow_green.png";
     const char* const glowRed = "Persons/_Generic\\glow_red.png";
@@ -334,13 +336,13 @@ std::vector<Asset> BuildAllAssets()
         }
         add(folder + "\\" + name + ".pts", Text(list));
     };
-    // A level: a golden ring rising off the ground round a column of rising sparks. Emitters
+    // A level: a golden ring rising off the ground and sparks rising past the body. Emitters
     // of one effect run equally long, since the first to finish ends the effect.
     effect("Persons/_Generic", "level_up",
            {{ringGold, 3, 1000, 110, 90, {0, 1.6f, 0}, {}, {0, 0.1f, 0}, {}},
-            {glowGold, 14, 1000, 30, -60, {0, 14, 0}, {2, 4, 2}, {0, 1, 0}, {5, 0, 5}}});
+            {glowGold, 14, 1000, 40, -60, {0, 12, 0}, {1, 4, 0}, {0, 4, 0}, {8, 2, 0}}});
     // A heal: green motes rising round the body.
-    effect("Persons/_Generic", "heal", {{glowGreen, 12, 800, 28, -60, {0, 8, 0}, {3, 3, 3}, {0, 3, 0}, {6, 2, 6}}});
+    effect("Persons/_Generic", "heal", {{glowGreen, 12, 800, 34, -60, {0, 8, 0}, {1, 3, 0}, {0, 4, 0}, {9, 6, 0}}});
     // A shield: a blue ring round the body facing the camera, with a few glints on it.
     effect("Persons/_Generic", "shield",
            {{ringBlue, 3, 700, 150, -60, {}, {}, {0, 1.1f, 0}, {}},
@@ -350,11 +352,11 @@ std::vector<Asset> BuildAllAssets()
     // A slow: a blue ring on the ground under pale motes sinking to it.
     effect("Persons/_Generic", "slow",
            {{ringBlue, 2, 900, 90, 90, {}, {}, {0, 0.1f, 0}, {}},
-            {glowFrost, 6, 900, 18, -60, {0, -4, 0}, {1, 1, 1}, {0, 10, 0}, {8, 4, 8}}});
+            {glowFrost, 6, 900, 18, -60, {0, -6, 0}, {1, 1, 0}, {0, 12, 0}, {14, 4, 0}}});
     // A self buff: a red and orange aura flickering round the body.
-    effect("Persons/_Generic", "buff", {{glowRed, 14, 900, 40, -60, {0, 4, 0}, {2, 2, 2}, {0, 2.5f, 0}, {4, 3, 4}}});
+    effect("Persons/_Generic", "buff", {{glowRed, 16, 900, 50, -60, {0, 3, 0}, {2, 2, 0}, {0, 3, 0}, {6, 5, 0}}});
     // The mage's bolt landing: a violet burst at chest height.
-    effect("Persons/Mage", "bolt_hit", {{glowViolet, 8, 300, 35, -60, {}, {30, 20, 30}, {0, 4.3f, 0}, {3, 2, 3}}});
+    effect("Persons/Mage", "bolt_hit", {{glowViolet, 10, 300, 45, -60, {}, {24, 16, 24}, {0, 3.4f, 0}, {2, 2, 2}}});
     // The brute's quake: a brown ring as wide as the blow (300 units at its rim) and dust
     // thrown up inside it.
     effect("Persons/Brute", "quake",

@@ -4,6 +4,7 @@
 // DRAVO_WRITE_SCREENSHOTS=1 writes the references instead (after a change meant to be seen);
 // a failing run leaves the frame it drew beside the test as <name>-actual.png.
 #include "assets/AssetManager.h"
+#include "game/EffectKind.h"
 #include "match/DrawScene.h"
 #include "match/GameObject.h"
 #include "match/Minimap.h"
@@ -192,6 +193,36 @@ TEST_F(Screenshots, ChampionsInEachClip)
         r.DrawModel({"bolt", {2350, 0, -1900}, {0, 270, 0}, "run", 0});
     }));
     ExpectLooksAsReference(gl, "champions");
+}
+
+// Every kind of effect a fifth of a second after it starts, each over a knight for scale (left to
+// right, front row first, in the order of the kinds), with the same seed every run.
+TEST_F(Screenshots, EffectsOfEveryKind)
+{
+    ParticleRandom random(7);
+    ParticleSpawnAccumulator() = 0;
+    std::vector<std::unique_ptr<ParticleSystem>> systems;
+    for (size_t k = 0; k < kEffects.size(); ++k) {
+        std::unique_ptr<ParticleSystem> system = LoadParticleSystem(kEffects[k].particleFile, assets);
+        for (const auto& emitter : system->emitters)
+            if (!gl.renderer->HasTexture(emitter->textureName))
+                gl.renderer->AddTexture(emitter->textureName, assets.LoadAsset(emitter->textureName));
+        system->position[0] = 1250.0f + 300.0f * float(k % 5);
+        system->position[2] = -1250.0f - 450.0f * float(k / 5);
+        ASSERT_TRUE(system->CreateBuffers(gl.renderer->GetGraphicsContext()));
+        systems.push_back(std::move(system));
+    }
+    for (int step = 0; step < 12; ++step)
+        for (auto& system : systems)
+            system->Update(50.0f / 3.0f, random);
+    ASSERT_TRUE(gl.Present([&](Renderer& r) {
+        r.DrawMap("map1");
+        for (const auto& system : systems)
+            r.DrawModel({"football_person", {system->position[0], 0, system->position[2]}, {}, "idle", 0});
+        for (const auto& system : systems)
+            DrawEffect(r, *system);
+    }));
+    ExpectLooksAsReference(gl, "effects");
 }
 
 } // namespace
