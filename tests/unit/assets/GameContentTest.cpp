@@ -164,6 +164,42 @@ TEST_F(GameContent, ImagesHaveTheirFormatsSignature)
     }
 }
 
+// The portraits and the item icons are pictures of their own: no two of one kind are nearly the
+// same (a path given another's picture), and all of one kind have one size (the HUD lays them
+// out in a grid).
+TEST_F(GameContent, PortraitsAndItemIconsAreDistinctPicturesOfOneSizeEach)
+{
+    const auto pixels = [](const std::vector<uint8_t>& bmp) {
+        return std::vector<uint8_t>(bmp.begin() + 54, bmp.end());
+    };
+    std::vector<std::string> portraits, icons;
+    for (const ChampionLook& champion : kChampionLooks)
+        portraits.push_back(champion.portraitFile);
+    for (const ContentAsset& bitmap : kBitmaps)
+        if (std::string(bitmap.name).starts_with("Item"))
+            icons.push_back(bitmap.path);
+    ASSERT_EQ(icons.size(), kItems.size());
+    for (const std::vector<std::string>* kind : {&portraits, &icons}) {
+        std::vector<std::vector<uint8_t>> files;
+        for (const std::string& path : *kind) {
+            files.push_back(assets->LoadAsset(path));
+            ASSERT_GE(files.back().size(), 54u) << path;
+            EXPECT_TRUE(std::equal(files.back().begin() + 18, files.back().begin() + 26, files.front().begin() + 18))
+                << path << " differs in size from " << kind->front();
+        }
+        for (size_t a = 0; a < files.size(); ++a)
+            for (size_t b = a + 1; b < files.size(); ++b) {
+                const std::vector<uint8_t> first = pixels(files[a]), second = pixels(files[b]);
+                ASSERT_EQ(first.size(), second.size());
+                size_t differing = 0; // pixels with a channel more than 24 apart
+                for (size_t i = 0; i + 2 < first.size(); i += 3)
+                    differing += std::abs(int(first[i]) - int(second[i])) > 24 || std::abs(int(first[i + 1]) - int(second[i + 1])) > 24 ||
+                                 std::abs(int(first[i + 2]) - int(second[i + 2])) > 24;
+                EXPECT_GT(differing, first.size() / 3 / 20) << (*kind)[a] << " and " << (*kind)[b] << " look alike";
+            }
+    }
+}
+
 TEST_F(GameContent, ParticleSystemsNameEmittersWithTheirRequiredSettings)
 {
     for (const EffectInfo& effect : kEffects) {
