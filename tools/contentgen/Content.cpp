@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "Icons.h"
 #include "Image.h"
 #include "Models.h"
 #include "Sounds.h"
@@ -138,6 +140,71 @@ std::vector<uint8_t> AbilityIconBitmap()
     return image.EncodeBmp();
 }
 
+// A soft dot in one colour, for the coloured effects (the renderer draws a texture as it is).
+std::vector<uint8_t> GlowTexture(Rgba colour)
+{
+    return Radial(32, [colour](float d) {
+               const float core = std::max(0.0f, 1 - d * 2.2f); // a whiter middle
+               return Rgba{uint8_t(colour.r + (255 - colour.r) * core), uint8_t(colour.g + (255 - colour.g) * core),
+                           uint8_t(colour.b + (255 - colour.b) * core), Alpha((1 - d) * (1 - d) * 1.5f)};
+           })
+        .EncodePng();
+}
+
+// A ring in one colour, its rim at 0.85 of the quad's half size like the blast's, with a faint
+// fill inside.
+std::vector<uint8_t> RingTexture(Rgba colour, float fill)
+{
+    return Radial(64, [colour, fill](float d) {
+               const float rim = 0.7f * (1 - std::fabs(d - 0.85f) / 0.12f);
+               return Rgba{colour.r, colour.g, colour.b, Alpha(std::max(rim, d < 0.85f ? fill * d : 0.0f))};
+           })
+        .EncodePng();
+}
+
+// An emitter file: the keys the particle system reads, in the order the older files give them.
+// Offsets and velocities are in units of `scale` (emitter space), velocities per second.
+struct EmitterSpec {
+    const char* texture;
+    int count;
+    int lifetimeMs;
+    float scale;
+    float tilt; // static_angle_x: 90 lies on the ground, -60 faces the game camera
+    float velocity[3] = {0, 0, 0};
+    float velocityRange[3] = {0, 0, 0};
+    float offset[3] = {0, 0, 0};
+    float offsetRange[3] = {0, 0, 0};
+};
+
+std::string Number(float value)
+{
+    std::string text = std::to_string(value);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
+std::vector<uint8_t> EmitterText(const EmitterSpec& e)
+{
+    std::string text = std::string("texture_file=") + e.texture + "\n" + "particle_count=" + std::to_string(e.count) + "\n" +
+                       "emitter_lifetime=" + std::to_string(e.lifetimeMs) + "\n";
+    const char axes[] = "xyz";
+    auto vector = [&](const char* key, const float (&v)[3]) {
+        for (int i = 0; i < 3; ++i)
+            if (v[i] != 0)
+                text += std::string(key) + axes[i] + "=" + Number(v[i]) + "\n";
+    };
+    vector("particle_velocity_", e.velocity);
+    vector("particle_velocity_range_", e.velocityRange);
+    vector("particle_offset_", e.offset);
+    vector("particle_offset_range_", e.offsetRange);
+    for (int i = 0; i < 3; ++i)
+        text += std::string("particle_scale_") + axes[i] + "=" + Number(e.scale) + "\n";
+    text += "static_angle_x=" + Number(e.tilt) + "\n";
+    return Text(text);
+}
+
 } // namespace
 
 std::vector<Asset> BuildAllAssets()
@@ -148,8 +215,17 @@ std::vector<Asset> BuildAllAssets()
     };
 
     add("Persons/_Generic\\AbilityIcon.bmp", AbilityIconBitmap());
+    for (auto& [path, bytes] : BuildItemIcons())
+        add(path, std::move(bytes));
+    for (auto& [path, bytes] : BuildPortraits())
+        add(path, std::move(bytes));
 
-    add("Persons/ChessPerson\\chess_person.glb", WriteGlb(BuildChampion()));
+    add("Persons/ChessPerson\\chess_person.glb", WriteGlb(BuildKnight()));
+    add("Persons/Archer\\archer.glb", WriteGlb(BuildArcher()));
+    add("Persons/Archer\\arrow.glb", WriteGlb(BuildArrow()));
+    add("Persons/Mage\\mage.glb", WriteGlb(BuildMage()));
+    add("Persons/Mage\\bolt.glb", WriteGlb(BuildBolt()));
+    add("Persons/Brute\\brute.glb", WriteGlb(BuildBrute()));
     add("Persons/ChessPerson\\missile.glb", WriteGlb(BuildMissile()));
     add("Persons/ChessPerson\\blast_area.png", BlastAreaTexture());
     add("Persons/ChessPerson\\particle.png", ParticleTexture());
@@ -227,6 +303,65 @@ std::vector<Asset> BuildAllAssets()
                                                      "particle_scale_y=30\n"
                                                      "particle_scale_z=30\n"
                                                      "static_angle_x=-60\n"));
+
+
+    // The roster's effects. Each texture is the colour of its effect; the particles live
+    // 300 ms each, so a count is how many show at once. Glows face the camera, where the
+    // emitter's y is up the screen and its z toward the viewer; the unit is drawn over them,
+    // so they spread out to its sides and above its head.
+    const char* const glowGold = "Persons/_Generic\\glow_gold.png";
+    const char* const glowGreen = "Persons/_Generic\\glow_green.png";
+    const char* const glowRed = "Persons/_Generic\\glow_red.png";
+    const char* const glowViolet = "Persons/_Generic\\glow_violet.png";
+    const char* const glowFrost = "Persons/_Generic\\glow_frost.png";
+    const char* const glowDust = "Persons/_Generic\\glow_dust.png";
+    const char* const ringGold = "Persons/_Generic\\ring_gold.png";
+    const char* const ringBlue = "Persons/_Generic\\ring_blue.png";
+    const char* const ringDust = "Persons/_Generic\\ring_dust.png";
+    add(glowGold, GlowTexture({255, 200, 60, 255}));
+    add(glowGreen, GlowTexture({80, 230, 100, 255}));
+    add(glowRed, GlowTexture({255, 90, 40, 255}));
+    add(glowViolet, GlowTexture({170, 80, 255, 255}));
+    add(glowFrost, GlowTexture({150, 180, 220, 255}));
+    add(glowDust, GlowTexture({150, 115, 70, 255}));
+    add(ringGold, RingTexture({255, 205, 70, 255}, 0.15f));
+    add(ringBlue, RingTexture({90, 160, 255, 255}, 0.2f));
+    add(ringDust, RingTexture({140, 100, 60, 255}, 0.25f));
+    auto effect = [&add](const std::string& folder, const std::string& name, std::vector<EmitterSpec> emitters) {
+        std::string list;
+        for (size_t i = 0; i < emitters.size(); ++i) {
+            const std::string emitter = folder + "\\" + name + (emitters.size() > 1 ? "_" + std::to_string(i + 1) : "") + ".emt";
+            list += emitter + "\n";
+            add(emitter, EmitterText(emitters[i]));
+        }
+        add(folder + "\\" + name + ".pts", Text(list));
+    };
+    // A level: a golden ring rising off the ground and sparks rising past the body. Emitters
+    // of one effect run equally long, since the first to finish ends the effect.
+    effect("Persons/_Generic", "level_up",
+           {{ringGold, 3, 1000, 110, 90, {0, 1.6f, 0}, {}, {0, 0.1f, 0}, {}},
+            {glowGold, 14, 1000, 40, -60, {0, 12, 0}, {1, 4, 0}, {0, 4, 0}, {8, 2, 0}}});
+    // A heal: green motes rising round the body.
+    effect("Persons/_Generic", "heal", {{glowGreen, 12, 800, 34, -60, {0, 8, 0}, {1, 3, 0}, {0, 4, 0}, {9, 6, 0}}});
+    // A shield: a blue ring round the body facing the camera, with a few glints on it.
+    effect("Persons/_Generic", "shield",
+           {{ringBlue, 3, 700, 150, -60, {}, {}, {0, 1.1f, 0}, {}},
+            {glowFrost, 5, 700, 22, -60, {}, {2, 2, 2}, {0, 8, 0}, {10, 6, 4}}});
+    // A stun: small golden sparks darting about above the head.
+    effect("Persons/_Generic", "stun", {{glowGold, 6, 1000, 16, -60, {}, {10, 2, 10}, {0, 25, 0}, {6, 2, 6}}});
+    // A slow: a blue ring on the ground under pale motes sinking to it.
+    effect("Persons/_Generic", "slow",
+           {{ringBlue, 2, 900, 90, 90, {}, {}, {0, 0.1f, 0}, {}},
+            {glowFrost, 6, 900, 18, -60, {0, -6, 0}, {1, 1, 0}, {0, 12, 0}, {14, 4, 0}}});
+    // A self buff: a red and orange aura flickering round the body.
+    effect("Persons/_Generic", "buff", {{glowRed, 16, 900, 50, -60, {0, 3, 0}, {2, 2, 0}, {0, 3, 0}, {6, 5, 0}}});
+    // The mage's bolt landing: a violet burst at chest height.
+    effect("Persons/Mage", "bolt_hit", {{glowViolet, 10, 300, 45, -60, {}, {24, 16, 24}, {0, 3.4f, 0}, {2, 2, 2}}});
+    // The brute's quake: a brown ring as wide as the blow (300 units at its rim) and dust
+    // thrown up inside it.
+    effect("Persons/Brute", "quake",
+           {{ringDust, 3, 700, 350, 90, {}, {}, {0, 0.05f, 0}, {}},
+            {glowDust, 10, 700, 45, -60, {0, 3, 0}, {3, 3, 3}, {0, 1, 0}, {10, 0, 10}}});
 
     add("Buildings/Tower\\tower.glb", WriteGlb(BuildTower()));
     add("Persons/Minion\\minion.glb", WriteGlb(BuildMinion()));

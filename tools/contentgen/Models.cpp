@@ -34,10 +34,9 @@ std::vector<uint8_t> SwatchTexture(const std::vector<Rgba>& colours, uint32_t se
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-using Pose = std::function<void(float t, size_t joint, Quat& rotation, Vec3& translation)>;
 
-// Samples `pose` at `keys` evenly spaced times over `duration`; the last key equals the
-// first in every track so looping clips join without a jump.
+} // namespace
+
 Clip MakeClip(const std::string& name, float duration, int keys, const std::vector<Joint>& joints, const Pose& pose)
 {
     Clip clip;
@@ -58,14 +57,16 @@ Clip MakeClip(const std::string& name, float duration, int keys, const std::vect
     return clip;
 }
 
+namespace {
+
 enum BodyJoint { kRoot, kHips, kSpine, kHead, kArmL, kArmR, kLegL, kLegR };
 
 enum Swatches { kBody, kTrim, kSkin, kAccent, kSteel, kGold, kShield, kLeather };
 
+// The minion's body: a champion's first rig (eight joints, stiff limbs) with a club.
 struct BodyStyle {
     float scale;   // 1 = champion proportions, 350 units tall
     float headScale;
-    bool champion; // hat, sword, shield and shoulder pads; otherwise a club
     std::vector<Rgba> colours; // in the order of Swatches
     uint32_t seed;
 };
@@ -105,37 +106,17 @@ ModelDesc BuildBody(const std::string& name, const BodyStyle& style)
         mesh.AddBox(Vec3{float(side) * 12 * s - 4 * s, 285 * s + headRadius, headRadius * 0.85f},
                     Vec3{float(side) * 12 * s + 4 * s, 285 * s + headRadius + 8 * s, headRadius * 0.85f + 6 * s},
                     kHead, Swatch(3));
-    // A belt, and the weapon in the right hand, held forward and a little down so a
-    // strike ends pointing at the target.
+    // A belt, and the club in the right hand, held forward and a little down so a strike
+    // ends pointing at the target.
     mesh.AddFrustum(Vec3{0, 0, 0}, 60 * s, 60 * s, 140 * s, 158 * s, 16, kSpine, Swatch(kLeather));
     const Vec3 hand = Vec3{76, 168, 0} * s;
-    const Quat held = AxisAngle({1, 0, 0}, 30); // tips the +z blade downward
-    if (style.champion) {
-        const float top = 285 * s + headRadius * 1.7f;
-        mesh.AddFrustum(Vec3{0, 0, 0}, 18 * s, 28 * s, top, 355 * s, 10, kHead, Swatch(kAccent));
-        for (int side = -1; side <= 1; side += 2)
-            mesh.AddSphere(Vec3{float(side) * 78, 282, 0} * s, 24 * s, 5, 8, side < 0 ? kArmL : kArmR, Swatch(kAccent));
-    }
-    size_t first = mesh.vertices.size();
-    if (style.champion) {
-        mesh.AddBox(hand + Vec3{-5, -5, -30} * s, hand + Vec3{5, 5, 0} * s, kArmR, Swatch(kLeather)); // grip
-        mesh.AddBox(hand + Vec3{-22, -6, 0} * s, hand + Vec3{22, 6, 10} * s, kArmR, Swatch(kGold));   // guard
-        mesh.AddBox(hand + Vec3{-8, -3, 10} * s, hand + Vec3{8, 3, 170} * s, kArmR, Swatch(kSteel));  // blade
-        mesh.Rotate(first, hand, held);
-        // A round shield on the outside of the left arm, facing -x.
-        first = mesh.vertices.size();
-        mesh.AddFrustum(Vec3{0, 0, 0}, 58 * s, 52 * s, 0, 10 * s, 16, kArmL, Swatch(kShield));
-        mesh.AddFrustum(Vec3{0, 0, 0}, 14 * s, 6 * s, 10 * s, 20 * s, 8, kArmL, Swatch(kGold));
-        mesh.Rotate(first, Vec3{0, 0, 0}, AxisAngle({0, 0, 1}, 90));
-        mesh.Deform(first, [s](Vec3 p) { return p + Vec3{-92, 225, 0} * s; });
-    } else {
-        mesh.AddBox(hand + Vec3{-5, -5, -20} * s, hand + Vec3{5, 5, 40} * s, kArmR, Swatch(kLeather));
-        const size_t head = mesh.vertices.size();
-        mesh.AddFrustum(Vec3{0, 0, 0}, 9 * s, 16 * s, 40 * s, 110 * s, 8, kArmR, Swatch(kLeather));
-        mesh.Rotate(head, Vec3{0, 0, 0}, AxisAngle({1, 0, 0}, 90)); // along +z
-        mesh.Deform(head, [hand](Vec3 p) { return p + hand; });
-        mesh.Rotate(first, hand, held);
-    }
+    const size_t first = mesh.vertices.size();
+    mesh.AddBox(hand + Vec3{-5, -5, -20} * s, hand + Vec3{5, 5, 40} * s, kArmR, Swatch(kLeather));
+    const size_t head = mesh.vertices.size();
+    mesh.AddFrustum(Vec3{0, 0, 0}, 9 * s, 16 * s, 40 * s, 110 * s, 8, kArmR, Swatch(kLeather));
+    mesh.Rotate(head, Vec3{0, 0, 0}, AxisAngle({1, 0, 0}, 90)); // along +z
+    mesh.Deform(head, [hand](Vec3 p) { return p + hand; });
+    mesh.Rotate(first, hand, AxisAngle({1, 0, 0}, 30));          // tips it downward
 
     model.texturePng = SwatchTexture(style.colours, style.seed);
     const std::vector<Joint>& joints = model.joints;
@@ -239,17 +220,9 @@ ModelDesc BuildTower()
     return model;
 }
 
-ModelDesc BuildChampion()
-{
-    return BuildBody("chess_person", {1.0f, 1.0f, true,
-                                      {{235, 230, 215, 255}, {40, 40, 48, 255}, {225, 190, 160, 255}, {200, 40, 40, 255},
-                                       {205, 215, 230, 255}, {225, 180, 60, 255}, {40, 70, 160, 255}, {110, 72, 40, 255}},
-                                      31});
-}
-
 ModelDesc BuildMinion()
 {
-    return BuildBody("minion", {150.0f / 350.0f, 1.4f, false,
+    return BuildBody("minion", {150.0f / 350.0f, 1.4f,
                                 {{110, 80, 150, 255}, {60, 45, 80, 255}, {170, 200, 120, 255}, {250, 220, 60, 255},
                                  {180, 180, 190, 255}, {200, 160, 60, 255}, {90, 60, 120, 255}, {120, 80, 45, 255}},
                                 41});

@@ -1,6 +1,6 @@
-// The five models of the game, and the map layout shared by the map model and the
-// navigation mesh.
+// The game's models, and the map layout shared by the map model and the navigation mesh.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,9 +58,22 @@ ModelDesc BuildMap(); // textured ground; rocks and trees on it; forest scenery 
 // row 0 at its smallest z, the bases ringed in their team colours.
 std::vector<uint8_t> BuildMinimapPicture();
 ModelDesc BuildTower();    // about 600 units tall, crystal on top
-ModelDesc BuildChampion(); // about 350 units tall, skinned, clips idle, run, attack1
-ModelDesc BuildMinion();   // about 150 units tall, same rig as the champion
+ModelDesc BuildMinion();   // about 150 units tall, eight joints, clips idle, run, attack1
 ModelDesc BuildMissile();  // an orb with a trail, floating 150 units up
+
+// The champions (Champions.cpp): about 350 units tall (the brute a little more), each with
+// knees and elbows and the clips idle, run, attack1 and cast.
+ModelDesc BuildKnight(); // white and blue, red plume, sword and round shield
+ModelDesc BuildArcher(); // slim, green and brown, pointed hood, bow and quiver
+ModelDesc BuildMage();   // purple robe and pointed hat, staff with a glowing tip
+ModelDesc BuildBrute();  // broad, red and grey, two-handed hammer
+ModelDesc BuildArrow();  // the archer's missile: a shaft with a head and fletching
+ModelDesc BuildBolt();   // the mage's missile: a violet orb with a glowing core
+
+// Samples `pose` at `keys` evenly spaced times over `duration`; the last key equals the
+// first in every track so looping clips join without a jump.
+using Pose = std::function<void(float t, size_t joint, Quat& rotation, Vec3& translation)>;
+Clip MakeClip(const std::string& name, float duration, int keys, const std::vector<Joint>& joints, const Pose& pose);
 
 // "v x y z" and "f a b c" lines of the walkable cells, two triangles each.
 std::string BuildNavMesh();

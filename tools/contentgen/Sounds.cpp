@@ -238,6 +238,148 @@ Samples Defeat()
                   1.6);
 }
 
+// ---------------------------------------------------------------------------------------
+// The roster's sounds: levels, buffs and crowd control, the champions' attacks, gold
+
+// A level: a quick rising arpeggio ending on a bright chord.
+Samples LevelUp()
+{
+    return Jingle({{Pitch(3), 0.0, 0.12}, {Pitch(7), 0.08, 0.12}, {Pitch(10), 0.16, 0.12}, {Pitch(15), 0.24, 0.45},
+                   {Pitch(10), 0.24, 0.45}},
+                  0.75);
+}
+
+// A heal: soft sine chimes rising a third, with a slow shimmer.
+Samples Heal()
+{
+    return Make(0.6, [](double t, size_t) {
+        const double shimmer = 1.0 + 0.003 * std::sin(2.0 * kPi * 6.0 * t);
+        const float low = Sine(Pitch(8) * t * shimmer) * Envelope(t, 0.03, 0.2);
+        const float high = t < 0.15 ? 0.0f : Sine(Pitch(12) * (t - 0.15) * shimmer) * Envelope(t - 0.15, 0.03, 0.18);
+        return low + high;
+    });
+}
+
+// A shield: a resonant metallic hum that swells and settles.
+Samples Shield()
+{
+    Filter filter;
+    return Make(0.5, [&](double t, size_t) {
+        const float hum = Square(220.0 * t) + 0.6f * Square(331.0 * t);
+        return filter.Step(hum, 1400.0f, 0.15f).band * Envelope(t, 0.06, 0.15);
+    });
+}
+
+// A stun: a ringing bell struck once, with a wobble as the head spins.
+Samples Stun()
+{
+    return Make(0.5, [](double t, size_t) {
+        const double wobble = 0.01 * std::sin(2.0 * kPi * 14.0 * t);
+        const float bell = Sine(1320.0 * t * (1.0 + wobble)) + 0.5f * Sine(2970.0 * t) + 0.25f * Sine(4100.0 * t);
+        return bell * Envelope(t, 0.001, 0.12);
+    });
+}
+
+// A slow: a descending, muffled glide.
+Samples Slow()
+{
+    Filter filter;
+    return Make(0.45, [&](double t, size_t) {
+        const float tone = Triangle(GlidePhase(t, 520.0, 160.0, 0.4));
+        return filter.Step(tone, 700.0f, 0.8f).low * Envelope(t, 0.02, 0.16);
+    });
+}
+
+// A self buff: a fast rising growl, square wave and noise opening up.
+Samples Buff()
+{
+    Noise noise(61);
+    Filter filter;
+    return Make(0.45, [&](double t, size_t) {
+        const float growl = Square(GlidePhase(t, 90.0, 240.0, 0.35)) + 0.3f * noise.Next();
+        return filter.Step(growl, static_cast<float>(600.0 + 2500.0 * t), 0.5f).low * Envelope(t, 0.04, 0.16);
+    });
+}
+
+// A bolt landing: a sparkling crackle over a falling zap.
+Samples Bolt()
+{
+    Noise noise(67);
+    Filter filter;
+    return Make(0.35, [&](double t, size_t) {
+        const float zap = Sine(GlidePhase(t, 1400.0, 300.0, 0.2)) * Envelope(t, 0.002, 0.07);
+        const float crackle = filter.Step(noise.Next(), 4200.0f, 0.4f).band * Envelope(t, 0.001, 0.05);
+        return zap + crackle;
+    });
+}
+
+// A quake: a long, deep rumble behind a heavy impact.
+Samples Quake()
+{
+    Noise noise(71);
+    Filter filter;
+    return Make(0.75, [&](double t, size_t) {
+        const float rumble = filter.Step(noise.Next(), 160.0f, 0.9f).low * Envelope(t, 0.01, 0.3);
+        const float impact = Sine(GlidePhase(t, 80.0, 30.0, 0.3)) * Envelope(t, 0.002, 0.12);
+        return 3.0f * rumble + impact;
+    });
+}
+
+// A bow: the string's twang, a plucked tone falling a little in pitch, and a breath of air.
+Samples Bow()
+{
+    Noise noise(73);
+    Filter filter;
+    return Make(0.3, [&](double t, size_t) {
+        const float pluck = Triangle(GlidePhase(t, 190.0, 150.0, 0.2)) * Envelope(t, 0.001, 0.07);
+        const float air = filter.Step(noise.Next(), 2500.0f, 0.6f).band * Envelope(t, 0.005, 0.03);
+        return pluck + 0.5f * air;
+    });
+}
+
+// A staff: a magic whoosh, band-passed noise sweeping up under a high shimmer.
+Samples Staff()
+{
+    Noise noise(79);
+    Filter filter;
+    return Make(0.35, [&](double t, size_t) {
+        const double hz = 400.0 + 3000.0 * t / 0.35;
+        const float whoosh = filter.Step(noise.Next(), static_cast<float>(hz), 0.3f).band * Envelope(t, 0.08, 0.08);
+        const float shimmer = Sine(GlidePhase(t, 1800.0, 2600.0, 0.3)) * Envelope(t, 0.05, 0.07);
+        return whoosh + 0.35f * shimmer;
+    });
+}
+
+// A hammer: a heavy, low thud with a dull knock on top.
+Samples Hammer()
+{
+    Noise noise(83);
+    Filter filter;
+    return Make(0.4, [&](double t, size_t) {
+        const float thud = Sine(GlidePhase(t, 120.0, 45.0, 0.2)) * Envelope(t, 0.002, 0.1);
+        const float knock = filter.Step(noise.Next(), 500.0f, 0.7f).low * Envelope(t, 0.001, 0.03);
+        return thud + 2.0f * knock;
+    });
+}
+
+// Coins: four bright metallic clinks in quick succession.
+Samples Coins()
+{
+    return Make(0.4, [](double t, size_t) {
+        const double starts[] = {0.0, 0.07, 0.13, 0.21};
+        const double pitches[] = {2637.0, 3136.0, 2794.0, 3520.0};
+        float sum = 0.0f;
+        for (size_t k = 0; k < 4; ++k) {
+            const double local = t - starts[k];
+            if (local < 0.0)
+                continue;
+            const float ring = Sine(pitches[k] * local) + 0.4f * Sine(pitches[k] * 2.76 * local);
+            sum += ring * Envelope(local, 0.0005, 0.035);
+        }
+        return sum;
+    });
+}
+
 void Put16(std::vector<uint8_t>& out, uint32_t v)
 {
     out.push_back(static_cast<uint8_t>(v));
@@ -292,6 +434,12 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> BuildSounds()
         {"death", Death},            {"tower_shot", TowerShot},
         {"click", Click},            {"match_start", MatchStart},
         {"victory", Victory},        {"defeat", Defeat},
+        {"level_up", LevelUp},       {"heal", Heal},
+        {"shield", Shield},          {"stun", Stun},
+        {"slow", Slow},              {"buff", Buff},
+        {"bolt", Bolt},              {"quake", Quake},
+        {"bow", Bow},                {"staff", Staff},
+        {"hammer", Hammer},          {"coins", Coins},
     };
     std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
     for (const auto& [name, build] : sounds)

@@ -4,6 +4,7 @@
 // DRAVO_WRITE_SCREENSHOTS=1 writes the references instead (after a change meant to be seen);
 // a failing run leaves the frame it drew beside the test as <name>-actual.png.
 #include "assets/AssetManager.h"
+#include "game/EffectKind.h"
 #include "match/DrawScene.h"
 #include "match/GameObject.h"
 #include "match/Minimap.h"
@@ -169,6 +170,59 @@ TEST_F(Screenshots, MatchFrame)
     }));
     EXPECT_EQ(err.str(), "");
     ExpectLooksAsReference(gl, "match-frame");
+}
+
+// The four champions side by side from the default camera, the way a player tells them apart:
+// each row one clip (idle facing the camera, run from the side, attack1 mid-strike, cast at
+// its height), with the archer's arrow and the mage's bolt in flight beside them.
+TEST_F(Screenshots, ChampionsInEachClip)
+{
+    const char* models[] = {"football_person", "archer", "mage", "brute"};
+    const struct {
+        const char* clip;
+        float timeMs;
+        float facing;
+    } rows[] = {{"idle", 500, 0}, {"run", 200, 90}, {"attack1", 330, 45}, {"cast", 350, 20}};
+    ASSERT_TRUE(gl.Present([&](Renderer& r) {
+        r.DrawMap("map1");
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                r.DrawModel({models[column], {1250.0f + 280.0f * float(column), 0, -1150.0f - 400.0f * float(row)},
+                             {0, rows[row].facing, 0}, rows[row].clip, rows[row].timeMs});
+        r.DrawModel({"arrow", {2350, 0, -1500}, {0, 270, 0}, "run", 0});
+        r.DrawModel({"bolt", {2350, 0, -1900}, {0, 270, 0}, "run", 0});
+    }));
+    ExpectLooksAsReference(gl, "champions");
+}
+
+// Every kind of effect a fifth of a second after it starts, each over a knight for scale (left to
+// right, front row first, in the order of the kinds), with the same seed every run.
+TEST_F(Screenshots, EffectsOfEveryKind)
+{
+    ParticleRandom random(7);
+    ParticleSpawnAccumulator() = 0;
+    std::vector<std::unique_ptr<ParticleSystem>> systems;
+    for (size_t k = 0; k < kEffects.size(); ++k) {
+        std::unique_ptr<ParticleSystem> system = LoadParticleSystem(kEffects[k].particleFile, assets);
+        for (const auto& emitter : system->emitters)
+            if (!gl.renderer->HasTexture(emitter->textureName))
+                gl.renderer->AddTexture(emitter->textureName, assets.LoadAsset(emitter->textureName));
+        system->position[0] = 1250.0f + 300.0f * float(k % 5);
+        system->position[2] = -1250.0f - 450.0f * float(k / 5);
+        ASSERT_TRUE(system->CreateBuffers(gl.renderer->GetGraphicsContext()));
+        systems.push_back(std::move(system));
+    }
+    for (int step = 0; step < 12; ++step)
+        for (auto& system : systems)
+            system->Update(50.0f / 3.0f, random);
+    ASSERT_TRUE(gl.Present([&](Renderer& r) {
+        r.DrawMap("map1");
+        for (const auto& system : systems)
+            r.DrawModel({"football_person", {system->position[0], 0, system->position[2]}, {}, "idle", 0});
+        for (const auto& system : systems)
+            DrawEffect(r, *system);
+    }));
+    ExpectLooksAsReference(gl, "effects");
 }
 
 } // namespace

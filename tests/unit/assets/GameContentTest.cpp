@@ -36,20 +36,13 @@ const struct {
     {Sounds::kSwordSwing, 0.5},    {Sounds::kHit, 0.5},   {Sounds::kCast, 0.5},      {Sounds::kBlast, 0.8},
     {Sounds::kMissileLaunch, 0.5}, {Sounds::kDeath, 0.8}, {Sounds::kTowerShot, 0.5}, {Sounds::kClick, 0.1},
     {Sounds::kMatchStart, 2.0},    {Sounds::kVictory, 2.0}, {Sounds::kDefeat, 2.0},
+    {Sounds::kLevelUp, 1.0},       {Sounds::kHeal, 0.8},  {Sounds::kShield, 0.8},    {Sounds::kStun, 0.8},
+    {Sounds::kSlow, 0.8},          {Sounds::kBuff, 0.8},  {Sounds::kBolt, 0.5},      {Sounds::kQuake, 0.8},
+    {Sounds::kBow, 0.5},           {Sounds::kStaff, 0.5}, {Sounds::kHammer, 0.5},    {Sounds::kCoins, 0.5},
 };
 
-// Every asset path the client reads by name.
-const char* const kClientPaths[] = {
-    "Maps/map1\\map1.glb",
-    "Persons/ChessPerson\\chess_person.glb",
-    "Buildings/Tower\\tower.glb",
-    "Persons/ChessPerson\\missile.glb",
-    "Persons/Minion\\minion.glb",
-    "Persons/_Generic\\AbilityIcon.bmp",
-    "UI/Buttons/MenuButton\\MenuButton.bmp",
-    "UI/MoveTo\\move_to.png",
-    "Persons/ChessPerson\\blast_area.png",
-    "Persons/ChessPerson\\particle.png",
+// Files the client reads on their own, outside the content tables.
+const char* const kOtherClientPaths[] = {
     "Shaders\\GLBVertexShader.cso",
     "Shaders\\GLBVertexShaderRigid.cso",
     "Shaders\\GLBVertexShaderStatic.cso",
@@ -57,9 +50,33 @@ const char* const kClientPaths[] = {
     "Shaders\\particle_vs.cso",
     "Shaders\\texture_ps.cso",
     "Maps/map1\\map1.nvm",
-    "UI/MoveTo\\move_to.pts",
     "Maps/map1\\minimap.png",
 };
+
+// Every asset path the client reads by name: the loading screen's lists, the champions' looks,
+// the particle file of every effect, and the files read on their own.
+std::vector<std::string> ClientPaths()
+{
+    std::vector<std::string> paths;
+    for (const ContentAsset& bitmap : kBitmaps)
+        paths.push_back(bitmap.path);
+    for (const char* texture : kTextures)
+        paths.push_back(texture);
+    for (const ContentAsset& model : kModels)
+        paths.push_back(model.path);
+    for (const ChampionLook& champion : kChampionLooks) {
+        paths.push_back(champion.look.modelFile);
+        paths.push_back(champion.portraitFile);
+        if (champion.missile.path)
+            paths.push_back(champion.missile.path);
+    }
+    for (const EffectInfo& effect : kEffects)
+        paths.push_back(effect.particleFile);
+    for (const char* path : kOtherClientPaths)
+        paths.push_back(path);
+    return paths;
+}
+
 
 class GameContent : public testing::Test {
 protected:
@@ -88,7 +105,7 @@ std::vector<std::string> Lines(const AssetManager& assets, const std::string& pa
 TEST_F(GameContent, ArchivesHoldEveryPathTheClientAsksFor)
 {
     EXPECT_EQ(assets->ArchiveCount(), 9u);
-    for (const char* path : kClientPaths)
+    for (const std::string& path : ClientPaths())
         EXPECT_FALSE(assets->LoadAsset(path).empty()) << path;
 }
 
@@ -133,8 +150,7 @@ TEST_F(GameContent, SoundsAreShortMonoPcmAtAHealthyLevel)
 
 TEST_F(GameContent, ImagesHaveTheirFormatsSignature)
 {
-    for (const char* path : kClientPaths) {
-        const std::string name = path;
+    for (const std::string& name : ClientPaths()) {
         const std::vector<uint8_t> bytes = assets->LoadAsset(name);
         if (name.ends_with(".png")) {
             EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG") << name;
@@ -148,12 +164,49 @@ TEST_F(GameContent, ImagesHaveTheirFormatsSignature)
     }
 }
 
+// The portraits and the item icons are pictures of their own: no two of one kind are nearly the
+// same (a path given another's picture), and all of one kind have one size (the HUD lays them
+// out in a grid).
+TEST_F(GameContent, PortraitsAndItemIconsAreDistinctPicturesOfOneSizeEach)
+{
+    const auto pixels = [](const std::vector<uint8_t>& bmp) {
+        return std::vector<uint8_t>(bmp.begin() + 54, bmp.end());
+    };
+    std::vector<std::string> portraits, icons;
+    for (const ChampionLook& champion : kChampionLooks)
+        portraits.push_back(champion.portraitFile);
+    for (const ContentAsset& bitmap : kBitmaps)
+        if (std::string(bitmap.name).starts_with("Item"))
+            icons.push_back(bitmap.path);
+    ASSERT_EQ(icons.size(), kItems.size());
+    for (const std::vector<std::string>* kind : {&portraits, &icons}) {
+        std::vector<std::vector<uint8_t>> files;
+        for (const std::string& path : *kind) {
+            files.push_back(assets->LoadAsset(path));
+            ASSERT_GE(files.back().size(), 54u) << path;
+            EXPECT_TRUE(std::equal(files.back().begin() + 18, files.back().begin() + 26, files.front().begin() + 18))
+                << path << " differs in size from " << kind->front();
+        }
+        for (size_t a = 0; a < files.size(); ++a)
+            for (size_t b = a + 1; b < files.size(); ++b) {
+                const std::vector<uint8_t> first = pixels(files[a]), second = pixels(files[b]);
+                ASSERT_EQ(first.size(), second.size());
+                size_t differing = 0; // pixels with a channel more than 24 apart
+                for (size_t i = 0; i + 2 < first.size(); i += 3)
+                    differing += std::abs(int(first[i]) - int(second[i])) > 24 || std::abs(int(first[i + 1]) - int(second[i + 1])) > 24 ||
+                                 std::abs(int(first[i + 2]) - int(second[i + 2])) > 24;
+                EXPECT_GT(differing, first.size() / 3 / 20) << (*kind)[a] << " and " << (*kind)[b] << " look alike";
+            }
+    }
+}
+
 TEST_F(GameContent, ParticleSystemsNameEmittersWithTheirRequiredSettings)
 {
-    for (const char* system : {"UI/MoveTo\\move_to.pts", "Persons/ChessPerson\\blast.pts", "Persons/ChessPerson\\spark.pts",
-                               "Persons/ChessPerson\\hit.pts", "Persons/ChessPerson\\death.pts"}) {
+    for (const EffectInfo& effect : kEffects) {
+        const char* system = effect.particleFile;
         const std::vector<std::string> emitters = Lines(*assets, system);
         ASSERT_FALSE(emitters.empty()) << system;
+        int particles = 0;
         for (const std::string& emitter : emitters) {
             std::map<std::string, std::string> settings;
             for (const std::string& line : Lines(*assets, emitter)) {
@@ -168,7 +221,10 @@ TEST_F(GameContent, ParticleSystemsNameEmittersWithTheirRequiredSettings)
                 if (key != "texture_file" && key != "particle_count" && key != "emitter_lifetime") {
                     EXPECT_NO_THROW(std::stof(value)) << emitter << ": " << key;
                 }
+            particles += std::stoi(settings.at("particle_count"));
         }
+        // Effects stack up in a fight: each stays light.
+        EXPECT_LE(particles, 32) << system;
     }
 }
 

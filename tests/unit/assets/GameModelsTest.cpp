@@ -73,6 +73,11 @@ const char* const kModels[][2] = {
     {"Buildings/Tower.pak", "Buildings/Tower\\tower.glb"},
     {"Persons/ChessPerson.pak", "Persons/ChessPerson\\missile.glb"},
     {"Persons/Minion.pak", "Persons/Minion\\minion.glb"},
+    {"Persons/ChessPerson.pak", "Persons/Archer\\archer.glb"},
+    {"Persons/ChessPerson.pak", "Persons/Archer\\arrow.glb"},
+    {"Persons/ChessPerson.pak", "Persons/Mage\\mage.glb"},
+    {"Persons/ChessPerson.pak", "Persons/Mage\\bolt.glb"},
+    {"Persons/ChessPerson.pak", "Persons/Brute\\brute.glb"},
 };
 
 uint32_t U32(const std::vector<uint8_t>& bytes, size_t at)
@@ -358,12 +363,18 @@ TEST(GameModels, UnitsHaveTheirSizesSkinsAndClips)
         const char* archive;
         const char* path;
         float minTop, maxTop; // top of the model in world units
+        bool champion;        // knees and elbows, and a cast clip
     };
     const Case cases[] = {
-        {"Persons/ChessPerson.pak", "Persons/ChessPerson\\chess_person.glb", 330, 380},
-        {"Persons/Minion.pak", "Persons/Minion\\minion.glb", 135, 170},
-        {"Buildings/Tower.pak", "Buildings/Tower\\tower.glb", 570, 630},
-        {"Persons/ChessPerson.pak", "Persons/ChessPerson\\missile.glb", 150, 200},
+        {"Persons/ChessPerson.pak", "Persons/ChessPerson\\chess_person.glb", 330, 400, true},
+        {"Persons/ChessPerson.pak", "Persons/Archer\\archer.glb", 330, 400, true},
+        {"Persons/ChessPerson.pak", "Persons/Mage\\mage.glb", 330, 420, true}, // the hat
+        {"Persons/ChessPerson.pak", "Persons/Brute\\brute.glb", 360, 440, true},
+        {"Persons/Minion.pak", "Persons/Minion\\minion.glb", 135, 170, false},
+        {"Buildings/Tower.pak", "Buildings/Tower\\tower.glb", 570, 630, false},
+        {"Persons/ChessPerson.pak", "Persons/ChessPerson\\missile.glb", 150, 200, false},
+        {"Persons/ChessPerson.pak", "Persons/Archer\\arrow.glb", 150, 200, false},
+        {"Persons/ChessPerson.pak", "Persons/Mage\\bolt.glb", 150, 200, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -384,7 +395,10 @@ TEST(GameModels, UnitsHaveTheirSizesSkinsAndClips)
             ASSERT_FLOAT_EQ(v.weights[0] + v.weights[1] + v.weights[2] + v.weights[3], 1.0f);
         }
 
-        for (const char* clipName : {"idle", "run", "attack1"}) {
+        std::vector<const char*> clipNames = {"idle", "run", "attack1"};
+        if (c.champion)
+            clipNames.push_back("cast");
+        for (const char* clipName : clipNames) {
             SCOPED_TRACE(clipName);
             ASSERT_TRUE(model.animations.count(clipName));
             const GltfAnimation& clip = model.animations.at(clipName);
@@ -398,8 +412,9 @@ TEST(GameModels, UnitsHaveTheirSizesSkinsAndClips)
                 if (channel.kind == GltfChannelKind::Translation)
                     entry.second = channel.keyframes[0].translation;
             }
-            // Every joint is keyed in both ways; the start pose keeps the joints where the
-            // file puts them, so a clip starts near the bind pose.
+            // Every joint is keyed in both ways, and the start pose keeps each joint about
+            // where the file puts it (a missing or zero translation key would pull it to the
+            // origin).
             std::vector<Matrix> global(skin.joints.size());
             for (size_t j = 0; j < skin.joints.size(); ++j) {
                 const int32_t node = skin.joints[j];
@@ -416,6 +431,10 @@ TEST(GameModels, UnitsHaveTheirSizesSkinsAndClips)
                     for (int32_t child : model.nodes.at(skin.joints[p]).children)
                         if (child == node)
                             parent = int(p);
+                const std::array<float, 3>& rest = model.nodes.at(node).translation;
+                EXPECT_LT(std::hypot(pose[node].second[0] - rest[0], pose[node].second[1] - rest[1], pose[node].second[2] - rest[2]),
+                          0.05f * loaded.maxY)
+                    << "joint " << j;
                 const Matrix local = Affine(pose[node].first, pose[node].second);
                 global[j] = parent < 0 ? local : Multiply(local, global[parent]);
             }
@@ -429,8 +448,54 @@ TEST(GameModels, UnitsHaveTheirSizesSkinsAndClips)
                     worst = std::max(worst, std::fabs(moved - v.position[axis]));
                 }
             }
-            EXPECT_LT(worst, 0.1f * loaded.maxY);
+            // A clip may start with bent limbs (a run's elbows), but nothing flies off.
+            EXPECT_LT(worst, 0.5f * loaded.maxY);
         }
+    }
+}
+
+// A champion's rig bends at the knees and elbows: each shin hangs from its thigh and each
+// forearm from its upper arm, the run bends the knees and the strike moves the weapon arm; and
+// each champion stays about as light to draw as the single champion it grew from (916
+// triangles).
+TEST(GameModels, ChampionsBendAtKneesAndElbowsAndStayLight)
+{
+    const char* const champions[] = {"Persons/ChessPerson\\chess_person.glb", "Persons/Archer\\archer.glb",
+                                     "Persons/Mage\\mage.glb", "Persons/Brute\\brute.glb"};
+    for (const char* path : champions) {
+        SCOPED_TRACE(path);
+        const Loaded loaded = Load("Persons/ChessPerson.pak", path);
+        const GltfModel& model = *loaded.model;
+        EXPECT_LE(model.meshes.at(0).indices.size() / 3, 1400u);
+
+        std::map<std::string, int32_t> byName;
+        for (const auto& [index, node] : model.nodes)
+            byName[node.name] = index;
+        const auto parentOf = [&](int32_t node) {
+            for (const auto& [index, candidate] : model.nodes)
+                for (int32_t child : candidate.children)
+                    if (child == node)
+                        return index;
+            return -1;
+        };
+        // The largest turn (degrees) of a joint's rotation keys in a clip.
+        const auto largestTurn = [&](const char* clip, int32_t node) {
+            float largest = 0;
+            for (const GltfChannel& channel : model.animations.at(clip).channels)
+                if (channel.node == node && channel.kind == GltfChannelKind::Rotation)
+                    for (const GltfKeyframe& key : channel.keyframes)
+                        largest = std::max(largest, 2 * std::acos(std::min(1.0f, std::fabs(key.rotation[3]))) * 57.2958f);
+            return largest;
+        };
+        for (const auto& [limb, child] : {std::pair{"thigh_l", "shin_l"}, {"thigh_r", "shin_r"}, {"upper_arm_l", "forearm_l"},
+                                          {"upper_arm_r", "forearm_r"}}) {
+            ASSERT_TRUE(byName.count(limb) && byName.count(child)) << limb << ", " << child;
+            EXPECT_EQ(parentOf(byName[child]), byName[limb]) << child;
+        }
+        ASSERT_TRUE(model.animations.count("run") && model.animations.count("attack1"));
+        EXPECT_GT(largestTurn("run", byName["shin_l"]), 30.0f);
+        EXPECT_GT(largestTurn("run", byName["shin_r"]), 30.0f);
+        EXPECT_GT(largestTurn("attack1", byName["upper_arm_r"]), 45.0f);
     }
 }
 

@@ -20,6 +20,11 @@ TEST(GeneratedModels, EveryGameModelLoads)
         {"Buildings/Tower.pak", "Buildings/Tower\\tower.glb", false},
         {"Persons/ChessPerson.pak", "Persons/ChessPerson\\missile.glb", false},
         {"Persons/Minion.pak", "Persons/Minion\\minion.glb", true},
+        {"Persons/ChessPerson.pak", "Persons/Archer\\archer.glb", true},
+        {"Persons/ChessPerson.pak", "Persons/Archer\\arrow.glb", false},
+        {"Persons/ChessPerson.pak", "Persons/Mage\\mage.glb", true},
+        {"Persons/ChessPerson.pak", "Persons/Mage\\bolt.glb", false},
+        {"Persons/ChessPerson.pak", "Persons/Brute\\brute.glb", true},
     };
     for (const Model& m : models) {
         SCOPED_TRACE(m.path);

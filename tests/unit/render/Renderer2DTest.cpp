@@ -1,4 +1,5 @@
 // What the Renderer hands its device for each 2D operation, seen through the recording device.
+#include "game/ClientContent.h"
 #include "render/RecordingDevice.h"
 #include "render/Renderer.h"
 #include "support/RecordingRenderer.h"
@@ -148,7 +149,7 @@ TEST_F(Renderer2D, UndecodableBitmapIsANullEntryThatDrawsNothing)
     EXPECT_TRUE(device->draws.empty());
 }
 
-TEST_F(Renderer2D, LoadRenderablesReadsTheTwoBitmapsAndSkipsWhatIsMissing)
+TEST_F(Renderer2D, LoadRenderablesReadsTheBitmapsAndSkipsWhatIsMissing)
 {
     const Renderer::AssetReader game = TestAssets::GameAssets();
     CaptureStderr();
@@ -158,9 +159,9 @@ TEST_F(Renderer2D, LoadRenderablesReadsTheTwoBitmapsAndSkipsWhatIsMissing)
         return game(path);
     }, TestAssets::GameRenderables());
     EXPECT_EQ(GetCapturedStderr(), "Failed to load asset <Persons/_Generic\\AbilityIcon.bmp>\n");
-    EXPECT_TRUE(renderer->HasBitmap("MenuButton"));
-    EXPECT_FALSE(renderer->HasBitmap("GenericIcon"));
-    EXPECT_EQ(device->bitmapsCreated, 1);
+    for (const ContentAsset& bitmap : kBitmaps)
+        EXPECT_EQ(renderer->HasBitmap(bitmap.name), std::string(bitmap.name) != "GenericIcon") << bitmap.name;
+    EXPECT_EQ(device->bitmapsCreated, int(kBitmaps.size()) - 1);
 
     // Without an asset manager the shaders are missing, and that ends loading.
     Renderer empty(std::make_unique<RecordingDevice>());

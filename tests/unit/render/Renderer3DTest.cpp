@@ -1,4 +1,5 @@
 // Loading and model drawing seen through the recording device.
+#include "game/ClientContent.h"
 #include "gltf/GltfModel.h"
 #include "render/RecordingDevice.h"
 #include "render/RenderModel.h"
@@ -61,27 +62,21 @@ TEST_F(Renderer3D, LoadRenderablesReadsTheTableInOrder)
         return game(path);
     }, TestAssets::GameRenderables());
     GetCapturedStdout();
-    const std::vector<std::string> expected = {
-        "Shaders\\particle_vs.cso",
-        "Shaders\\texture_ps.cso",
-        "Shaders\\GLBVertexShader.cso",
-        "Shaders\\GLBPixelShader.cso",
-        "Shaders\\GLBVertexShaderRigid.cso",
-        "Shaders\\GLBVertexShaderStatic.cso",
-        "UI/Buttons/MenuButton\\MenuButton.bmp",
-        "Persons/_Generic\\AbilityIcon.bmp",
-        "UI/MoveTo\\move_to.png",
-        "Persons/ChessPerson\\blast_area.png",
-        "Persons/ChessPerson\\particle.png",
-        "Maps/map1\\map1.glb",
-        "Persons/ChessPerson\\chess_person.glb",
-        "Buildings/Tower\\tower.glb",
-        "Persons/ChessPerson\\missile.glb",
-        "Persons/Minion\\minion.glb",
+    // The shaders first, then the game's bitmaps, particle textures and models, each in the
+    // order of its table.
+    std::vector<std::string> expected = {
+        "Shaders\\particle_vs.cso",         "Shaders\\texture_ps.cso",          "Shaders\\GLBVertexShader.cso",
+        "Shaders\\GLBPixelShader.cso",      "Shaders\\GLBVertexShaderRigid.cso", "Shaders\\GLBVertexShaderStatic.cso",
     };
+    for (const ContentAsset& bitmap : kBitmaps)
+        expected.push_back(bitmap.path);
+    for (const char* texture : kTextures)
+        expected.push_back(texture);
+    for (const ContentAsset& model : kModels)
+        expected.push_back(model.path);
     EXPECT_EQ(asked, expected);
-    for (const char* name : {"map1", "football_person", "tower", "missile", "minion"})
-        EXPECT_TRUE(renderer->HasModel(name)) << name;
+    for (const ContentAsset& model : kModels)
+        EXPECT_TRUE(renderer->HasModel(model.name)) << model.name;
     EXPECT_TRUE(renderer->HasTexture("Persons/ChessPerson\\particle.png"));
 
     // A model or texture that cannot be read or parsed ends loading with its error.
