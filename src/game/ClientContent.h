@@ -190,10 +190,19 @@ inline constexpr std::array<ContentAsset, 16> kBitmaps = {{
 }};
 
 // The particle textures, keyed by their asset path, in loading order.
-inline constexpr std::array<const char*, 3> kTextures = {
+inline constexpr std::array<const char*, 12> kTextures = {
     "UI/MoveTo\\move_to.png",
     "Persons/ChessPerson\\blast_area.png",
     "Persons/ChessPerson\\particle.png",
+    "Persons/_Generic\\glow_gold.png",
+    "Persons/_Generic\\glow_green.png",
+    "Persons/_Generic\\glow_red.png",
+    "Persons/_Generic\\glow_violet.png",
+    "Persons/_Generic\\glow_frost.png",
+    "Persons/_Generic\\glow_dust.png",
+    "Persons/_Generic\\ring_gold.png",
+    "Persons/_Generic\\ring_blue.png",
+    "Persons/_Generic\\ring_dust.png",
 };
 
 // The model of a unit kind as a renderer cache entry.

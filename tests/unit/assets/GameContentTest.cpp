@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -217,6 +218,11 @@ TEST_F(GameContent, ParticleSystemsNameEmittersWithTheirRequiredSettings)
             EXPECT_GT(std::stoi(settings.at("particle_count")), 0) << emitter;
             EXPECT_GT(std::stoi(settings.at("emitter_lifetime")), 0) << emitter;
             EXPECT_FALSE(assets->LoadAsset(settings.at("texture_file")).empty()) << emitter;
+            // The renderer draws an emitter only when the loading screen loaded its texture.
+            EXPECT_NE(std::find_if(kTextures.begin(), kTextures.end(),
+                                   [&](const char* t) { return settings.at("texture_file") == t; }),
+                      kTextures.end())
+                << emitter << " uses " << settings.at("texture_file") << ", which kTextures does not list";
             for (const auto& [key, value] : settings)
                 if (key != "texture_file" && key != "particle_count" && key != "emitter_lifetime") {
                     EXPECT_NO_THROW(std::stof(value)) << emitter << ": " << key;
