@@ -282,7 +282,9 @@ void Hud::DrawGrowth(Renderer& target, const MatchScene& scene, const HudInputs&
 {
     const int32_t cx = width / 2;
     const int32_t h = height;
-    const UnitGrowth growth = scene.OwnGrowth() ? *scene.OwnGrowth() : UnitGrowth{};
+    UnitGrowth growth = scene.OwnGrowth() ? *scene.OwnGrowth() : UnitGrowth{};
+    if (!growth.hasLevel)
+        growth.experienceToNext = static_cast<uint32_t>(ExperienceToNext(1)); // a new champion
 
     target.FillRect(cx - 201, h - 110, 50, 50, kBlack);
     target.DrawBitmap(static_cast<float>(cx - 200), static_cast<float>(h - 109), 48.0f, 48.0f,
@@ -291,11 +293,12 @@ void Hud::DrawGrowth(Renderer& target, const MatchScene& scene, const HudInputs&
     target.DrawText(cx - 173, h - 82, 22, 22, std::to_string(growth.level));
 
     // Experience within the level; full at the last level.
-    const bool last = growth.level >= kMaxLevel || growth.experienceToNext == 0;
+    const bool last = growth.level >= kMaxLevel;
     const float fraction =
-        last ? 1.0f
-             : std::clamp(static_cast<float>(growth.experience) / static_cast<float>(growth.experienceToNext), 0.0f,
-                          1.0f);
+        last || growth.experienceToNext == 0
+            ? 1.0f
+            : std::clamp(static_cast<float>(growth.experience) / static_cast<float>(growth.experienceToNext), 0.0f,
+                         1.0f);
     target.FillRect(cx - 201, h - 22, 402, 18, kBlack);
     target.FillRect(cx - 200, h - 21, TruncToPixel(fraction * 400.0f), 16, kExperience);
     const std::string level = "Level " + std::to_string(growth.level);
