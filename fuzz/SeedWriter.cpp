@@ -187,7 +187,7 @@ Bytes FrameMarker()
     return BytesOf(HeaderOnlyPacket(PacketType::FrameMarker));
 }
 
-// Every kind of server message about two units, a frame at a time.
+// Every kind of server message about two units, a frame at a time, the roster's among them.
 Bytes EveryServerMessage()
 {
     std::vector<Bytes> frames[4];
@@ -201,7 +201,24 @@ Bytes EveryServerMessage()
     tower.kind = 1;
     tower.team = 1;
     tower.x = 1500;
-    frames[0] = {BytesOf(champion), BytesOf(tower)};
+    // The roster's messages: the champion's look, level, gold and items.
+    UnitChampionPacket look;
+    look.unitId = 0x40000001;
+    look.champion = 1;
+    UnitLevelPacket level;
+    level.unitId = 0x40000001;
+    level.level = 3;
+    level.experience = 120;
+    level.experienceToNext = 380;
+    GoldPacket gold;
+    gold.gold = 540;
+    gold.change = 20;
+    gold.x = 1000;
+    gold.z = -1000;
+    InventoryPacket inventory;
+    inventory.unitId = 0x40000001;
+    inventory.items = {0, -1, 6, -1, -1, 9};
+    frames[0] = {BytesOf(champion), BytesOf(tower), BytesOf(look), BytesOf(level), BytesOf(gold), BytesOf(inventory)};
 
     UnitMovePacket move;
     move.unitId = 0x40000001;
@@ -215,7 +232,7 @@ Bytes EveryServerMessage()
     CooldownPacket cooldown;
     cooldown.unitId = 0x40000001;
     cooldown.slot = 2;
-    cooldown.remainingMs = 4000;
+    cooldown.remainingMs = 5000; // starting: the caster plays its cast clip
     cooldown.fullMs = 5000;
     PlayParticlePacket attached;
     attached.unitId = 0x40000002;

@@ -6,6 +6,8 @@
 // is measured. Reported: frame time median, 95th and 99th percentiles and worst, in ms, and
 // frames slower than 60 a second, over two minutes of match after the first 40 s (lanes meet);
 // BM_ClearAndPresent is the reference in the same run and window. Needs a display.
+// BM_FightFrames/1 shows the roster: each champion takes one of the four champions in turn
+// (their models, attack sounds and missiles); /0 leaves every champion the knight.
 #include "Simulation.h"
 #include "assets/AssetManager.h"
 #include "game/ClientContent.h"
@@ -23,6 +25,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -40,6 +44,45 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kWarmUpSeconds = 40;   // bots walk out; the first waves meet
 constexpr int kMeasuredSeconds = 120; // frames timed
+
+// The roster's archives, mounted when the content has them.
+constexpr const char* kRosterArchives[] = {"Persons/Archer.pak", "Persons/Mage.pak", "Persons/Brute.pak",
+                                           "UI/Items.pak"};
+
+bool HasAsset(const AssetManager& assets, const std::string& path)
+{
+    try {
+        assets.LoadAsset(path);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The game's renderables; a model the content does not have yet is drawn with the knight's
+// (a champion) or the knight's missile, so that the frames carry as many models, and missing
+// bitmaps are left out (the generic icon stands in). One line each says so.
+RenderableList AvailableRenderables(const AssetManager& assets)
+{
+    RenderableList list = RenderableList::From(kBitmaps, kTextures, kModels);
+    std::erase_if(list.bitmaps, [&](const NamedAsset& bitmap) {
+        const bool missing = !HasAsset(assets, bitmap.path);
+        if (missing)
+            std::fprintf(stderr, "fight_bench: bitmap %s missing\n", bitmap.path.c_str());
+        return missing;
+    });
+    for (NamedAsset& model : list.models) {
+        if (HasAsset(assets, model.path))
+            continue;
+        bool missile = false;
+        for (const ChampionLook& look : kChampionLooks)
+            missile = missile || model.name == look.missile.name;
+        const UnitLook& standIn = ContentOf(missile ? UnitKind::Missile : UnitKind::Champion).look;
+        std::fprintf(stderr, "fight_bench: model %s missing, drawn with %s\n", model.path.c_str(), standIn.modelFile);
+        model.path = standIn.modelFile;
+    }
+    return list;
+}
 
 // One window with the game's renderables for the whole run; null without a display.
 struct Setup {
@@ -61,8 +104,10 @@ Setup* GetSetup()
         std::streambuf* saved = std::cout.rdbuf(quiet.rdbuf());
         for (const char* archive : CLoadingState::kArchives)
             made->assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
-        const RenderableList game = RenderableList::From(kBitmaps, kTextures, kModels);
-        made->window->renderer->LoadRenderables(&made->assets, game);
+        for (const char* archive : kRosterArchives)
+            if (std::filesystem::exists(std::string(DRAVO_GAME_DIR) + "/" + archive))
+                made->assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
+        made->window->renderer->LoadRenderables(&made->assets, AvailableRenderables(made->assets));
         std::cout.rdbuf(saved);
         return made;
     }();
@@ -147,6 +192,29 @@ void BM_FightFrames(benchmark::State& state)
         services.err = &err;
         Game game(std::move(owned), &handler, kWidth, kHeight, services);
         auto receive = [&](const std::vector<uint8_t>& m) { game.Handlers().at(m[0])(m); };
+        // With the roster each champion, as it first appears, takes the next of the four; a
+        // missile takes a champion by its id (a melee champion's keeps the plain missile).
+        const bool roster = state.range(0) != 0;
+        std::map<uint32_t, int32_t> champions;
+        auto receiveWithRoster = [&](const std::vector<uint8_t>& m) {
+            receive(m);
+            if (!roster || m[0] != SpawnPacket::kType)
+                return;
+            SpawnPacket spawn;
+            spawn.Deserialize(m);
+            const auto kind = static_cast<UnitKind>(spawn.kind);
+            if (kind != UnitKind::Champion && kind != UnitKind::Missile)
+                return;
+            UnitChampionPacket look;
+            look.unitId = static_cast<uint32_t>(spawn.unitId);
+            look.champion = kind == UnitKind::Missile
+                                ? static_cast<int32_t>(spawn.unitId % kChampionCount)
+                                : champions.try_emplace(look.unitId, static_cast<int32_t>(champions.size()) % kChampionCount)
+                                      .first->second;
+            std::vector<uint8_t> bytes;
+            look.Serialize(bytes);
+            receive(bytes);
+        };
 
         UnitIdPacket own; // the camera's champion: a bot's
         own.id = sim.ChampionOfSlot(1);
@@ -169,7 +237,7 @@ void BM_FightFrames(benchmark::State& state)
             const auto& messages = sim.Step();
             const auto start = std::chrono::steady_clock::now();
             for (const auto& m : messages)
-                receive(m);
+                receiveWithRoster(m);
             now = (int64_t(frame) * 50) / 3;
             game.Update(50.0f / 3.0f);
             if (frame > warmUp || frame % 30 == 0) // the warm-up draws now and then
@@ -205,7 +273,7 @@ void BM_FightFrames(benchmark::State& state)
     state.counters["frames"] = double(frameMs.size());
     state.counters["objects_at_end"] = double(shownAtEnd);
 }
-BENCHMARK(BM_FightFrames)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_FightFrames)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

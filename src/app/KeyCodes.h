@@ -17,6 +17,7 @@ enum : uint8_t {
     F3 = 36, // GLFW_KEY_F3 (292) reduced
     Space = 32,
     E = 69,
+    P = 80,
     Q = 81,
     R = 82,
     S = 83,

@@ -10,6 +10,7 @@
 #include "render/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
@@ -37,6 +38,13 @@ IGraphicsContext* GraphicsOf(const GameServices& services, IClientStateHandler* 
     return services.graphics ? services.graphics : handler->GetRenderer()->GetGraphicsContext();
 }
 
+// The renderer's cache tells which models have which clips.
+ClipQuery ClipsOf(IClientStateHandler* handler)
+{
+    Renderer* renderer = handler->GetRenderer();
+    return [renderer](const std::string& model, const std::string& clip) { return renderer->HasClip(model, clip); };
+}
+
 } // namespace
 
 MatchChoices& RunMatchChoices()
@@ -54,7 +62,7 @@ Game::Game(std::unique_ptr<ClientNetworkManager> network, IClientStateHandler* h
       out(services.out ? *services.out : std::cout),
       err(services.err ? *services.err : std::cerr),
       choices(services.choices ? *services.choices : RunMatchChoices()),
-      scene(RequireAssets(handler), GraphicsOf(services, handler), sounds, out, err),
+      scene(RequireAssets(handler), GraphicsOf(services, handler), sounds, out, err, ClipsOf(handler)),
       input(*handler, *this->network, scene, *handler->GetRenderer(), clock, &minimap),
       hud(*handler),
       watchOnly(services.watchOnly),
@@ -65,6 +73,7 @@ Game::Game(std::unique_ptr<ClientNetworkManager> network, IClientStateHandler* h
     minimap = Minimap(MapExtentOf(navMesh));
     LoadMinimapPicture(RequireAssets(handler), *handler->GetRenderer(), err);
     RegisterHandlers();
+    input.SetCover([this](int32_t x, int32_t y) { return shop.Covers(x, y, this->width, this->height); });
     if (services.record)
         RecordEveryPacket(std::move(services.record));
     this->network->Initialize(&handlers);
@@ -122,6 +131,10 @@ void Game::RegisterHandlers()
     Route<CooldownPacket, &MatchScene::ApplyCooldown>();
     Route<UnitAttackPacket, &MatchScene::ApplyAttack>();
     Route<MatchEndPacket, &MatchScene::ApplyMatchEnd>();
+    Route<UnitChampionPacket, &MatchScene::ApplyChampion>();
+    Route<UnitLevelPacket, &MatchScene::ApplyLevel>();
+    Route<GoldPacket, &MatchScene::ApplyGold>();
+    Route<InventoryPacket, &MatchScene::ApplyInventory>();
 }
 
 void Game::RecordEveryPacket(std::function<void(std::span<const uint8_t>, int64_t)> record)
@@ -196,10 +209,15 @@ void Game::Render(Renderer* target)
 
 void Game::DrawInterface(Renderer* target)
 {
-    const HudInputs inputs{frames.FramesApplied(), input.MouseX(), input.MouseY(), input.IsCameraLocked(),
-                           minimap.Contains(input.MouseX(), input.MouseY(), width, height)};
+    HudInputs inputs{frames.FramesApplied(), input.MouseX(), input.MouseY(), input.IsCameraLocked(),
+                     minimap.Contains(input.MouseX(), input.MouseY(), width, height)};
+    inputs.roster = HasRoster();
+    inputs.shopButton = CanShop();
+    inputs.cursorOnShop = shop.Covers(input.MouseX(), input.MouseY(), width, height);
     hud.Draw(*target, scene, inputs, width, height);
     minimap.Draw(*target, scene.Units(), scene.OwnUnit(), width, height);
+    if (CanShop())
+        shop.Draw(*target, ShopState(), input.MouseX(), input.MouseY(), width, height);
     if (choices.statsPanel)
         DrawStatsPanel(*target, StatsPanelLines(stats.Figures(), network->RoundTripMs(), frames.Waiting()));
 }
@@ -208,14 +226,75 @@ void Game::OnKeyDown(uint8_t code)
 {
     if (code == kStatsPanelKey && !input.IsKeyDown(code))
         choices.statsPanel = !choices.statsPanel;
+    if (code == Key::Escape && shop.IsOpen()) {
+        shop.Close();
+        return;
+    }
+    if (code == kShopKey && CanShop() && !input.IsKeyDown(code))
+        shop.Toggle();
     input.OnKeyDown(code);
 }
 
 void Game::OnMouseDown(int32_t button)
 {
-    if (scene.WinningTeam() && button == MouseButton::Left && hud.ClickBanner(input.MouseX(), input.MouseY()))
+    const int32_t x = input.MouseX();
+    const int32_t y = input.MouseY();
+    if (scene.WinningTeam() && button == MouseButton::Left && hud.ClickBanner(x, y))
         return;
+    if (CanShop() && !scene.WinningTeam()) {
+        if (button == MouseButton::Left && hud.ClickShopButton(x, y)) {
+            shop.Toggle();
+            return;
+        }
+        const ShopView view = ShopState();
+        if (button == MouseButton::Left)
+            if (const std::optional<ShopOrder> order = shop.Click(view, x, y, width, height)) {
+                if (sounds)
+                    sounds->PlaySound(Sounds::kClick);
+                if (order->kind == ShopOrder::Kind::Buy) {
+                    BuyItemCmd buy;
+                    buy.value = order->value;
+                    network->Send(buy);
+                } else {
+                    SellItemCmd sell;
+                    sell.value = order->value;
+                    network->Send(sell);
+                }
+            }
+        if (shop.Covers(x, y, width, height))
+            return;
+        const std::optional<int32_t> slot = InventorySlotAt(x, y, width, height);
+        if (button == MouseButton::Right && slot && FindItem(view.items[static_cast<size_t>(*slot)])) {
+            SellItemCmd sell;
+            sell.value = *slot;
+            network->Send(sell);
+            return;
+        }
+    }
     input.OnMouseDown(button);
+}
+
+bool Game::HasRoster() const
+{
+    return network->ServerKnows(Features::Roster) || scene.RosterSeen();
+}
+
+bool Game::CanShop() const
+{
+    return !watchOnly && network->ServerKnows(Features::Roster);
+}
+
+ShopView Game::ShopState() const
+{
+    ShopView view;
+    view.gold = scene.OwnGold().value_or(0);
+    if (const UnitGrowth* growth = scene.OwnGrowth())
+        view.items = growth->items;
+    const GameObject* own = scene.OwnUnit();
+    const std::optional<Float3> base = scene.OwnSpawnPoint();
+    if (own && base)
+        view.farFromBase = std::hypot(own->position[0] - base->x, own->position[2] - base->z) > kShopHintRange;
+    return view;
 }
 
 } // namespace Dravo

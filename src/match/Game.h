@@ -10,6 +10,7 @@
 #include "match/MatchInput.h"
 #include "match/MatchScene.h"
 #include "match/Minimap.h"
+#include "match/Shop.h"
 #include "navmesh/NavMesh.h"
 #include "net/ClientNetworkManager.h"
 #include "render/GraphicsContext.h"
@@ -51,6 +52,8 @@ public:
     static constexpr double kMoveRepeatMs = MatchInput::kMoveRepeatMs;
     // F3 shows and hides the panel of frame and network figures.
     static constexpr uint8_t kStatsPanelKey = Key::F3;
+    // P opens and closes the shop (with the roster); Escape closes it.
+    static constexpr uint8_t kShopKey = Key::P;
 
     // Takes ownership of the connected `network` and installs the match's handlers in it.
     // Loads the navigation mesh "Maps/map1\map1.nvm" through the handler's asset manager
@@ -67,11 +70,15 @@ public:
     // The 2D part of Render, drawn over the scene: unit overlays, the heads-up display, the
     // minimap over them, then the panel of figures while it is shown.
     void DrawInterface(Renderer* renderer);
-    // F3 shows or hides the panel (for this match and the run's later ones); every key goes
-    // on to the input.
+    // F3 shows or hides the panel (for this match and the run's later ones); P opens and closes
+    // the shop, and Escape closes it instead of leaving the match; every other key goes on to
+    // the input.
     void OnKeyDown(uint8_t code) override;
     void OnKeyUp(uint8_t code) override { input.OnKeyUp(code); }
-    // Once the match is over, a left click on "Continue" returns to the main menu.
+    // Once the match is over, a left click on "Continue" returns to the main menu. With the
+    // shop: a left click on the "Shop" button opens or closes it, one on its window buys or
+    // sells, and a right click on a filled inventory slot sells its item; presses on the window
+    // go no further.
     void OnMouseDown(int32_t button) override;
     void OnMouseUp(int32_t button) override { input.OnMouseUp(button); }
     void OnMouseMove(int32_t x, int32_t y) override { input.OnMouseMove(x, y); }
@@ -90,6 +97,8 @@ public:
     uint64_t EmptyPlaybackFrames() const { return frames.EmptyPlays(); }
     bool IsStatsPanelShown() const { return choices.statsPanel; }
     const int32_t* CooldownLeft() const { return scene.CooldownLeft(); }
+    const MatchScene& Scene() const { return scene; }
+    bool IsShopOpen() const { return shop.IsOpen(); }
     const NavMesh& Navigation() const { return navMesh; }
     const NavGrid& NavigationGrid() const { return navGrid; }
 
@@ -106,6 +115,11 @@ private:
     void LeaveLostConnection();
     // Hands every accepted packet to `record` before its handler runs.
     void RecordEveryPacket(std::function<void(std::span<const uint8_t>, int64_t)> record);
+    // The server speaks the roster (said so in its Hello, or its messages came); the shop also
+    // needs a live match.
+    bool HasRoster() const;
+    bool CanShop() const;
+    ShopView ShopState() const;
 
     std::unique_ptr<ClientNetworkManager> network;
     SoundEffects* sounds; // the handler's; null plays nothing
@@ -122,6 +136,7 @@ private:
     Minimap minimap; // its extent from the navigation mesh
     MatchInput input;
     Hud hud;
+    Shop shop;
     FrameStats stats;
     bool playbackReported = false;
     bool leaving = false; // the main menu was asked for after the connection ended

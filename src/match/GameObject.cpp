@@ -11,6 +11,11 @@ namespace Dravo {
 void GameObject::Update(float dt)
 {
     animation.time += dt;
+    if (castMsLeft <= 0.0f)
+        return;
+    castMsLeft -= dt;
+    if (castMsLeft <= 0.0f)
+        SwitchAnimation(*this, resumeClip);
 }
 
 void GameObject::SetAnimation(const std::string& name, bool loop)
@@ -20,8 +25,20 @@ void GameObject::SetAnimation(const std::string& name, bool loop)
 
 void SwitchAnimation(GameObject& object, const std::string& name)
 {
+    object.castMsLeft = 0.0f;
     if (object.animation.name != name)
         object.SetAnimation(name, true);
+}
+
+void StartCastClip(GameObject& object)
+{
+    if (!object.hasCastClip)
+        return;
+    // A cast during a cast restarts the clip and keeps the clip from before both.
+    if (object.castMsLeft <= 0.0f)
+        object.resumeClip = object.animation.name;
+    object.SetAnimation("cast", false);
+    object.castMsLeft = kCastClipMs;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -41,6 +58,7 @@ bool Spawn(UnitMap& units, uint64_t id, uint64_t wireKind, int32_t team, const f
     unit->id = id;
     unit->kind = *kind;
     unit->renderableName = content.look.model;
+    unit->attackSound = content.look.attackSound;
     unit->health = content.health;
     unit->maxHealth = content.maxHealth;
     unit->targetable = content.targetable;

@@ -1,12 +1,16 @@
 // Scene objects of the match: units, buildings, missiles and (derived) particle effects, and
 // spawning a unit of a kind as the client's content table has it.
 #pragma once
+#include "game/Champions.h"
+#include "game/Items.h"
 #include "game/UnitKind.h"
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Dravo {
@@ -18,10 +22,26 @@ struct AnimationState {
     float time = 0.0f; // milliseconds since the clip was set
 };
 
+// How a champion has grown: its level and experience (the server's level message) and its
+// items (the inventory message). Kept by unit id while the champion waits to respawn.
+struct UnitGrowth {
+    int32_t level = 1;             // 1 to 18
+    uint32_t experience = 0;       // gained within the level
+    uint32_t experienceToNext = 0; // what the level needs; 0 at the last
+    bool hasLevel = false;         // a level message has come
+    std::array<int32_t, kInventorySlots> items = {kNoItem, kNoItem, kNoItem, kNoItem, kNoItem, kNoItem};
+    bool hasInventory = false;     // an inventory message has come
+};
+
+// A one-off cast clip shows this long before the clip it interrupted comes back; a move or idle
+// message ends it sooner.
+constexpr float kCastClipMs = 600.0f;
+
 class GameObject {
 public:
     virtual ~GameObject() = default;
-    // Advances the animation by dt milliseconds.
+    // Advances the animation by dt milliseconds; a cast clip whose time is up gives way to the
+    // clip it interrupted.
     void Update(float dt);
     // Starts `name` from time 0.
     void SetAnimation(const std::string& name, bool loop);
@@ -39,6 +59,12 @@ public:
     bool pendingRemoval = false;            // deleted by the match at the end of its update
     bool hasStats = false;                  // health and maximum came from the server
     AnimationState animation;
+    const char* attackSound = nullptr;      // its kind's, or its champion's
+    std::optional<ChampionId> champion;     // the champion it is (or whose missile it is)
+    bool hasCastClip = false;               // its model has a "cast" clip
+    float castMsLeft = 0.0f;                // while a cast clip plays
+    std::string resumeClip;                 // the clip the cast interrupted
+    UnitGrowth growth;
 };
 
 // The match's units by server unit id, iterated in ascending id order. Effects live apart
@@ -52,7 +78,11 @@ using UnitMap = std::map<uint64_t, std::unique_ptr<GameObject>>;
 bool Spawn(UnitMap& units, uint64_t id, uint64_t wireKind, int32_t team, const float position[3], std::ostream& err);
 
 // Sets the clip, looping, only when its name differs from the current one, so a running clip
-// keeps its time.
+// keeps its time. Ends a cast clip.
 void SwitchAnimation(GameObject& object, const std::string& name);
+
+// Plays the "cast" clip once (kCastClipMs) when the object's model has one, then returns to the
+// clip it interrupted; without the clip nothing changes.
+void StartCastClip(GameObject& object);
 
 } // namespace Dravo

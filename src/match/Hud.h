@@ -1,7 +1,11 @@
 // What the match draws over the scene: the overlay above each targetable unit, then the
-// heads-up display (clock, own health bar, ability boxes with cooldowns) and the target cursor;
-// and the F3 panel of frame and network figures.
+// heads-up display (clock, own health bar, ability boxes with cooldowns and their tooltips) and
+// the target cursor; with the roster also the own portrait, level, experience, gold and items,
+// the gold gained floating up, and a panel on the champion under the cursor. And the F3 panel
+// of frame and network figures.
 #pragma once
+#include "game/Champions.h"
+#include "match/Shop.h"
 #include "ui/GuiElement.h"
 
 #include <cstdint>
@@ -37,7 +41,22 @@ struct HudInputs {
     int32_t mouseY = 0;
     bool cameraLocked = false; // shows the "Camera locked" hint
     bool cursorOnMinimap = false; // the minimap covers the units under it: no target cursor
+    bool roster = false;       // the server speaks the roster: portrait, level, gold and items
+    bool shopButton = false;   // the "Shop" button (a live match with the roster)
+    bool cursorOnShop = false; // the shop window covers the units under it
 };
+
+// Where the HUD's parts lie on a W x H frame (fixed sizes along the bottom edge, centred across).
+HudRect AbilityBox(int32_t slot, int32_t width, int32_t height);
+HudRect InventoryBox(int32_t slot, int32_t width, int32_t height);
+HudRect ShopButtonBox(int32_t width, int32_t height);
+// The inventory slot under (x, y), if any.
+std::optional<int32_t> InventorySlotAt(int32_t x, int32_t y, int32_t width, int32_t height);
+
+// The lines of an ability's tooltip at champion level `level`: its key and name, its
+// description, then its numbers (damage or amount, range, radius, cooldown, duration, percent)
+// where it has them.
+std::vector<std::string> AbilityTooltip(const AbilityRow& ability, int32_t slot, int32_t level);
 
 class Hud {
 public:
@@ -50,6 +69,8 @@ public:
     // A click at (x, y) once the match is over: "Continue" returns to the main menu. True when
     // it hit the button.
     bool ClickBanner(int32_t x, int32_t y);
+    // A left click on the "Shop" button (while it shows): true, with the click sound.
+    bool ClickShopButton(int32_t x, int32_t y);
 
 private:
     // The centred "Victory" or "Defeat" with "Continue" below it.
@@ -57,9 +78,16 @@ private:
 
     void DrawAbilities(Renderer& renderer, const MatchScene& scene, const GameObject& own, int32_t width,
                        int32_t height);
+    // Portrait, level box, experience bar, gold, the six item slots and the "Shop" button.
+    void DrawGrowth(Renderer& renderer, const MatchScene& scene, const HudInputs& inputs, int32_t width,
+                    int32_t height);
+    void DrawAbilityTooltip(Renderer& renderer, const MatchScene& scene, const HudInputs& inputs, int32_t width,
+                            int32_t height);
 
     IClientStateHandler& handler;
     GuiButton continueButton;
+    GuiButton shopButton;
+    bool shopButtonShown = false;
     bool bannerShown = false; // the button has been placed and drawn
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/IClientState.h"
 #include "app/KeyCodes.h"
+#include "game/Champions.h"
 #include "match/MatchScene.h"
 #include "match/Minimap.h"
 #include "match/Picking.h"
@@ -24,9 +25,8 @@ constexpr float kPanMsPerUnit = 0.2f;
 constexpr float kCameraHeight = 1500.0f;
 constexpr float kCameraBehind = 800.0f;
 
-// The ability keys in slot order; Q and E cast at the ground, W and R at a unit.
+// The ability keys in slot order; how each casts is its ability's kind (AbilityTarget).
 constexpr uint8_t kCastKeys[4] = {Key::Q, Key::W, Key::E, Key::R};
-constexpr bool kCastsAtGround[4] = {true, false, true, false};
 
 } // namespace
 
@@ -63,9 +63,9 @@ bool MatchInput::Handle(float dt, int32_t width, int32_t height, bool orders)
     if (keys[Key::S])
         network.Send(StopCommandPacket());
 
-    // The minimap covers the ground and the units under it.
+    // The minimap and the shop cover the ground and the units under them.
     GameObject* hovered =
-        IsOnMinimap(mx, my, width, height) ? nullptr : scene.FindUnitOnRay(MouseRay(renderer.camera, width, height, mx, my));
+        IsCovered(mx, my, width, height) ? nullptr : scene.FindUnitOnRay(MouseRay(renderer.camera, width, height, mx, my));
     for (int32_t slot = 0; slot < 4; ++slot)
         if (keys[kCastKeys[slot]])
             Cast(slot, hovered, width, height);
@@ -87,19 +87,36 @@ bool MatchInput::LeaveRequested()
     return true;
 }
 
-// Q and E at the ground under the cursor, W and R at the unit under it.
+// By the own champion's ability in the slot: at the ground under the cursor, at the unit under
+// it, at the ally champion under it (else the own unit), or at the own unit.
 void MatchInput::Cast(int32_t slot, GameObject* hovered, int32_t width, int32_t height)
 {
-    if (!kCastsAtGround[slot]) {
-        if (!hovered)
-            return;
+    const AbilityTarget target = Champion(scene.OwnChampion()).abilities[static_cast<size_t>(slot)].target();
+    const auto castAt = [&](uint64_t id) {
         CastTargetCommandPacket cast;
         cast.slot = slot;
-        cast.targetId = hovered->id;
+        cast.targetId = id;
         network.Send(cast);
+    };
+    const GameObject* own = scene.OwnUnit();
+    switch (target) {
+    case AbilityTarget::Unit:
+        if (hovered)
+            castAt(hovered->id);
         return;
+    case AbilityTarget::Ally:
+        if (hovered && own && hovered->kind == UnitKind::Champion && hovered->team == own->team)
+            castAt(hovered->id);
+        else if (scene.HasOwnUnit())
+            castAt(scene.OwnUnitId());
+        return;
+    case AbilityTarget::Self:
+        if (scene.HasOwnUnit())
+            castAt(scene.OwnUnitId());
+        return;
+    case AbilityTarget::Ground: break;
     }
-    if (IsOnMinimap(mousePosition[0], mousePosition[1], width, height))
+    if (IsCovered(mousePosition[0], mousePosition[1], width, height))
         return;
     const auto point = GroundPoint(MouseRay(renderer.camera, width, height, mousePosition[0], mousePosition[1]));
     if (!point)
@@ -116,6 +133,8 @@ void MatchInput::Cast(int32_t slot, GameObject* hovered, int32_t width, int32_t 
 // over the minimap a move to its ground point (the marker would be off screen).
 void MatchInput::OrderAtCursor(GameObject* hovered, int32_t width, int32_t height)
 {
+    if (cover && cover(moveTarget[0], moveTarget[1]))
+        return;
     if (IsOnMinimap(moveTarget[0], moveTarget[1], width, height)) {
         const Float3 point = minimap->ToGround(moveTarget[0], moveTarget[1], width, height);
         MoveCommandPacket move;
@@ -179,6 +198,11 @@ void MatchInput::UpdateCamera(float dt)
 bool MatchInput::IsOnMinimap(int32_t x, int32_t y, int32_t width, int32_t height) const
 {
     return minimap && mouseSeen && minimap->Contains(x, y, width, height);
+}
+
+bool MatchInput::IsCovered(int32_t x, int32_t y, int32_t width, int32_t height) const
+{
+    return IsOnMinimap(x, y, width, height) || (cover && mouseSeen && cover(x, y));
 }
 
 // The eye goes where the centre of the view looks at the ground point under the cursor; the

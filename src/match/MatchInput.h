@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <utility>
 
 namespace Dravo {
 
@@ -39,6 +40,9 @@ public:
     void UpdateCamera(float dt);
     // Y toggles the lock: the camera follows the own unit every frame and does not pan.
     bool IsCameraLocked() const { return cameraLocked; }
+    // Pixels an interface window covers (the shop): no order, pick or cast reaches the ground or
+    // the units under them. Empty: nothing is covered.
+    void SetCover(std::function<bool(int32_t x, int32_t y)> covers) { cover = std::move(covers); }
 
     void OnKeyDown(uint8_t code);
     void OnKeyUp(uint8_t code);
@@ -61,6 +65,8 @@ private:
     // Escape: asks for the main menu and answers true.
     bool LeaveRequested();
     bool IsOnMinimap(int32_t x, int32_t y, int32_t width, int32_t height) const;
+    // On the minimap or under a window: the ground and the units there are out of reach.
+    bool IsCovered(int32_t x, int32_t y, int32_t width, int32_t height) const;
     // A left press on the minimap drags the camera over it until the button is released.
     void DragOnMinimap(int32_t width, int32_t height);
 
@@ -70,6 +76,7 @@ private:
     const Renderer& renderer;
     const MatchClock& clock;
     const Minimap* minimap;
+    std::function<bool(int32_t, int32_t)> cover;
 
     bool keys[255] = {};
     bool mouseButtons[3] = {};

@@ -24,8 +24,8 @@ bool IsWhole(float alpha)
 } // namespace
 
 MatchScene::MatchScene(AssetManager& assets, IGraphicsContext* graphics, SoundEffects* sounds, std::ostream& out,
-                       std::ostream& err)
-    : effectCache(assets), graphics(graphics), sounds(sounds), out(out), err(err)
+                       std::ostream& err, ClipQuery hasClip)
+    : effectCache(assets), hasClip(std::move(hasClip)), graphics(graphics), sounds(sounds), out(out), err(err)
 {
 }
 
@@ -46,8 +46,19 @@ void MatchScene::NoteOwnUnitAppeared()
 {
     if (const GameObject* own = OwnUnit()) {
         ownTeam = own->team;
+        ownSpawnPoint = Float3{own->position[0], 0.0f, own->position[2]};
         ++ownAppearances;
     }
+}
+
+const UnitGrowth* MatchScene::OwnGrowth() const
+{
+    if (!hasOwnUnit)
+        return nullptr;
+    if (const GameObject* own = OwnUnit())
+        return &own->growth;
+    const auto departed = departedGrowth.find(ownUnitId);
+    return departed == departedGrowth.end() ? nullptr : &departed->second;
 }
 
 GameObject* MatchScene::OwnUnit() const
@@ -82,6 +93,11 @@ void MatchScene::ApplySpawn(const SpawnPacket& spawn, float)
     const float position[3] = {spawn.x, spawn.y, spawn.z};
     if (!Spawn(units, spawn.unitId, spawn.kind, spawn.team, position, err))
         return;
+    // A champion back from the dead keeps its level and items.
+    if (const auto departed = departedGrowth.find(spawn.unitId); departed != departedGrowth.end()) {
+        FindObject(spawn.unitId)->growth = departed->second;
+        departedGrowth.erase(departed);
+    }
     if (hasOwnUnit && spawn.unitId == ownUnitId)
         NoteOwnUnitAppeared();
     const GameObject& unit = *FindObject(spawn.unitId);
@@ -149,6 +165,10 @@ void MatchScene::ApplyCooldown(const CooldownPacket& cooldown, float alpha)
         cooldownLeft[cooldown.slot] = cooldown.remainingMs;
         cooldownFull[cooldown.slot] = cooldown.fullMs;
     }
+    // A cooldown starting is the server's word that the unit cast.
+    if (cooldown.fullMs > 0 && cooldown.remainingMs == cooldown.fullMs)
+        if (GameObject* caster = FindObject(cooldown.unitId))
+            StartCastClip(*caster);
 }
 
 // A server effect, attached to its unit when that exists, keyed by the applied-frame count
@@ -177,7 +197,7 @@ void MatchScene::ApplyAttack(const UnitAttackPacket& packet, float alpha)
         return;
     if (GameObject* unit = FindObject(packet.id)) {
         SwitchAnimation(*unit, "attack1");
-        PlaySoundAtObject(sounds, ContentOf(unit->kind).look.attackSound, *unit);
+        PlaySoundAtObject(sounds, unit->attackSound, *unit);
     } else
         err << "Received attack command for object that does not exist!" << std::endl;
 }
@@ -190,6 +210,90 @@ void MatchScene::ApplyMatchEnd(const MatchEndPacket& packet, float alpha)
     winningTeam = packet.winningTeam;
     if (sounds)
         sounds->PlaySound(ownTeam == winningTeam ? Sounds::kVictory : Sounds::kDefeat);
+}
+
+// ---------------------------------------------------------------------------------------
+// The roster: champions' looks, levels, gold and items
+
+// A champion takes its champion's model and attack sound; a missile its champion's missile
+// model, when the champion has one. Towers and minions have no champion.
+void MatchScene::ApplyChampion(const UnitChampionPacket& packet, float alpha)
+{
+    if (!IsWhole(alpha))
+        return;
+    rosterSeen = true;
+    const std::optional<ChampionId> champion = FindChampion(packet.champion);
+    if (!champion) {
+        err << "Dropped champion message for champion " << packet.champion << std::endl;
+        return;
+    }
+    GameObject* unit = FindObject(packet.unitId);
+    if (!unit) {
+        err << "Received champion message for object that does not exist!" << std::endl;
+        return;
+    }
+    const ChampionLook& look = LookOf(*champion);
+    if (unit->kind == UnitKind::Champion) {
+        unit->champion = champion;
+        unit->renderableName = look.look.model;
+        unit->attackSound = look.look.attackSound;
+        unit->hasCastClip = hasClip && hasClip(unit->renderableName, "cast");
+        if (hasOwnUnit && packet.unitId == ownUnitId)
+            ownChampion = *champion;
+    } else if (unit->kind == UnitKind::Missile) {
+        unit->champion = champion;
+        if (look.missile.name[0] != '\0')
+            unit->renderableName = look.missile.name;
+    }
+}
+
+void MatchScene::ApplyLevel(const UnitLevelPacket& packet, float alpha)
+{
+    if (!IsWhole(alpha))
+        return;
+    rosterSeen = true;
+    GameObject* unit = FindObject(packet.unitId);
+    if (!unit) {
+        err << "Received level message for object that does not exist!" << std::endl;
+        return;
+    }
+    UnitGrowth& growth = unit->growth;
+    growth.level = ClampLevel(packet.level);
+    growth.experience = packet.experience;
+    growth.experienceToNext = packet.experienceToNext;
+    growth.hasLevel = true;
+}
+
+// The own gold; a gain (a bounty, a sale) floats up where it happened with the coins' sound.
+void MatchScene::ApplyGold(const GoldPacket& packet, float alpha)
+{
+    if (!IsWhole(alpha))
+        return;
+    rosterSeen = true;
+    ownGold = packet.gold;
+    if (packet.change <= 0)
+        return;
+    if (goldPopups.size() == kMaxGoldPopups)
+        goldPopups.pop_front();
+    goldPopups.push_back({packet.change, packet.x, packet.z, 0.0f});
+    if (sounds)
+        sounds->PlaySoundAt(Sounds::kCoins, packet.x, 0.0f, packet.z);
+}
+
+void MatchScene::ApplyInventory(const InventoryPacket& packet, float alpha)
+{
+    if (!IsWhole(alpha))
+        return;
+    rosterSeen = true;
+    GameObject* unit = FindObject(packet.unitId);
+    if (!unit) {
+        err << "Received inventory message for object that does not exist!" << std::endl;
+        return;
+    }
+    UnitGrowth& growth = unit->growth;
+    for (size_t slot = 0; slot < growth.items.size(); ++slot)
+        growth.items[slot] = FindItem(packet.items[slot]) ? packet.items[slot] : kNoItem;
+    growth.hasInventory = true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -213,6 +317,9 @@ void MatchScene::Update(float dt)
         unit->Update(dt);
     for (auto& [key, effect] : effects)
         effect->Update(dt, random);
+    for (GoldPopup& popup : goldPopups)
+        popup.ageMs += dt;
+    std::erase_if(goldPopups, [](const GoldPopup& popup) { return popup.ageMs >= kGoldPopupMs; });
     RemovePending();
 }
 
@@ -222,9 +329,13 @@ void MatchScene::RemovePending()
 {
     const auto leaves = [](const auto& entry) { return entry.second->pendingRemoval; };
     std::unordered_set<const GameObject*> leaving;
-    for (const auto& [id, unit] : units)
-        if (unit->pendingRemoval)
-            leaving.insert(unit.get());
+    for (const auto& [id, unit] : units) {
+        if (!unit->pendingRemoval)
+            continue;
+        leaving.insert(unit.get());
+        if (unit->growth.hasLevel || unit->growth.hasInventory)
+            departedGrowth[id] = unit->growth;
+    }
     for (auto& [key, effect] : effects)
         if (leaving.contains(effect->attachedUnit))
             effect->Detach();

@@ -9,9 +9,12 @@
 #include "net/Packets.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <optional>
+#include <string>
 
 namespace Dravo {
 
@@ -19,12 +22,25 @@ class AssetManager;
 class IGraphicsContext;
 class SoundEffects;
 
+// Whether a model has a clip (the renderer's cache knows); empty: no model has any.
+using ClipQuery = std::function<bool(const std::string& model, const std::string& clip)>;
+
+// A "+N" of gold the own champion earned where it happened, shown for kGoldPopupMs.
+struct GoldPopup {
+    int32_t amount = 0;
+    float x = 0.0f, z = 0.0f; // ground point
+    float ageMs = 0.0f;
+};
+constexpr float kGoldPopupMs = 1000.0f;
+constexpr size_t kMaxGoldPopups = 32; // a flood of bounties drops the oldest
+
 class MatchScene {
 public:
     // Effects load their files from `assets` once each and make their buffers in `graphics`;
     // the scene's sounds play through `sounds` (none when null). None of them is owned.
+    // `hasClip` tells which champion models have a cast clip.
     MatchScene(AssetManager& assets, IGraphicsContext* graphics, SoundEffects* sounds, std::ostream& out,
-               std::ostream& err);
+               std::ostream& err, ClipQuery hasClip = {});
 
     // Applies each message of the frame. alpha < 1 spawns units and moves them that part of the
     // way toward the frame's positions; everything else waits for alpha 1. framesApplied keys
@@ -41,10 +57,18 @@ public:
     void ApplyEffect(const Networking::PlayParticlePacket& packet, float alpha);
     void ApplyAttack(const Networking::UnitAttackPacket& packet, float alpha);
     void ApplyMatchEnd(const Networking::MatchEndPacket& packet, float alpha);
+    // The roster's messages: a unit's champion look, a champion's level, the own gold and a
+    // champion's items. Values outside the tables are left out; messages about units the scene
+    // does not have get one line on `err`.
+    void ApplyChampion(const Networking::UnitChampionPacket& packet, float alpha);
+    void ApplyLevel(const Networking::UnitLevelPacket& packet, float alpha);
+    void ApplyGold(const Networking::GoldPacket& packet, float alpha);
+    void ApplyInventory(const Networking::InventoryPacket& packet, float alpha);
 
     // The server named the player's own unit.
     void SetOwnUnit(uint64_t id);
     bool HasOwnUnit() const { return hasOwnUnit; }
+    uint64_t OwnUnitId() const { return ownUnitId; }
     // The own unit's object; null while it is unknown or not in the scene.
     GameObject* OwnUnit() const;
     // The own unit's team, once the own unit has been in the scene.
@@ -55,6 +79,18 @@ public:
     bool IsOwnUnitDown() const { return ownAppearances > 0 && !OwnUnit(); }
     // The winning team once the server has ended the match.
     std::optional<int32_t> WinningTeam() const { return winningTeam; }
+    // The own champion: the Knight until a champion message names the own unit.
+    ChampionId OwnChampion() const { return ownChampion; }
+    // The own champion's level and items, also while it waits to respawn; null before any.
+    const UnitGrowth* OwnGrowth() const;
+    // The own gold once the server has stated it.
+    std::optional<uint32_t> OwnGold() const { return ownGold; }
+    // Where the own unit last appeared: its fountain, where it spawns and respawns.
+    std::optional<Float3> OwnSpawnPoint() const { return ownSpawnPoint; }
+    const std::deque<GoldPopup>& GoldPopups() const { return goldPopups; }
+    // A roster message (champion, level, gold or items) has been played: the server speaks it
+    // (also in a replay, which has no Hello).
+    bool RosterSeen() const { return rosterSeen; }
     // The unit with server id `id`, or null.
     GameObject* FindObject(uint64_t id) const;
 
@@ -66,7 +102,8 @@ public:
     // A move marker effect at the ground point, under `key` (the time in ms).
     void AddMoveMarker(const Float3& point, uint64_t key);
 
-    // Advances every unit and effect by dt ms, then removes those that asked to leave.
+    // Advances every unit, effect and gold popup by dt ms, then removes those that asked to
+    // leave or are done.
     void Update(float dt);
     // Counts the own unit's running cooldowns down by dt ms.
     void TickCooldowns(float dt);
@@ -83,6 +120,7 @@ private:
     void NoteOwnUnitAppeared();
 
     EffectCache effectCache;
+    ClipQuery hasClip;
     IGraphicsContext* graphics;
     SoundEffects* sounds;
     std::ostream& out;
@@ -100,6 +138,13 @@ private:
     std::optional<int32_t> ownTeam;
     uint32_t ownAppearances = 0;
     std::optional<int32_t> winningTeam;
+    ChampionId ownChampion = kDefaultChampion;
+    std::optional<uint32_t> ownGold;
+    bool rosterSeen = false;
+    std::optional<Float3> ownSpawnPoint;
+    std::deque<GoldPopup> goldPopups;
+    // The growth of champions that left the scene (dead), by unit id, until they spawn again.
+    std::map<uint64_t, UnitGrowth> departedGrowth;
     uint64_t effectKey = 0; // the applied-frame count while a frame is applied
     int32_t cooldownLeft[4] = {-1, -1, -1, -1}; // ms; -1 = none
     int32_t cooldownFull[4] = {-1, -1, -1, -1};

@@ -156,6 +156,8 @@ public:
     using ModelTextureLoader = std::function<std::unique_ptr<DeviceTexture>(std::span<const uint8_t>)>;
     bool AddModel(const std::string& name, const GltfModel& model, const ModelTextureLoader& loadTexture);
     bool HasModel(const std::string& name) const;
+    // True when the cached model `model` has the clip `clip`.
+    bool HasClip(const std::string& model, const std::string& clip) const;
 
     // Decodes a BMP or PNG for 2D drawing; null when decoding fails (no message).
     std::unique_ptr<DeviceBitmap> LoadBitmap(std::span<const uint8_t> bytes);

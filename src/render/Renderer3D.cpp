@@ -260,6 +260,12 @@ bool Renderer::HasModel(const std::string& name) const
     return models.contains(name);
 }
 
+bool Renderer::HasClip(const std::string& model, const std::string& clip) const
+{
+    const auto found = models.find(model);
+    return found != models.end() && found->second && found->second->animations.contains(clip);
+}
+
 IGraphicsContext* Renderer::GetGraphicsContext()
 {
     if (!graphicsContext)

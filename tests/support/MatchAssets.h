@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +137,42 @@ inline Bytes CooldownBytes(uint64_t id, int32_t slot, int32_t remaining, int32_t
     p.slot = slot;
     p.remainingMs = remaining;
     p.fullMs = full;
+    return BytesOf(p);
+}
+
+inline Bytes ChampionBytes(uint32_t id, int32_t champion)
+{
+    Networking::UnitChampionPacket p;
+    p.unitId = id;
+    p.champion = champion;
+    return BytesOf(p);
+}
+
+inline Bytes LevelBytes(uint32_t id, int32_t level, uint32_t experience, uint32_t toNext)
+{
+    Networking::UnitLevelPacket p;
+    p.unitId = id;
+    p.level = level;
+    p.experience = experience;
+    p.experienceToNext = toNext;
+    return BytesOf(p);
+}
+
+inline Bytes GoldBytes(uint32_t gold, int32_t change, float x = 0, float z = 0)
+{
+    Networking::GoldPacket p;
+    p.gold = gold;
+    p.change = change;
+    p.x = x;
+    p.z = z;
+    return BytesOf(p);
+}
+
+inline Bytes InventoryBytes(uint32_t id, std::array<int32_t, 6> items)
+{
+    Networking::InventoryPacket p;
+    p.unitId = id;
+    p.items = items;
     return BytesOf(p);
 }
 

@@ -37,6 +37,8 @@ protected:
     RecordingGraphics graphics;
     int64_t now = 1000;
     std::unique_ptr<Game> game;
+    // The features the server is taken to know (its Hello answer); a fixture's constructor sets it.
+    uint32_t serverFeatures = 0;
 
     void SetUp() override
     {
@@ -50,6 +52,7 @@ protected:
     {
         auto network = std::make_unique<ClientNetworkManager>(netOut, netErr);
         network->ConnectOffline();
+        network->SetServerFeatures(serverFeatures);
         return network;
     }
 
@@ -84,6 +87,15 @@ protected:
         const size_t clients = server.clients.size();
         EXPECT_TRUE(server.PumpUntil([&] { return network->IsConnected() && server.clients.size() > clients; },
                                      [&] { network->Update(); }));
+        // The Hello the connection says on connecting is not the match's: the tests read only
+        // the match's commands.
+        EXPECT_TRUE(server.PumpUntil([&] { return !server.received.empty(); }, [&] { network->Update(); }));
+        if (!server.received.empty() && TypeOf(server.received.front()) == Networking::HelloPacket::kType) {
+            server.received.erase(server.received.begin());
+            server.receivedChannels.erase(server.receivedChannels.begin());
+            server.receivedReliable.erase(server.receivedReliable.begin());
+        }
+        network->SetServerFeatures(serverFeatures);
         return network;
     }
 

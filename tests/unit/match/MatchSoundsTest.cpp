@@ -126,6 +126,20 @@ TEST_F(MatchSounds, SceneEventsRequestTheirSoundsWhereTheyHappen)
         {"spark at a point", [&] { effect(0, 40.0f, -60.0f, "spark.pts"); }, {{Sounds::kCast, XZ{40.0f, -60.0f}}}},
         {"death", [&] { effect(4, 0.0f, 0.0f, "death.pts"); }, {{Sounds::kDeath, XZ{500.0f, -700.0f}}}},
         {"missile lands (heard as lost health)", [&] { effect(2, 0.0f, 0.0f, "hit.pts"); }, {}},
+        {"the champion turns out an archer and attacks",
+         [&] {
+             scene.ApplyChampion(Testing::Read<UnitChampionPacket>(Testing::ChampionBytes(2, 1)), 1.0f);
+             attack(2);
+         },
+         {{Sounds::kBow, XZ{-50.0f, 30.0f}}}},
+        {"gold gained", [&] { scene.ApplyGold(Testing::Read<GoldPacket>(Testing::GoldBytes(520, 20, 7, 8)), 1.0f); },
+         {{Sounds::kCoins, XZ{7.0f, 8.0f}}}},
+        {"gold spent or stated",
+         [&] {
+             scene.ApplyGold(Testing::Read<GoldPacket>(Testing::GoldBytes(120, -400, 7, 8)), 1.0f);
+             scene.ApplyGold(Testing::Read<GoldPacket>(Testing::GoldBytes(120, 0, 7, 8)), 1.0f);
+         },
+         {}},
     };
     uint64_t frame = 100;
     for (const auto& c : cases) {

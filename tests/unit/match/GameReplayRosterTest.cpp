@@ -1,0 +1,74 @@
+// The roster's messages in a replay: a live match records them with everything else, and the
+// replay viewer plays them back into the same scene and HUD (a replay has no Hello: the
+// messages themselves show the roster), without a shop to send from.
+#include "match/Game.h"
+#include "match/ReplayViewer.h"
+#include "replay/ReplayFile.h"
+#include "support/MatchFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace Dravo {
+namespace {
+
+using namespace Networking;
+using namespace Testing;
+
+TEST_F(MatchTest, RosterMessagesAreRecordedAndPlayBackFromTheReplay)
+{
+    std::vector<uint8_t> records;
+    GameServices services = Services();
+    services.record = [&](std::span<const uint8_t> packet, int64_t ms) {
+        AppendReplayRecord(records, static_cast<uint32_t>(ms), packet);
+    };
+    now = 0;
+    auto live = std::make_unique<Game>(Network(), &handler, 1280, 720, std::move(services));
+    game = nullptr;
+    const auto receive = [&](const Bytes& bytes) { live->Handlers().at(TypeOf(bytes))(bytes); };
+    receive(IdBytes<UnitIdPacket>(1));
+    const std::vector<Bytes> opening = {FrameMarker(),
+                                        SpawnBytes(1, 2, 0, 3000, 0, -3000),
+                                        ChampionBytes(1, static_cast<int32_t>(ChampionId::Archer)),
+                                        SpawnBytes(2, 3, 0, 3000, 0, -3100),
+                                        ChampionBytes(2, static_cast<int32_t>(ChampionId::Archer)),
+                                        LevelBytes(1, 5, 40, 580),
+                                        GoldBytes(777, 20, 3000, -3000),
+                                        InventoryBytes(1, {9, -1, -1, -1, -1, -1})};
+    for (const Bytes& bytes : opening)
+        receive(bytes);
+    for (int k = 1; k <= 30; ++k) {
+        now = 17 * k;
+        receive(FrameMarker());
+    }
+    live.reset();
+
+    std::vector<uint8_t> file = EncodeReplayHeader({"map1", 1, 0});
+    const std::vector<uint8_t> frame = CompressReplayFrame(records);
+    file.insert(file.end(), frame.begin(), frame.end());
+    ReplayViewerOptions options;
+    options.services.out = &out;
+    options.services.err = &err;
+    ReplayViewer viewer(&handler, 1280, 720, std::move(file), "roster.vrp", std::move(options));
+    for (int k = 0; k < 20; ++k)
+        viewer.Update(17);
+
+    const MatchScene& scene = viewer.Match().Scene();
+    ASSERT_NE(scene.OwnUnit(), nullptr);
+    EXPECT_EQ(scene.OwnChampion(), ChampionId::Archer);
+    EXPECT_EQ(scene.OwnUnit()->renderableName, "archer");
+    EXPECT_EQ(scene.FindObject(2)->renderableName, "arrow");
+    EXPECT_EQ(scene.OwnUnit()->growth.level, 5);
+    EXPECT_EQ(scene.OwnUnit()->growth.items[0], 9);
+    EXPECT_EQ(scene.OwnGold(), 777u);
+
+    const auto& d = handler.Draw(viewer);
+    EXPECT_TRUE(HasText(d, "Gold 777"));
+    EXPECT_TRUE(HasText(d, "Level 5  40 / 580"));
+    EXPECT_FALSE(HasText(d, "Shop")); // watching: nothing to buy with
+    viewer.OnKeyDown(80);               // P
+    EXPECT_FALSE(viewer.Match().IsShopOpen());
+    EXPECT_EQ(err.str(), "");
+}
+
+} // namespace
+} // namespace Dravo
