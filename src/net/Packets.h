@@ -323,8 +323,8 @@ public:
 };
 
 // Type 29, 32 bytes, to the gold's owner only: uint32 gold at 16, int32 change at 20 (a bounty
-// or a sale shows as "+N" when positive and not from the passing of time: see `shown`), float32
-// x at 24 and z at 28, where the change happened. A change of 0 just states the gold.
+// or a sale, shown as "+N" when positive), float32 x at 24 and z at 28, where the change
+// happened. A change of 0 just states the gold (the income of passing time, a purchase).
 class GoldPacket : public BasePacket {
 public:
     static constexpr std::uint32_t kType = PacketType::Gold;
