@@ -88,6 +88,7 @@ private:
     void CheckLobbyDone(std::int64_t nowMs);
     void StartMatch(std::int64_t nowMs);
     void RunSteps(std::int64_t nowMs);
+    void SendStep(const std::vector<Simulation::Message>& messages);
     void LetPlayersGo(std::int64_t nowMs);
     void ReturnToLobby();
     void Broadcast(std::span<const std::uint8_t> bytes);
