@@ -15,45 +15,43 @@ namespace {
 constexpr float kHomeReach = 150; // this close to its base a retreating bot stops and heals
 constexpr float kLaneReach = 100; // this close to a lane point a bot heads for the next one
 
-// What each champion's bot buys, in order; a tier-2 item after its parts.
-constexpr std::array<std::array<std::int32_t, 6>, kChampionCount> kBuildOrders = {{
-    {0, 1, 6, 3, 9, 7},  // Knight: Warhammer, Swift Boots, Swift Blade
-    {2, 0, 7, 3, 9, 6},  // Archer: Swift Blade, Swift Boots, Warhammer
-    {4, 5, 8, 3, 9, 1},  // Mage: Runic Staff, Swift Boots, Ruby Crystal
-    {1, 0, 6, 3, 9, 5},  // Brute: Warhammer, Swift Boots, Pendant
+// What each champion's bot ends up carrying, in the order it buys them; the parts of a tier-2
+// item are bought first, one at a time, as the gold comes.
+constexpr std::array<std::array<std::int32_t, kInventorySlots>, kChampionCount> kBuilds = {{
+    {6, 9, 7, 6, 7, 6}, // Knight: Warhammer, Swift Boots, Swift Blade, ...
+    {7, 9, 7, 6, 7, 6}, // Archer: Swift Blade first
+    {8, 9, 8, 6, 8, 6}, // Mage: Runic Staff first
+    {6, 9, 6, 8, 6, 6}, // Brute: Warhammer, and a Runic Staff for its heal
 }};
 
-bool Carries(const Unit& self, std::int32_t item)
-{
-    for (std::int32_t id : self.items)
-        if (id == item)
-            return true;
-    return false;
-}
-
-// Whether `item` is already carried, or went into a tier-2 item the bot carries.
-bool HasBought(const Unit& self, std::int32_t item)
-{
-    if (Carries(self, item))
-        return true;
-    for (std::int32_t id : self.items) {
-        const ItemRow* row = FindItem(id);
-        if (row && (row->parts[0] == item || row->parts[1] == item))
-            return true;
-    }
-    return false;
-}
-
-// The next item of the build order, while the bot is at its base or dead and can pay for it.
+// The next item of the build, while the bot is at its base or dead and can pay for it. Items
+// carried count once each toward the build, parts toward the item they go into.
 void Shop(Simulation& match, const Unit& self)
 {
     if (self.alive && self.position.DistanceTo(kBase[self.team & 1]) > kShopRadius)
         return;
-    for (std::int32_t item : kBuildOrders[std::size_t(self.champion)]) {
-        if (HasBought(self, item))
+    std::array<int, kItemCount> carried{};
+    for (std::int32_t id : self.items)
+        if (FindItem(id))
+            ++carried[std::size_t(id)];
+    for (std::int32_t want : kBuilds[std::size_t(self.champion)]) {
+        if (carried[std::size_t(want)] > 0) {
+            --carried[std::size_t(want)];
             continue;
-        if (self.gold >= PriceFor(self, *FindItem(item)))
-            match.CommandBuy(self.slot, item);
+        }
+        std::int32_t next = want;
+        for (std::int32_t part : FindItem(want)->parts) {
+            if (part == kNoItem)
+                continue;
+            if (carried[std::size_t(part)] > 0) {
+                --carried[std::size_t(part)];
+            } else {
+                next = part;
+                break;
+            }
+        }
+        if (self.gold >= PriceFor(self, *FindItem(next)))
+            match.CommandBuy(self.slot, next);
         return;
     }
 }
