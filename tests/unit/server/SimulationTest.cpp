@@ -686,7 +686,7 @@ TEST(ServerBaseBuilding, TenBotsEndTheMatchWithScaledBuildingHealth)
     Simulation sim(setup, Testing::OpenMap(), log);
     for (const auto& [id, u] : sim.Units()) {
         if (u.kind == UnitKind::Tower) {
-            EXPECT_EQ(u.maxHealth, u.baseBuilding ? 750 : 250); // 10 % of 7500 and of 2500
+            EXPECT_EQ(u.maxHealth, (u.baseBuilding ? BaseBuildingStats() : Stats(UnitKind::Tower)).health / 10);
         }
     }
 
