@@ -389,5 +389,51 @@ TEST(ServerAbilities, ConditionsLastTheirTimeAndProjectilesStopAtTheFirstEnemy)
     EXPECT_LT(mage.barrier, Champion(ChampionId::Mage).abilities[3].damage);
 }
 
+// ---- Messages -------------------------------------------------------------------------------
+
+// Three minutes of ten bots of every champion: the same seed gives the same bytes, roster and
+// per-player messages included; every champion spawn and every ranged champion's missile is
+// named, every gold message goes to a slot with a champion.
+TEST(ServerRosterMessages, SameSeedSameMessagesAndEverySpawnNamed)
+{
+    const auto play = [](std::vector<std::uint8_t>& all, int& named, int& missiles) {
+        std::ostringstream log;
+        SimulationSetup setup;
+        setup.seed = 11;
+        for (int slot = 0; slot < kSlotCount; ++slot)
+            setup.champions[std::size_t(slot)] = static_cast<ChampionId>(slot % kChampionCount);
+        Simulation sim(setup, Testing::OpenMap(), log);
+        for (int step = 0; step < 3 * 60 * kStepsPerSecond; ++step) {
+            for (const auto& m : sim.Step()) {
+                all.insert(all.end(), m.begin(), m.end());
+                if (TypeOf(m) == PacketType::Spawn) {
+                    const auto spawn = Read<SpawnPacket>(m);
+                    const Unit* unit = sim.FindUnit(spawn.unitId);
+                    missiles += unit && unit->look && spawn.kind == std::uint64_t(UnitKind::Missile);
+                }
+            }
+            for (const auto& m : sim.RosterMessages()) {
+                all.insert(all.end(), m.begin(), m.end());
+                if (TypeOf(m) == PacketType::UnitChampion) {
+                    const Unit* unit = sim.FindUnit(Read<UnitChampionPacket>(m).unitId);
+                    named += unit && unit->kind == UnitKind::Missile;
+                }
+            }
+            for (const auto& [slot, m] : sim.SlotMessages()) {
+                EXPECT_NE(sim.ChampionOfSlot(slot), 0u);
+                all.push_back(std::uint8_t(slot));
+                all.insert(all.end(), m.begin(), m.end());
+            }
+        }
+    };
+    std::vector<std::uint8_t> first, second;
+    int named = 0, missiles = 0, ignored = 0;
+    play(first, named, missiles);
+    play(second, ignored, ignored);
+    EXPECT_TRUE(first == second);
+    EXPECT_GT(missiles, 10);
+    EXPECT_EQ(named, missiles);
+}
+
 } // namespace
 } // namespace Dravo::Server
