@@ -1,7 +1,8 @@
 // Client packets played into a fresh server the way it receives them: the inputs of
 // fuzz_server_packets (FuzzInput.h), and the server tests' regression cases of it. Each input
 // starts a server over an in-memory transport with four players whose match has just begun
-// (character select skipped, no bots); its records are packets from those players, up to 16
+// (character select skipped, no bots; the first and third said Hello with the roster, so their
+// shop orders count and they get the roster's messages); its records are packets from those players, up to 16
 // steps of 1/60 s, players leaving and joining, all through GameServer::Poll as the ENet
 // transport's events would come. Every packet the server sends must pass the client's checks.
 #pragma once
@@ -96,6 +97,8 @@ public:
         for (int i = 0; i < kPlayers; ++i)
             transport.Connect();
         poll();
+        for (std::size_t k = 0; k < transport.live.size(); k += 2)
+            transport.Receive(transport.live[k], HelloBytes());
         for (std::uint64_t peer : transport.live)
             transport.Receive(peer, ReadyBytes());
         poll(); // everybody is ready: the match starts and runs its first step
@@ -137,6 +140,15 @@ private:
         NavMesh mesh;
         mesh.Load(assets.LoadAssetLines("Maps/map1\\map1.nvm"));
         return Server::Pathfinder(BuildNavGrid(mesh));
+    }
+
+    static Bytes HelloBytes()
+    {
+        Networking::HelloPacket hello;
+        hello.features = Networking::kKnownFeatures;
+        Bytes bytes;
+        hello.Serialize(bytes);
+        return bytes;
     }
 
     static Bytes ReadyBytes()

@@ -104,6 +104,8 @@ TEST(ServerRoster, OnlyAPlayerWithTheRosterGetsItsMessagesInTheFrameOfTheirChang
     EXPECT_TRUE(frames(roster, true) == frames(plain, false));
     for (const Bytes& b : plain)
         EXPECT_FALSE(IsRosterType(TypeOf(b))) << "type " << TypeOf(b);
+    for (const Bytes& b : roster) // the client would drop what fails its checks
+        EXPECT_EQ(FindPacketFault(b, Sender::Server), std::nullopt) << "type " << TypeOf(b);
     EXPECT_NE(log.str().find("dropped packet from player 2: shop packet"), std::string::npos);
 
     // Each UnitChampion follows its unit's spawn in the same frame; every champion has one.
