@@ -48,6 +48,13 @@ bool Holds(const std::vector<std::uint64_t>& ids, std::vector<std::uint64_t>::co
     return at != ids.end() && *at == id;
 }
 
+// Effects the roster brought (a level up, a heal, ...): a client that does not know the roster
+// has no particle file for them, so only clients that know it are told.
+bool IsRosterEffect(EffectKind kind)
+{
+    return kind > EffectKind::Death;
+}
+
 } // namespace
 
 void MessageWriter::StartStep(World& world)
@@ -103,7 +110,7 @@ void MessageWriter::WriteEvents(const StepEvents& events)
                 packet.z = effect->point.z;
             }
             packet.path = Effect(effect->effect).particleFile;
-            Emit(actions_, packet);
+            Emit(IsRosterEffect(effect->effect) ? rosterEffects_ : actions_, packet);
         } else if (const auto* cooldown = std::get_if<CooldownStarted>(&event)) {
             CooldownPacket packet;
             packet.unitId = cooldown->unit;
@@ -240,6 +247,10 @@ void MessageWriter::WriteRoster(World& world, const StepEvents& events)
         if (unit && !justSpawned(id))
             inventory(*unit);
     }
+    // Effects last: a unit they play on has been announced by then.
+    for (Message& m : rosterEffects_)
+        roster_.push_back(std::move(m));
+    rosterEffects_.clear();
     for (const GoldChanged& change : events.gold) {
         GoldPacket packet;
         packet.gold = static_cast<std::uint32_t>(std::max(0, change.gold));

@@ -40,7 +40,8 @@ public:
     // The step's roster messages (for clients that know them), written by Write: after the spawn
     // of a champion its UnitChampion, UnitLevel and Inventory; after the spawn of a champion's
     // missile its UnitChampion; a UnitLevel for each champion whose level or experience changed,
-    // an Inventory for each whose items changed (dead ones too: they shop).
+    // an Inventory for each whose items changed (dead ones too: they shop); last the effects the
+    // roster brought (LevelUp and those after it in EffectKind), which the original clients lack.
     const std::vector<Message>& RosterMessages() const { return roster_; }
     // The step's Gold messages, each for the player of its champion's slot, in order.
     const std::vector<SlotMessage>& SlotMessages() const { return slotMessages_; }
@@ -65,7 +66,7 @@ private:
     std::vector<Message> out_;
     std::vector<Message> spawns_, states_, attacks_, actions_, stats_, despawns_;
     std::vector<std::uint64_t> spawned_; // units shown for the first time in this step, in id order
-    std::vector<Message> roster_;
+    std::vector<Message> roster_, rosterEffects_;
     std::vector<SlotMessage> slotMessages_;
 };
 

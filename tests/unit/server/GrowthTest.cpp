@@ -65,6 +65,14 @@ std::array<ChampionId, kSlotCount> Picks(ChampionId slot0, ChampionId slot1 = kD
     return picks;
 }
 
+// A step's messages for a client that knows the roster: the original ones, then the roster's.
+std::vector<Simulation::Message> StepAll(Simulation& sim)
+{
+    std::vector<Simulation::Message> all = sim.Step();
+    all.insert(all.end(), sim.RosterMessages().begin(), sim.RosterMessages().end());
+    return all;
+}
+
 template <class P> std::vector<P> Collect(const std::vector<Simulation::Message>& messages)
 {
     std::vector<P> found;
@@ -129,8 +137,7 @@ TEST(ServerGrowth, LevelsFollowTheCurveAndRaiseTheStats)
         Unit& victim = m.Add(1, {3100, -3000});
         victim.level = kMaxLevel;
         victim.health = 0;
-        const auto& out = m.sim.Step();
-        for (const auto& e : Collect<PlayParticlePacket>(out))
+        for (const auto& e : Collect<PlayParticlePacket>(StepAll(m.sim)))
             levelUps += e.unitId == std::uint32_t(brute.id) && e.path == Effect(EffectKind::LevelUp).particleFile;
         levels.push_back(brute.level);
     }
@@ -338,7 +345,7 @@ TEST(ServerAbilities, EachKindActsOnItsTarget)
             ASSERT_TRUE(m.sim.CommandCastTarget(0, c.ability, target)) << c.name;
         bool played = false;
         for (int k = 0; k < 20 && !played; ++k) // a projectile needs a few steps to land
-            for (const auto& e : Collect<PlayParticlePacket>(m.sim.Step()))
+            for (const auto& e : Collect<PlayParticlePacket>(StepAll(m.sim)))
                 played |= e.path == Effect(c.effect).particleFile;
         EXPECT_TRUE(played) << c.name;
         c.check(caster, ally, enemy);

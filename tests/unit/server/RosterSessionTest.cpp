@@ -49,8 +49,14 @@ private:
     std::vector<TransportEvent> pending_;
 };
 
-bool IsRosterType(std::uint32_t type)
+// A message of the roster's: its packet types, and the effects it brought (a level up, ...).
+bool IsRosterMessage(const Bytes& bytes)
 {
+    const std::uint32_t type = TypeOf(bytes);
+    if (type == PacketType::PlayParticle) {
+        const std::optional<EffectKind> effect = FindEffectKind(Read<PlayParticlePacket>(bytes).path);
+        return effect && *effect > EffectKind::Death;
+    }
     return type >= PacketType::Hello && type <= PacketType::Inventory;
 }
 
@@ -82,6 +88,13 @@ TEST(ServerRoster, OnlyAPlayerWithTheRosterGetsItsMessagesInTheFrameOfTheirChang
     transport.Receive(plainPeer, HeaderOnlyPacket(PacketType::LobbyReady));
     server.Poll(0);
     ASSERT_EQ(server.CurrentPhase(), GameServer::Phase::Match);
+    // A level up of its own champion: an enemy champion falls beside it.
+    Simulation& match = *server.Match();
+    Unit& mine = *match.FindUnit(match.ChampionOfSlot(0));
+    Unit& enemy = *match.FindUnit(match.ChampionOfSlot(1));
+    mine.experience = ExperienceToNext(1) - 1; // its share, with the bots beside it, is enough
+    enemy.position = mine.position;
+    enemy.health = 0;
     BuyItemCmd buy;
     buy.value = 0; // a Long Sword: both stand at their base with the starting gold
     transport.Receive(rosterPeer, buy);
@@ -96,14 +109,19 @@ TEST(ServerRoster, OnlyAPlayerWithTheRosterGetsItsMessagesInTheFrameOfTheirChang
     const auto frames = [](const std::vector<Bytes>& stream, bool dropRoster) {
         std::vector<Bytes> kept;
         for (const Bytes& b : stream)
-            if ((!kept.empty() || TypeOf(b) == PacketType::FrameMarker) && !(dropRoster && IsRosterType(TypeOf(b))))
+            if ((!kept.empty() || TypeOf(b) == PacketType::FrameMarker) && !(dropRoster && IsRosterMessage(b)))
                 kept.push_back(b);
         return kept;
     };
     ASSERT_GT(frames(plain, false).size(), 100u);
+    std::size_t levelUps = 0;
+    for (const Bytes& b : roster)
+        levelUps += TypeOf(b) == PacketType::PlayParticle &&
+                    Read<PlayParticlePacket>(b).path == Effect(EffectKind::LevelUp).particleFile;
+    EXPECT_EQ(levelUps, 1u);
     EXPECT_TRUE(frames(roster, true) == frames(plain, false));
     for (const Bytes& b : plain)
-        EXPECT_FALSE(IsRosterType(TypeOf(b))) << "type " << TypeOf(b);
+        EXPECT_FALSE(IsRosterMessage(b)) << "type " << TypeOf(b);
     for (const Bytes& b : roster) // the client would drop what fails its checks
         EXPECT_EQ(FindPacketFault(b, Sender::Server), std::nullopt) << "type " << TypeOf(b);
     EXPECT_NE(log.str().find("dropped packet from player 2: shop packet"), std::string::npos);
@@ -127,7 +145,7 @@ TEST(ServerRoster, OnlyAPlayerWithTheRosterGetsItsMessagesInTheFrameOfTheirChang
         }
     }
     EXPECT_EQ(champions, std::size_t(kSlotCount));
-    EXPECT_GE(OfType<UnitLevelPacket>(roster).size(), std::size_t(kSlotCount));
+    EXPECT_GE(OfType<UnitLevelPacket>(roster).size(), std::size_t(kSlotCount) + 1); // and the level up
 
     // Its own champion's inventory shows the sword; its gold, and nobody else's, came along.
     const Unit& own = *sim.FindUnit(sim.ChampionOfSlot(0));
