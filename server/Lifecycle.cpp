@@ -16,7 +16,7 @@ namespace {
 // (56 s at level 18), so a fight lost late in the match costs the team more.
 constexpr int RespawnSteps(int level)
 {
-    return (5 + 3 * (ClampLevel(level) - 1)) * kStepsPerSecond;
+    return (5 + 2 * (ClampLevel(level) - 1)) * kStepsPerSecond;
 }
 constexpr float kFountainRadius = 700;
 constexpr int kMinionsPerLane = 3;

@@ -13,14 +13,14 @@ constexpr UnitStats kUnitStats[] = {
     // health (hp), speed (units/s), attack range (units), attack damage (hp),
     // attack period (steps), sight range (units)
     {0, 0, 0, 0, 0, 0},           // Marker: never added
-    {20000, 0, 750, 180, 72, 750}, // Tower
+    {34000, 0, 750, 180, 72, 750}, // Tower
     {600, 340, 300, 45, 54, 800}, // Champion
     {1, 1500, 0, 0, 0, 0},        // Missile
     {220, 280, 180, 14, 60, 550}, // Minion
 };
 static_assert(std::size(kUnitStats) == kUnitKinds.size(), "one row per UnitKind");
 
-constexpr UnitStats kBaseBuildingStats = {40000, 0, 750, 180, 72, 750};
+constexpr UnitStats kBaseBuildingStats = {80000, 0, 750, 180, 72, 750};
 
 } // namespace
 

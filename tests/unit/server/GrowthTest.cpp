@@ -256,31 +256,34 @@ TEST(ServerShop, BuyingAndSellingAreCheckedAndItemsApply)
     }
 }
 
-// What items add: health (the health rises with the maximum), attack, attack speed, run speed,
-// ability power (here a heal, which has no roll) and health each second.
+// What each item adds: health (the health rises with the maximum), attack, attack speed, run
+// speed; ability power (here a heal, which has no roll) and health each second.
 TEST(ServerShop, ItemStatsApply)
 {
-    Match m(Picks(ChampionId::Brute, kDefaultChampion, ChampionId::Brute));
-    Unit& brute = m.Add(0, {3000, -3000});
-    Unit& ally = m.Add(2, {3100, -3000});
-    m.sim.Step();
     const ChampionRow& row = Champion(ChampionId::Brute);
-    brute.health -= 100;
-    brute.items = {6, 7, 9, 8, 8, kNoItem}; // Warhammer, Swift Blade, Swift Boots, Runic Staff × 2
-    RefreshStats(brute);
-    EXPECT_EQ(brute.maxHealth, row.health + 250);
-    EXPECT_EQ(brute.health, row.health + 150);
-    EXPECT_EQ(brute.attackDamage, row.attackDamage + 45);
-    EXPECT_EQ(brute.attackPeriod, row.attackPeriod * 100 / 140);
-    EXPECT_FLOAT_EQ(brute.speed, row.speed + 60);
-
-    ally.health = 100;
-    ASSERT_TRUE(m.sim.CommandCastTarget(0, 3, ally.id)); // Second Wind
-    EXPECT_EQ(ally.health, 100 + row.abilities[3].damage * 160 / 100);
-    const int before = brute.health;
-    for (int k = 0; k < kStepsPerSecond; ++k)
+    for (const ItemRow& item : kItems) {
+        Match m(Picks(ChampionId::Brute, kDefaultChampion, ChampionId::Brute));
+        Unit& brute = m.Add(0, {3000, -3000});
+        Unit& ally = m.Add(2, {3100, -3000});
         m.sim.Step();
-    EXPECT_EQ(brute.health, before + 12);
+        brute.health -= 100;
+        brute.items[3] = item.id;
+        RefreshStats(brute);
+        const ItemStats& adds = item.stats;
+        EXPECT_EQ(brute.maxHealth, row.health + adds.health) << item.name;
+        EXPECT_EQ(brute.health, brute.maxHealth - 100) << item.name;
+        EXPECT_EQ(brute.attackDamage, row.attackDamage + adds.attackDamage) << item.name;
+        EXPECT_EQ(brute.attackPeriod, row.attackPeriod * 100 / (100 + adds.attackSpeedPercent)) << item.name;
+        EXPECT_FLOAT_EQ(brute.speed, row.speed + float(adds.moveSpeed)) << item.name;
+
+        ally.health = 100;
+        ASSERT_TRUE(m.sim.CommandCastTarget(0, 3, ally.id)); // Second Wind
+        EXPECT_EQ(ally.health, 100 + row.abilities[3].damage * (100 + adds.abilityPercent) / 100) << item.name;
+        const int before = brute.health;
+        for (int k = 0; k < kStepsPerSecond; ++k)
+            m.sim.Step();
+        EXPECT_EQ(brute.health, before + adds.regenPerSecond) << item.name;
+    }
 }
 
 // ---- Abilities by kind ----------------------------------------------------------------------
