@@ -146,6 +146,11 @@ void Bots::Think(Simulation& match, const Unit& self, std::mt19937& dice)
         match.CommandAttack(slot, enemy->id);
 }
 
+void Bots::ThinkWhileDead(Simulation& match, const Unit& self)
+{
+    Shop(match, self);
+}
+
 void Bots::Respawned(std::uint64_t id)
 {
     memory_.erase(id);

@@ -115,8 +115,11 @@ const std::vector<Simulation::Message>& Simulation::Step()
         PayIncome(match);
 
     for (auto& [id, unit] : world_.Units()) {
-        if (!unit.alive)
+        if (!unit.alive) {
+            if (unit.bot && step_ % kBotThinkSteps == 0)
+                bots_.ThinkWhileDead(*this, unit);
             continue;
+        }
         if (unit.kind == UnitKind::Missile)
             FlyMissile(match, unit);
         else
