@@ -1,5 +1,5 @@
-// One step of the match, in order: waves and respawns, each unit's turn, deaths, shields, then
-// the messages. The rules themselves are in their own parts (see Simulation.h).
+// One step of the match, in order: waves and respawns, income, each unit's turn, deaths,
+// shields, then the messages. The rules themselves are in their own parts (see Simulation.h).
 #include "Simulation.h"
 
 #include <ostream>

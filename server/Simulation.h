@@ -6,8 +6,9 @@
 //
 // The simulation only runs a step in order; each job is its own part: the tables (Tables.h),
 // the units (World.h), the orders (Orders.h), walking (Movement.h), fighting (Combat.h),
-// abilities (Abilities.h), waves, deaths and the end (Lifecycle.h), and the messages
-// (MessageWriter.h), written from what the rules recorded (StepEvents.h).
+// abilities (Abilities.h), levels, gold and the shop (Growth.h), waves, deaths and the end
+// (Lifecycle.h), and the messages (MessageWriter.h), written from what the rules recorded
+// (StepEvents.h).
 #pragma once
 #include <array>
 #include <cstdint>
