@@ -82,10 +82,14 @@ void CountDownConditions(Unit& unit)
     if (unit.barrierSteps > 0 && --unit.barrierSteps == 0)
         unit.barrier = 0;
     bool ended = false;
-    if (unit.slowSteps > 0 && --unit.slowSteps == 0)
+    if (unit.slowSteps > 0 && --unit.slowSteps == 0) {
+        unit.slowPercent = 0;
         ended = true;
-    if (unit.buffSteps > 0 && --unit.buffSteps == 0)
+    }
+    if (unit.buffSteps > 0 && --unit.buffSteps == 0) {
+        unit.buffPercent = 0;
         ended = true;
+    }
     if (ended)
         RefreshStats(unit);
 }

@@ -12,8 +12,8 @@ namespace Dravo::Server {
 
 namespace {
 
-// A champion waits longer the higher its level: 5 s at level 1, 3 s more for each level after
-// (56 s at level 18), so a fight lost late in the match costs the team more.
+// A champion waits longer the higher its level: 5 s at level 1, 2 s more for each level after
+// (39 s at level 18), so a fight lost late in the match costs the team more.
 constexpr int RespawnSteps(int level)
 {
     return (5 + 2 * (ClampLevel(level) - 1)) * kStepsPerSecond;
