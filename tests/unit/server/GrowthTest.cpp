@@ -352,6 +352,16 @@ TEST(ServerAbilities, EachKindActsOnItsTarget)
                 played |= e.path == Effect(c.effect).particleFile;
         EXPECT_TRUE(played) << c.name;
         c.check(caster, ally, enemy);
+
+        // Every condition ends within its time (5 s at most): speeds and strikes are as before.
+        for (int k = 0; k < 6 * kStepsPerSecond; ++k)
+            m.sim.Step();
+        for (const Unit* unit : {&caster, &ally, &enemy}) {
+            const ChampionRow& row = Champion(unit->champion);
+            EXPECT_FLOAT_EQ(unit->speed, row.speed) << c.name;
+            EXPECT_EQ(unit->attackPeriod, row.attackPeriod) << c.name;
+            EXPECT_EQ(unit->stunSteps + unit->barrier, 0) << c.name;
+        }
     }
 }
 
