@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "assets/AssetManager.h"
 #include "navmesh/NavMesh.h"
@@ -40,8 +41,22 @@ struct Outcome {
     std::array<ChampionId, kSlotCount> picks{};
 };
 
+// The map's ground. Mounting an archive lists it on standard output: the list goes to the error
+// stream instead, so that standard output holds the table alone.
 Pathfinder LoadGameMap(const std::string& gameDir)
 {
+    std::fflush(stdout);
+    const int out = dup(1);
+    dup2(2, 1);
+    struct Restore {
+        int out;
+        ~Restore()
+        {
+            std::fflush(stdout);
+            dup2(out, 1);
+            close(out);
+        }
+    } restore{out};
     AssetManager assets;
     assets.MountArchive(gameDir + "/Maps/Map1.pak");
     NavMesh mesh;
