@@ -327,8 +327,12 @@ Bytes EveryCommand()
     CastTargetCommandPacket castOn;
     castOn.slot = 1;
     castOn.targetId = 0x40000002;
+    BuyItemCmd buy;
+    buy.value = 0;
+    SellItemCmd sell;
+    sell.value = 0;
     const std::vector<Bytes> commands = {BytesOf(move), BytesOf(attack), BytesOf(cast), BytesOf(castOn),
-                                         BytesOf(StopCommandPacket())};
+                                         BytesOf(StopCommandPacket()), BytesOf(buy), BytesOf(sell)};
     Bytes input;
     AppendSelectSteps(input);
     for (const Bytes& command : commands) {

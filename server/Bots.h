@@ -17,6 +17,8 @@ public:
     // fights the nearest enemy in sight with its abilities and attacks, and otherwise walks its
     // lane. `dice` is the match's own random stream, so one seed replays the whole match.
     void Think(Simulation& match, const Unit& self, std::mt19937& dice);
+    // A bot whose champion waits to respawn shops (the next item of its champion's build).
+    void ThinkWhileDead(Simulation& match, const Unit& self);
     // Champion `id` came back at its base: its bot forgets the retreat and starts its lane anew.
     void Respawned(std::uint64_t id);
 

@@ -9,15 +9,48 @@ namespace Dravo::Server {
 
 namespace {
 
-// Towers strike with a missile that carries the rolled damage; everyone else hits at once.
+bool IsRanged(const Unit& unit)
+{
+    return unit.kind == UnitKind::Tower || (unit.kind == UnitKind::Champion && Champion(unit.champion).ranged);
+}
+
+// Towers and ranged champions strike with a missile that carries the rolled damage; everyone
+// else hits at once.
 void Strike(MatchState& match, Unit& attacker, Unit& victim)
 {
     attacker.attackTimer = attacker.attackPeriod;
     match.events.struck.push_back(attacker.id);
-    if (attacker.kind == UnitKind::Tower)
+    if (IsRanged(attacker))
         match.world.AddMissile(attacker.id, victim.id, RollDamage(match.dice, attacker.attackDamage));
     else
-        Damage(match.events, victim, RollDamage(match.dice, attacker.attackDamage));
+        Damage(match.events, victim, RollDamage(match.dice, attacker.attackDamage), attacker.id);
+}
+
+// The projectile lands on the first enemy near it: damage, its effect there, and it is gone.
+// At its goal with nobody near it is gone too.
+void FlyProjectile(MatchState& match, Unit& missile)
+{
+    const Vec2 goal = missile.goal.value_or(missile.position);
+    const float distance = missile.position.DistanceTo(goal);
+    const float flight = missile.speed * kStepSeconds;
+    missile.facing = FacingToward(missile.position, goal, missile.facing);
+    if (distance <= flight) {
+        missile.position = goal;
+    } else {
+        missile.position.x += (goal.x - missile.position.x) * flight / distance;
+        missile.position.z += (goal.z - missile.position.z) * flight / distance;
+    }
+    missile.moved = true;
+    for (auto& [id, other] : match.world.Units()) {
+        if (IsEnemy(missile, other) && other.position.DistanceTo(missile.position) <= missile.hitRadius) {
+            Damage(match.events, other, missile.attackDamage, missile.source);
+            match.events.happened.push_back(EffectStarted{missile.hitEffect, other.id, {}});
+            missile.health = 0;
+            return;
+        }
+    }
+    if (distance <= flight)
+        missile.health = 0;
 }
 
 } // namespace
@@ -27,11 +60,18 @@ int RollDamage(std::mt19937& dice, int base)
     return base * int(90 + dice() % 21) / 100; // 90 % to 110 %
 }
 
-void Damage(StepEvents& events, Unit& victim, int amount)
+void Damage(StepEvents& events, Unit& victim, int amount, std::uint64_t by)
 {
     if (amount <= 0 || victim.health <= 0 || victim.shielded)
         return;
+    const int absorbed = std::min(amount, victim.barrier);
+    victim.barrier -= absorbed;
+    amount -= absorbed;
+    if (amount == 0)
+        return;
     victim.health = std::max(0, victim.health - amount);
+    if (victim.health == 0)
+        victim.lastHitBy = by;
     events.statsChanged.push_back(victim.id);
 }
 
@@ -71,6 +111,10 @@ bool Fight(MatchState& match, Unit& unit)
 
 void FlyMissile(MatchState& match, Unit& missile)
 {
+    if (missile.target == 0 && missile.goal) {
+        FlyProjectile(match, missile);
+        return;
+    }
     Unit* target = match.world.FindUnit(missile.target);
     if (!target || !target->alive || target->health <= 0) {
         missile.health = 0; // lands on nothing
@@ -82,7 +126,7 @@ void FlyMissile(MatchState& match, Unit& missile)
     if (distance <= flight) {
         missile.position = target->position;
         missile.moved = true;
-        Damage(match.events, *target, missile.attackDamage);
+        Damage(match.events, *target, missile.attackDamage, missile.source);
         match.events.happened.push_back(EffectStarted{EffectKind::Hit, target->id, {}});
         missile.health = 0;
         return;

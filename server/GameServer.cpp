@@ -291,6 +291,22 @@ void GameServer::OnMatchPacket(Player& player, std::uint32_t type, const std::ve
         order = CastTargetOrder{cast.slot, cast.targetId};
         break;
     }
+    case PacketType::BuyItem:
+    case PacketType::SellItem: {
+        if (!(player.features & Features::Roster)) {
+            Drop(player.id, "shop packet of type <" + std::to_string(type) + "> from a player without the roster");
+            return;
+        }
+        Int32Packet value(type);
+        value.Deserialize(bytes);
+        const bool buy = type == PacketType::BuyItem;
+        log_ << "command from player " << player.id << (buy ? ": buy item " : ": sell slot ") << value.value << '\n';
+        if (buy)
+            order = BuyOrder{value.value};
+        else
+            order = SellOrder{value.value};
+        break;
+    }
     default:
         Drop(player.id, "packet of type <" + std::to_string(type) + "> not expected in match");
         return;
@@ -626,8 +642,7 @@ void GameServer::RunSteps(std::int64_t nowMs)
         for (const QueuedOrder& queued : orders_)
             simulation_->Command(queued.slot, queued.order);
         orders_.clear();
-        for (const Simulation::Message& message : simulation_->Step())
-            Broadcast(message);
+        SendStep(simulation_->Step());
         ++stepsRun_;
         if (simulation_->Winner()) {
             // The step's messages carried the match end; no more steps. A last, empty frame
@@ -639,6 +654,23 @@ void GameServer::RunSteps(std::int64_t nowMs)
                  << " ms\n";
             return;
         }
+    }
+}
+
+// Every player gets the step's messages; players that know the roster then get the roster's
+// and their own (gold), in the same frame. The others get exactly the original messages.
+void GameServer::SendStep(const std::vector<Simulation::Message>& messages)
+{
+    for (const auto& [id, player] : players_) {
+        for (const Simulation::Message& message : messages)
+            transport_.Send(id, message);
+        if (!(player.features & Features::Roster))
+            continue;
+        for (const Simulation::Message& message : simulation_->RosterMessages())
+            transport_.Send(id, message);
+        for (const Simulation::SlotMessage& own : simulation_->SlotMessages())
+            if (own.slot == player.slot)
+                transport_.Send(id, own.message);
     }
 }
 

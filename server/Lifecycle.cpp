@@ -5,13 +5,19 @@
 #include <ostream>
 
 #include "Bots.h"
+#include "Growth.h"
 #include "Movement.h"
 
 namespace Dravo::Server {
 
 namespace {
 
-constexpr int kRespawnSteps = 5 * kStepsPerSecond;
+// A champion waits longer the higher its level: 5 s at level 1, 2 s more for each level after
+// (39 s at level 18), so a fight lost late in the match costs the team more.
+constexpr int RespawnSteps(int level)
+{
+    return (5 + 2 * (ClampLevel(level) - 1)) * kStepsPerSecond;
+}
 constexpr float kFountainRadius = 700;
 constexpr int kMinionsPerLane = 3;
 
@@ -37,6 +43,8 @@ void Lifecycle::RespawnChampions(MatchState& match, Bots& bots)
             continue;
         unit.alive = true;
         unit.health = unit.maxHealth;
+        unit.stunSteps = unit.slowSteps = unit.buffSteps = unit.barrierSteps = unit.barrier = 0;
+        RefreshStats(unit);
         match.events.statsChanged.push_back(id);
         unit.position = ChampionSpawn(unit.slot);
         unit.target = 0;
@@ -71,6 +79,7 @@ void Lifecycle::RemoveDead(MatchState& match)
         } else {
             match.events.happened.push_back(UnitLeft{unit.id, unit.position, EffectKind::Death});
             match.log << "unit " << unit.id << " died: " << KindName(unit.kind) << " of team " << unit.team << '\n';
+            RewardDeath(match, unit);
         }
         if (unit.baseBuilding && !winner_) {
             winner_ = 1 - unit.team;
@@ -79,7 +88,7 @@ void Lifecycle::RemoveDead(MatchState& match)
         }
         if (unit.kind == UnitKind::Champion) {
             unit.alive = false;
-            unit.respawnTimer = kRespawnSteps;
+            unit.respawnTimer = RespawnSteps(unit.level);
             unit.moved = false;
             ++it;
         } else {

@@ -48,6 +48,13 @@ bool Holds(const std::vector<std::uint64_t>& ids, std::vector<std::uint64_t>::co
     return at != ids.end() && *at == id;
 }
 
+// Effects the roster brought (a level up, a heal, ...): a client that does not know the roster
+// has no particle file for them, so only clients that know it are told.
+bool IsRosterEffect(EffectKind kind)
+{
+    return kind > EffectKind::Death;
+}
+
 } // namespace
 
 void MessageWriter::StartStep(World& world)
@@ -73,8 +80,11 @@ const std::vector<MessageWriter::Message>& MessageWriter::Write(World& world, St
 {
     SortIds(events.struck);
     SortIds(events.statsChanged);
+    SortIds(events.grown);
+    SortIds(events.itemsChanged);
     WriteEvents(events);
     WriteUnitStates(world, events);
+    WriteRoster(world, events);
     events.Clear();
 
     out_.clear();
@@ -100,7 +110,7 @@ void MessageWriter::WriteEvents(const StepEvents& events)
                 packet.z = effect->point.z;
             }
             packet.path = Effect(effect->effect).particleFile;
-            Emit(actions_, packet);
+            Emit(IsRosterEffect(effect->effect) ? rosterEffects_ : actions_, packet);
         } else if (const auto* cooldown = std::get_if<CooldownStarted>(&event)) {
             CooldownPacket packet;
             packet.unitId = cooldown->unit;
@@ -136,6 +146,7 @@ void MessageWriter::WriteEvents(const StepEvents& events)
 void MessageWriter::WriteUnitStates(World& world, const StepEvents& events)
 {
     next_.clear();
+    spawned_.clear();
     auto shown = shown_.cbegin();
     auto struck = events.struck.cbegin();
     auto statsChanged = events.statsChanged.cbegin();
@@ -157,6 +168,7 @@ void MessageWriter::WriteUnitStates(World& world, const StepEvents& events)
             spawn.x = unit.position.x;
             spawn.z = unit.position.z;
             Emit(spawns_, spawn);
+            spawned_.push_back(id);
             statsDue = true;
             if (unit.kind != UnitKind::Missile) {
                 Emit(spawns_, StateMessage<UnitIdlePacket>(unit)); // starts the idle clip
@@ -188,6 +200,66 @@ void MessageWriter::WriteUnitStates(World& world, const StepEvents& events)
         next_.push_back(now);
     }
     shown_.swap(next_);
+}
+
+// Roster messages: what a champion (or its missile) is, its level and its items. Cheap when
+// nothing grew: a walk over the units spawned in the step and the ids the rules recorded.
+void MessageWriter::WriteRoster(World& world, const StepEvents& events)
+{
+    roster_.clear();
+    slotMessages_.clear();
+    const auto level = [&](const Unit& unit) {
+        UnitLevelPacket packet;
+        packet.unitId = static_cast<std::uint32_t>(unit.id);
+        packet.level = unit.level;
+        packet.experience = static_cast<std::uint32_t>(std::max(0, unit.experience));
+        packet.experienceToNext = static_cast<std::uint32_t>(ExperienceToNext(unit.level));
+        Emit(roster_, packet);
+    };
+    const auto inventory = [&](const Unit& unit) {
+        InventoryPacket packet;
+        packet.unitId = static_cast<std::uint32_t>(unit.id);
+        packet.items = unit.items;
+        Emit(roster_, packet);
+    };
+    for (std::uint64_t id : spawned_) {
+        const Unit& unit = *world.FindUnit(id);
+        const bool champion = unit.kind == UnitKind::Champion;
+        if (!champion && !unit.look)
+            continue;
+        UnitChampionPacket look;
+        look.unitId = static_cast<std::uint32_t>(id);
+        look.champion = static_cast<std::int32_t>(champion ? unit.champion : *unit.look);
+        Emit(roster_, look);
+        if (champion) {
+            level(unit);
+            inventory(unit);
+        }
+    }
+    const auto justSpawned = [&](std::uint64_t id) { return std::binary_search(spawned_.begin(), spawned_.end(), id); };
+    for (std::uint64_t id : events.grown) {
+        const Unit* unit = world.FindUnit(id);
+        if (unit && unit->alive && !justSpawned(id))
+            level(*unit);
+    }
+    for (std::uint64_t id : events.itemsChanged) {
+        const Unit* unit = world.FindUnit(id);
+        if (unit && !justSpawned(id))
+            inventory(*unit);
+    }
+    // Effects last: a unit they play on has been announced by then.
+    for (Message& m : rosterEffects_)
+        roster_.push_back(std::move(m));
+    rosterEffects_.clear();
+    for (const GoldChanged& change : events.gold) {
+        GoldPacket packet;
+        packet.gold = static_cast<std::uint32_t>(std::max(0, change.gold));
+        packet.change = change.change;
+        packet.x = change.point.x;
+        packet.z = change.point.z;
+        slotMessages_.push_back({change.slot, {}});
+        packet.Serialize(slotMessages_.back().message);
+    }
 }
 
 } // namespace Dravo::Server

@@ -18,6 +18,11 @@ enum class ShownClip { None, Idle, Run, Attack };
 class MessageWriter {
 public:
     using Message = std::vector<std::uint8_t>;
+    // A message for the player of one slot only.
+    struct SlotMessage {
+        int slot;
+        Message message;
+    };
 
     // Before a step's rules run: notes which of the units shown moved since the last messages
     // (in the last step, or by a dash ordered since), so that one that stops gets its idle, and
@@ -32,6 +37,15 @@ public:
     // as the clients know: its `moved` is cleared.
     const std::vector<Message>& Write(World& world, StepEvents& events);
 
+    // The step's roster messages (for clients that know them), written by Write: after the spawn
+    // of a champion its UnitChampion, UnitLevel and Inventory; after the spawn of a champion's
+    // missile its UnitChampion; a UnitLevel for each champion whose level or experience changed,
+    // an Inventory for each whose items changed (dead ones too: they shop); last the effects the
+    // roster brought (LevelUp and those after it in EffectKind), which the original clients lack.
+    const std::vector<Message>& RosterMessages() const { return roster_; }
+    // The step's Gold messages, each for the player of its champion's slot, in order.
+    const std::vector<SlotMessage>& SlotMessages() const { return slotMessages_; }
+
     // The clip the clients play for unit `id`; None for a unit they do not have.
     ShownClip ClipShown(std::uint64_t id) const;
 
@@ -45,11 +59,15 @@ private:
 
     void WriteEvents(const StepEvents& events);
     void WriteUnitStates(World& world, const StepEvents& events);
+    void WriteRoster(World& world, const StepEvents& events);
 
     std::vector<Shown> shown_; // in id order
     std::vector<Shown> next_;  // the record being built by WriteUnitStates
     std::vector<Message> out_;
     std::vector<Message> spawns_, states_, attacks_, actions_, stats_, despawns_;
+    std::vector<std::uint64_t> spawned_; // units shown for the first time in this step, in id order
+    std::vector<Message> roster_, rosterEffects_;
+    std::vector<SlotMessage> slotMessages_;
 };
 
 } // namespace Dravo::Server

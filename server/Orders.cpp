@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "Abilities.h"
+#include "Growth.h"
 #include "Movement.h"
 #include "World.h"
 
@@ -11,30 +12,30 @@ namespace Dravo::Server {
 
 namespace {
 
-// The living champion of `slot`, or null with a log line naming `order`.
-Unit* FindChampion(MatchState& match, int slot, const char* order)
+// The champion of `slot`, living unless `deadToo`, or null with a log line naming `order`.
+Unit* FindOwnChampion(MatchState& match, int slot, const char* order, bool deadToo = false)
 {
     if (slot < 0 || slot >= kSlotCount) {
         match.log << order << " refused: slot " << slot << " out of range\n";
         return nullptr;
     }
     Unit* unit = match.world.FindUnit(match.world.ChampionOfSlot(slot));
-    if (!unit || !unit->alive) {
+    if (!unit || (!unit->alive && !deadToo)) {
         match.log << order << " refused: slot " << slot << " has no living champion\n";
         return nullptr;
     }
     return unit;
 }
 
-// Whether `ability` names a slot whose ability is aimed as `target` says.
-bool IsAimed(int ability, AbilityTarget target)
+// Whether `ability` names a slot of `caster` whose ability is aimed as `target` says.
+bool IsAimed(const Unit& caster, int ability, AbilityTarget target)
 {
-    return ability >= 0 && ability < kAbilitySlots && Ability(ability).target == target;
+    return ability >= 0 && ability < kAbilitySlots && AbilityOf(caster, ability).target() == target;
 }
 
 bool Give(MatchState& match, int slot, const MoveOrder& order)
 {
-    Unit* unit = FindChampion(match, slot, "move");
+    Unit* unit = FindOwnChampion(match, slot, "move");
     if (!unit)
         return false;
     if (!IsOnMap(order.x, order.z)) {
@@ -51,7 +52,7 @@ bool Give(MatchState& match, int slot, const MoveOrder& order)
 
 bool Give(MatchState& match, int slot, const StopOrder&)
 {
-    Unit* unit = FindChampion(match, slot, "stop");
+    Unit* unit = FindOwnChampion(match, slot, "stop");
     if (!unit)
         return false;
     unit->target = 0;
@@ -62,7 +63,7 @@ bool Give(MatchState& match, int slot, const StopOrder&)
 
 bool Give(MatchState& match, int slot, const AttackOrder& order)
 {
-    Unit* unit = FindChampion(match, slot, "attack");
+    Unit* unit = FindOwnChampion(match, slot, "attack");
     if (!unit)
         return false;
     if (!match.world.IsEnemyTarget(*unit, order.target)) {
@@ -76,10 +77,10 @@ bool Give(MatchState& match, int slot, const AttackOrder& order)
 
 bool Give(MatchState& match, int slot, const CastOrder& order)
 {
-    Unit* unit = FindChampion(match, slot, "cast");
+    Unit* unit = FindOwnChampion(match, slot, "cast");
     if (!unit)
         return false;
-    if (!IsAimed(order.ability, AbilityTarget::Ground)) {
+    if (!IsAimed(*unit, order.ability, AbilityTarget::Ground)) {
         match.log << "cast refused: ability " << order.ability << " is not cast at a point\n";
         return false;
     }
@@ -92,10 +93,20 @@ bool Give(MatchState& match, int slot, const CastOrder& order)
 
 bool Give(MatchState& match, int slot, const CastTargetOrder& order)
 {
-    Unit* unit = FindChampion(match, slot, "cast");
+    Unit* unit = FindOwnChampion(match, slot, "cast");
     if (!unit)
         return false;
-    if (!IsAimed(order.ability, AbilityTarget::Unit)) {
+    if (IsAimed(*unit, order.ability, AbilityTarget::Self))
+        return CastAbility(match, *unit, order.ability, unit->position, unit);
+    if (IsAimed(*unit, order.ability, AbilityTarget::Ally)) {
+        Unit* ally = match.world.FindUnit(order.target);
+        if (!ally || ally->kind != UnitKind::Champion || !ally->alive || ally->team != unit->team) {
+            match.log << "cast refused: unit " << order.target << " is not an allied champion\n";
+            return false;
+        }
+        return CastAbility(match, *unit, order.ability, ally->position, ally);
+    }
+    if (!IsAimed(*unit, order.ability, AbilityTarget::Unit)) {
         match.log << "cast refused: ability " << order.ability << " is not cast at a unit\n";
         return false;
     }
@@ -105,6 +116,18 @@ bool Give(MatchState& match, int slot, const CastTargetOrder& order)
     }
     Unit* target = match.world.FindUnit(order.target);
     return CastAbility(match, *unit, order.ability, target->position, target);
+}
+
+bool Give(MatchState& match, int slot, const BuyOrder& order)
+{
+    Unit* unit = FindOwnChampion(match, slot, "buy", true);
+    return unit && BuyItem(match, *unit, order.item);
+}
+
+bool Give(MatchState& match, int slot, const SellOrder& order)
+{
+    Unit* unit = FindOwnChampion(match, slot, "sell", true);
+    return unit && SellItem(match, *unit, order.slot);
 }
 
 } // namespace

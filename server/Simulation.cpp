@@ -1,11 +1,12 @@
-// One step of the match, in order: waves and respawns, each unit's turn, deaths, shields, then
-// the messages. The rules themselves are in their own parts (see Simulation.h).
+// One step of the match, in order: waves and respawns, income, each unit's turn, deaths,
+// shields, then the messages. The rules themselves are in their own parts (see Simulation.h).
 #include "Simulation.h"
 
 #include <ostream>
 
 #include "Abilities.h"
 #include "Combat.h"
+#include "Growth.h"
 #include "Movement.h"
 
 namespace Dravo::Server {
@@ -62,7 +63,11 @@ std::uint64_t Simulation::AddBaseBuilding(int team, Vec2 position)
 std::uint64_t Simulation::AddChampion(int slot, bool bot, Vec2 position)
 {
     // Bots look around at different steps.
-    return world_.AddChampion(slot, bot, position, int(random_() % kBotThinkSteps)).id;
+    const ChampionId champion = slot >= 0 && slot < kSlotCount ? setup_.champions[std::size_t(slot)] : kDefaultChampion;
+    Unit& unit = world_.AddChampion(slot, bot, position, int(random_() % kBotThinkSteps), champion);
+    // The owner learns its starting gold with the champion's first messages.
+    events_.gold.push_back({slot, unit.gold, 0, position});
+    return unit.id;
 }
 
 std::uint64_t Simulation::AddMissile(std::uint64_t source, std::uint64_t target, int damage)
@@ -106,10 +111,15 @@ const std::vector<Simulation::Message>& Simulation::Step()
     if (IsWaveDue())
         lifecycle_.SpawnWave(match);
     lifecycle_.RespawnChampions(match, bots_);
+    if (step_ % kStepsPerSecond == 0)
+        PayIncome(match);
 
     for (auto& [id, unit] : world_.Units()) {
-        if (!unit.alive)
+        if (!unit.alive) {
+            if (unit.bot && step_ % kBotThinkSteps == 0)
+                bots_.ThinkWhileDead(*this, unit);
             continue;
+        }
         if (unit.kind == UnitKind::Missile)
             FlyMissile(match, unit);
         else
@@ -120,19 +130,24 @@ const std::vector<Simulation::Message>& Simulation::Step()
     return writer_.Write(world_, events_);
 }
 
-// A unit's turn: its timers, a champion's healing and bot, then fighting, else walking.
+// A unit's turn: its timers, a champion's healing and bot, then fighting, else walking; a
+// stunned unit does neither.
 void Simulation::ActUnit(MatchState& match, Unit& unit)
 {
     CountDownAttack(unit);
+    const bool stunned = unit.stunSteps > 0;
+    CountDownConditions(unit);
     if (unit.kind == UnitKind::Champion) {
         CountDownCooldowns(unit);
         lifecycle_.HealAtFountain(match, unit, step_);
-        if (unit.bot && --unit.thinkTimer <= 0) {
+        if (unit.bot && !stunned && --unit.thinkTimer <= 0) {
             unit.thinkTimer = kBotThinkSteps;
             bots_.Think(*this, unit, random_);
         }
     }
 
+    if (stunned)
+        return;
     // Minions and towers pick the nearest enemy they see; minions keep walking their lane.
     if (unit.kind == UnitKind::Minion || unit.kind == UnitKind::Tower)
         LookForTarget(world_, unit);

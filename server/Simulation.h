@@ -6,8 +6,9 @@
 //
 // The simulation only runs a step in order; each job is its own part: the tables (Tables.h),
 // the units (World.h), the orders (Orders.h), walking (Movement.h), fighting (Combat.h),
-// abilities (Abilities.h), waves, deaths and the end (Lifecycle.h), and the messages
-// (MessageWriter.h), written from what the rules recorded (StepEvents.h).
+// abilities (Abilities.h), levels, gold and the shop (Growth.h), waves, deaths and the end
+// (Lifecycle.h), and the messages (MessageWriter.h), written from what the rules recorded
+// (StepEvents.h).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -49,6 +50,7 @@ struct SimulationSetup {
 class Simulation {
 public:
     using Message = MessageWriter::Message;
+    using SlotMessage = MessageWriter::SlotMessage;
 
     // `log` receives one line per notable event.
     Simulation(const SimulationSetup& setup, Pathfinder pathfinder, std::ostream& log);
@@ -65,6 +67,8 @@ public:
     {
         return Command(slot, CastTargetOrder{ability, target});
     }
+    bool CommandBuy(int slot, std::int32_t item) { return Command(slot, BuyOrder{item}); }
+    bool CommandSell(int slot, int inventorySlot) { return Command(slot, SellOrder{inventorySlot}); }
     // A player left or came back: bots play the slots without a player.
     void SetBot(int slot, bool bot);
 
@@ -74,11 +78,17 @@ public:
     // states go out only when they change (MessageWriter). Messages of casts ordered since the
     // last step are part of this one.
     const std::vector<Message>& Step();
+    // The step's messages for clients that know the roster (Features::Roster), to follow its
+    // messages above in the same frame: champions, their missiles' looks, levels, inventories.
+    const std::vector<Message>& RosterMessages() const { return writer_.RosterMessages(); }
+    // The step's messages for one player each (its gold), to follow the roster messages.
+    const std::vector<SlotMessage>& SlotMessages() const { return writer_.SlotMessages(); }
 
     // ---- Setup for tests and benchmarks
     std::uint64_t AddMinion(int team, int lane, Vec2 position);
     std::uint64_t AddTower(int team, Vec2 position, int lane = 1);
     std::uint64_t AddBaseBuilding(int team, Vec2 position);
+    // The champion of the setup's pick for `slot`.
     std::uint64_t AddChampion(int slot, bool bot, Vec2 position);
     std::uint64_t AddMissile(std::uint64_t source, std::uint64_t target, int damage);
 

@@ -44,18 +44,33 @@ struct MatchEnded {
     int winner;
 };
 
+// The gold of the champion of `slot` changed by `change` (0 for its income, which the client
+// shows as no "+N") at `point`; `gold` is what it has now.
+struct GoldChanged {
+    int slot;
+    int gold;
+    int change;
+    Vec2 point;
+};
+
 using StepEvent = std::variant<EffectStarted, CooldownStarted, UnitLeft, MatchEnded>;
 
 struct StepEvents {
     std::vector<StepEvent> happened;         // in the order they happened
     std::vector<std::uint64_t> struck;       // units that struck or cast
     std::vector<std::uint64_t> statsChanged; // units whose health or maximum changed
+    std::vector<std::uint64_t> grown;        // champions whose level or experience changed
+    std::vector<std::uint64_t> itemsChanged; // champions whose inventory changed
+    std::vector<GoldChanged> gold;           // in the order they happened
 
     void Clear()
     {
         happened.clear();
         struck.clear();
         statsChanged.clear();
+        grown.clear();
+        itemsChanged.clear();
+        gold.clear();
     }
 };
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Growth.h"
+
 namespace Dravo::Server {
 
 namespace {
@@ -72,13 +74,17 @@ Unit& World::AddBaseBuilding(int team, Vec2 position, int healthPercent)
     return u;
 }
 
-Unit& World::AddChampion(int slot, bool bot, Vec2 position, int thinkTimer)
+Unit& World::AddChampion(int slot, bool bot, Vec2 position, int thinkTimer, ChampionId champion)
 {
     Unit& u = NewUnit(UnitKind::Champion, slot % 2, position);
     u.slot = slot;
     u.bot = bot;
     u.lane = (slot / 2) % kLaneCount;
     u.thinkTimer = thinkTimer;
+    u.champion = champion;
+    u.gold = kStartingGold;
+    RefreshStats(u);
+    u.health = u.maxHealth;
     return u;
 }
 
@@ -91,6 +97,8 @@ Unit& World::AddMissile(std::uint64_t source, std::uint64_t target, int damage)
     u.attackDamage = damage;
     u.source = source;
     u.target = target;
+    if (from && from->kind == UnitKind::Champion)
+        u.look = from->champion;
     return u;
 }
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "game/Champions.h"
+#include "game/Items.h"
 #include "MapLayout.h"
 #include "Pathfinder.h"
 #include "Tables.h"
@@ -19,6 +21,13 @@ constexpr int kSlotCount = 10;
 // effects it shows by its count of applied frames in the same map as units would lose effects or
 // units to low ids that collide with those counts.
 constexpr std::uint64_t kFirstUnitId = 0x40000000;
+
+constexpr std::array<std::int32_t, kInventorySlots> EmptyInventory()
+{
+    std::array<std::int32_t, kInventorySlots> items{};
+    items.fill(kNoItem);
+    return items;
+}
 
 struct Unit {
     std::uint64_t id = 0;
@@ -51,6 +60,22 @@ struct Unit {
     int respawnTimer = 0; // steps
     std::array<int, kAbilitySlots> cooldown{}; // steps left per ability slot
     int thinkTimer = 0; // steps until the bot playing it looks around again
+    ChampionId champion = kDefaultChampion; // its row of the roster
+    int level = 1;
+    int experience = 0; // gained within its level
+    int gold = 0;
+    std::array<std::int32_t, kInventorySlots> items = EmptyInventory();
+    // The unit whose damage brought its health to 0 (a missile's source): the last hit's credit.
+    std::uint64_t lastHitBy = 0;
+
+    // Conditions an ability puts on a unit, in steps left; each ends at 0.
+    int stunSteps = 0;    // no walking, striking or casting
+    int slowSteps = 0;    // runs `slowPercent` % slower
+    int slowPercent = 0;
+    int buffSteps = 0;    // strikes and runs `buffPercent` % faster
+    int buffPercent = 0;
+    int barrier = 0;      // hit points of damage it absorbs (a Shield ability)
+    int barrierSteps = 0;
 
     // The lane a champion is sent to, the one a minion walks or the one a tower guards;
     // `waypoint` is the minion's next point on it (LaneWaypoints).
@@ -59,6 +84,12 @@ struct Unit {
 
     // Missiles
     std::uint64_t source = 0;
+    // The champion whose missile it is (its look on the clients); none for a tower's.
+    std::optional<ChampionId> look;
+    // An ability's projectile has no target: it flies toward `goal` and stops at the first
+    // enemy within `hitRadius` of it, playing `hitEffect` there.
+    float hitRadius = 0;
+    EffectKind hitEffect = EffectKind::Hit;
 
     // Base buildings: towers whose fall ends the match. Shielded (no damage, nobody's target)
     // while the team still has a lane tower standing in every lane.
@@ -81,9 +112,10 @@ public:
     Unit& AddMinion(int team, int lane, Vec2 position);
     Unit& AddTower(int team, Vec2 position, int lane, int healthPercent);
     Unit& AddBaseBuilding(int team, Vec2 position, int healthPercent);
-    // `thinkTimer`: steps until its bot first looks around.
-    Unit& AddChampion(int slot, bool bot, Vec2 position, int thinkTimer);
-    // A missile from `source` (at its position, of its team) flying at `target`.
+    // `thinkTimer`: steps until its bot first looks around. Level 1, the starting gold, no items.
+    Unit& AddChampion(int slot, bool bot, Vec2 position, int thinkTimer, ChampionId champion = kDefaultChampion);
+    // A missile from `source` (at its position, of its team) flying at `target`; a champion's
+    // missile has its look.
     Unit& AddMissile(std::uint64_t source, std::uint64_t target, int damage);
 
     // ---- Lookups

@@ -27,11 +27,14 @@ Pathfinder OpenMap()
 }
 
 // The world after its first step: every unit announced, minions spread along all lanes so
-// that some walk and some fight, missiles on their way from the towers.
+// that some walk and some fight, missiles on their way from the towers; every champion of the
+// roster in play.
 Simulation BusyMatch()
 {
     SimulationSetup setup;
     setup.seed = 3;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        setup.champions[std::size_t(slot)] = static_cast<Dravo::ChampionId>(slot % Dravo::kChampionCount);
     setup.minionWaves = false; // the benchmark places its own hundred
     Simulation sim(setup, OpenMap(), gNullLog);
     std::vector<std::uint64_t> towers, minions;
@@ -72,19 +75,26 @@ BENCHMARK(BM_ServerStep)->Unit(benchmark::kMicrosecond);
 void BM_ServerClientBytesPerSecond(benchmark::State& state)
 {
     const Simulation start = BusyMatch();
-    double bytes = 0, messages = 0;
+    double bytes = 0, messages = 0, rosterBytes = 0;
     for (auto _ : state) {
         Simulation sim = start;
         bytes = messages = 0;
+        rosterBytes = 0;
         for (int step = 0; step < kStepsPerSecond; ++step) {
             for (const auto& m : sim.Step()) {
                 bytes += double(m.size());
                 messages += 1;
             }
+            // What a client that knows the roster gets on top, for the player of slot 0.
+            for (const auto& m : sim.RosterMessages())
+                rosterBytes += double(m.size());
+            for (const auto& own : sim.SlotMessages())
+                rosterBytes += own.slot == 0 ? double(own.message.size()) : 0;
         }
     }
     state.counters["bytes_per_second"] = bytes;
     state.counters["packets_per_second"] = messages;
+    state.counters["roster_bytes_per_second"] = rosterBytes;
 }
 BENCHMARK(BM_ServerClientBytesPerSecond)->Unit(benchmark::kMillisecond)->Iterations(3);
 

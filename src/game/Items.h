@@ -33,15 +33,15 @@ struct ItemRow {
 // One row per item, in the order of their ids.
 inline constexpr std::array<ItemRow, 10> kItems = {{
     // id, name, icon, tier, price, parts, {health, attack, attack speed %, speed, ability %, regen}
-    {0, "Long Sword", "ItemLongSword", 1, 350, {kNoItem, kNoItem}, {0, 10, 0, 0, 0, 0}},
-    {1, "Ruby Crystal", "ItemRubyCrystal", 1, 400, {kNoItem, kNoItem}, {150, 0, 0, 0, 0, 0}},
+    {0, "Long Sword", "ItemLongSword", 1, 350, {kNoItem, kNoItem}, {0, 15, 0, 0, 0, 0}},
+    {1, "Ruby Crystal", "ItemRubyCrystal", 1, 400, {kNoItem, kNoItem}, {200, 0, 0, 0, 0, 0}},
     {2, "Dagger", "ItemDagger", 1, 300, {kNoItem, kNoItem}, {0, 0, 12, 0, 0, 0}},
     {3, "Boots", "ItemBoots", 1, 300, {kNoItem, kNoItem}, {0, 0, 0, 25, 0, 0}},
     {4, "Tome", "ItemTome", 1, 435, {kNoItem, kNoItem}, {0, 0, 0, 0, 10, 0}},
     {5, "Pendant", "ItemPendant", 1, 300, {kNoItem, kNoItem}, {0, 0, 0, 0, 0, 3}},
-    {6, "Warhammer", "ItemWarhammer", 2, 1200, {0, 1}, {250, 25, 0, 0, 0, 0}},
-    {7, "Swift Blade", "ItemSwiftBlade", 2, 1100, {0, 2}, {0, 20, 30, 0, 0, 0}},
-    {8, "Runic Staff", "ItemRunicStaff", 2, 1250, {4, 5}, {0, 0, 0, 0, 30, 6}},
+    {6, "Warhammer", "ItemWarhammer", 2, 1200, {0, 1}, {400, 40, 0, 0, 0, 0}},
+    {7, "Swift Blade", "ItemSwiftBlade", 2, 1100, {0, 2}, {0, 35, 35, 0, 0, 0}},
+    {8, "Runic Staff", "ItemRunicStaff", 2, 1250, {4, 5}, {0, 0, 0, 0, 40, 8}},
     {9, "Swift Boots", "ItemSwiftBoots", 2, 800, {3, kNoItem}, {0, 0, 10, 60, 0, 0}},
 }};
 constexpr int kItemCount = static_cast<int>(kItems.size());

@@ -38,7 +38,7 @@ constexpr int kMinionExperience = 60;
 constexpr int kTowerExperience = 150;
 constexpr int ChampionExperience(int victimLevel)
 {
-    return 120 + 40 * ClampLevel(victimLevel);
+    return 150 + 60 * ClampLevel(victimLevel);
 }
 
 // Gold: every champion earns some each second; the last hit on an enemy earns its bounty.
@@ -46,6 +46,6 @@ constexpr int kStartingGold = 500;
 constexpr int kGoldPerSecond = 2;
 constexpr int kMinionBounty = 20;
 constexpr int kTowerBounty = 150;
-constexpr int kChampionBounty = 300;
+constexpr int kChampionBounty = 450;
 
 } // namespace Dravo

@@ -105,11 +105,30 @@ TEST_F(NetLoopback, ConnectsReceivesAndSendsReliablyOnChannelZero)
     cast.slot = 2;
     cast.x = 5;
     EXPECT_TRUE(manager.Send(cast));
-    ASSERT_TRUE(PumpUntil([this] { return !server.received.empty(); }));
-    EXPECT_EQ(server.received[0], Serialized(cast));
-    EXPECT_EQ(server.receivedChannels[0], 0);
-    EXPECT_TRUE(server.receivedReliable[0]);
+    ASSERT_TRUE(PumpUntil([this] { return server.received.size() >= 2; }));
+    // The client said Hello with the features it knows as soon as it was connected.
+    Networking::HelloPacket hello;
+    hello.features = Networking::kKnownFeatures;
+    EXPECT_EQ(server.received[0], Serialized(hello));
+    EXPECT_EQ(server.received[1], Serialized(cast));
+    EXPECT_EQ(server.receivedChannels[1], 0);
+    EXPECT_TRUE(server.receivedReliable[1]);
     EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(NetLoopback, TheServersHelloNamesTheFeaturesBothKnowAndReachesNoHandler)
+{
+    bool handled = false;
+    handlers[Networking::PacketType::Hello] = [&handled](Bytes) { handled = true; };
+    Connect(&handlers);
+    EXPECT_EQ(manager.ServerFeatures(), 0u);
+    Networking::HelloPacket answer;
+    answer.features = Networking::kKnownFeatures | 0x80000000u; // one this client does not know
+    server.SendBytes({Serialized(answer)});
+    ASSERT_TRUE(PumpUntil([this] { return manager.ServerFeatures() != 0; }));
+    EXPECT_EQ(manager.ServerFeatures(), Networking::kKnownFeatures);
+    EXPECT_TRUE(manager.ServerKnows(Networking::Features::Roster));
+    EXPECT_FALSE(handled);
 }
 
 TEST_F(NetLoopback, HandlesOnePacketPerUpdate)
@@ -207,13 +226,14 @@ TEST_F(NetLoopback, CountsGamePacketsEachWayAndReportsTheRoundTrip)
     Networking::StopCommandPacket stop;
     EXPECT_TRUE(manager.Send(cast));
     EXPECT_TRUE(manager.Send(stop));
-    ASSERT_TRUE(PumpUntil([this] { return server.received.size() == 2; }));
+    ASSERT_TRUE(PumpUntil([this] { return server.received.size() == 3; })); // the Hello first
 
     const NetworkTraffic& traffic = manager.Traffic();
     EXPECT_EQ(traffic.packetsReceived, 3u); // the dropped one too: it came over the connection
     EXPECT_EQ(traffic.bytesReceived, 20 + 2 * Spawn(2).size());
-    EXPECT_EQ(traffic.packetsSent, 2u);
-    EXPECT_EQ(traffic.bytesSent, Serialized(cast).size() + Serialized(stop).size());
+    EXPECT_EQ(traffic.packetsSent, 3u);
+    EXPECT_EQ(traffic.bytesSent,
+              Networking::HelloPacket::kSize + Serialized(cast).size() + Serialized(stop).size());
 
     // ENet starts from 500 ms until the first acknowledgement of ours is measured; on loopback
     // that is a few ms.

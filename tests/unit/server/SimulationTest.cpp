@@ -233,7 +233,8 @@ struct ClientView {
     std::optional<std::pair<std::uint32_t, std::uint32_t>> health; // health, maximum
 };
 
-// Two minutes of ten bots with minion waves, towers, casts, deaths and respawns: no message
+// Two minutes of ten bots of every champion with minion waves, towers, casts (slows, stuns and
+// buffs among them), champions' missiles, deaths and respawns: no message
 // repeats what the clients already show of its unit (state, clip, health), and after every step
 // the clients show each living unit where it stands, with its health, and playing its attack
 // clip if it struck or cast, else its run clip exactly when it walked.
@@ -242,6 +243,8 @@ TEST(ServerSimulation, EveryMessageChangesTheClientsViewAndTheViewFollowsTheMatc
     std::ostringstream log;
     SimulationSetup setup;
     setup.seed = 5;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        setup.champions[std::size_t(slot)] = static_cast<ChampionId>(slot % kChampionCount);
     Simulation sim(setup, Testing::OpenMap(), log);
     std::map<std::uint64_t, ClientView> views;
     int faults = 0, strikes = 0, attackMessages = 0, deaths = 0;
@@ -686,7 +689,7 @@ TEST(ServerBaseBuilding, TenBotsEndTheMatchWithScaledBuildingHealth)
     Simulation sim(setup, Testing::OpenMap(), log);
     for (const auto& [id, u] : sim.Units()) {
         if (u.kind == UnitKind::Tower) {
-            EXPECT_EQ(u.maxHealth, u.baseBuilding ? 750 : 250); // 10 % of 7500 and of 2500
+            EXPECT_EQ(u.maxHealth, (u.baseBuilding ? BaseBuildingStats() : Stats(UnitKind::Tower)).health / 10);
         }
     }
 

@@ -47,6 +47,12 @@ protected:
         auto lobby = std::make_unique<Lobby>("127.0.0.1", &handler, 1280, 720, server.port);
         EXPECT_TRUE(server.PumpUntil([&] { return lobby->Network()->IsConnected() && !server.clients.empty(); },
                                     [&] { lobby->Update(16); }));
+        // The connection opens with the client's Hello; the tests look at what follows it.
+        EXPECT_TRUE(server.PumpUntil([&] { return !server.received.empty(); }, [&] { lobby->Update(16); }));
+        if (!server.received.empty()) {
+            EXPECT_EQ(TypeOf(server.received[0]), Networking::PacketType::Hello);
+            server.received.clear();
+        }
         return lobby;
     }
 };
