@@ -28,7 +28,7 @@ constexpr std::array<std::array<std::int32_t, kInventorySlots>, kChampionCount> 
 // carried count once each toward the build, parts toward the item they go into.
 void Shop(Simulation& match, const Unit& self)
 {
-    if (self.alive && self.position.DistanceTo(kBase[self.team & 1]) > kShopRadius)
+    if (self.alive && self.position.DistanceTo(kBase[self.team & 1]) > kShopRange)
         return;
     std::array<int, kItemCount> carried{};
     for (std::int32_t id : self.items)

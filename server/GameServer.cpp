@@ -18,8 +18,8 @@ namespace {
 constexpr std::uint64_t kMaxCatchUpSteps = 30;
 // Commands one player may give for a single step; a client sends a held cast once per frame.
 constexpr std::size_t kMaxCommandsPerStep = 16;
-// Bots choose one after another over the first seconds of character select, at most this far
-// apart (closer in a short select, so that all have chosen by its middle).
+// Bots choose one after another, at most this far apart (closer in a short select, so that all
+// have chosen well before its end).
 constexpr std::int64_t kBotPickIntervalMs = 700;
 
 int TeamOfSlot(int slot)
@@ -371,6 +371,13 @@ void GameServer::CheckLobbyDone(std::int64_t nowMs)
         return;
     }
     if (phase_ == Phase::CharacterSelect) {
+        // Once a second the players hear the time left, so their countdowns end with select.
+        if (nowMs >= nextRemainingMs_ && nowMs < selectEndMs_) {
+            CRemainingTimePacket remaining;
+            remaining.remainingTime = static_cast<std::int32_t>(selectEndMs_ - nowMs);
+            BroadcastPacket(remaining);
+            nextRemainingMs_ = nowMs + 1000;
+        }
         BotPicks(nowMs);
         bool allIn = std::all_of(players_.begin(), players_.end(), [](const auto& e) { return e.second.lockedIn; });
         if (allIn || nowMs >= selectEndMs_)
@@ -388,6 +395,7 @@ void GameServer::StartSelect(std::int64_t nowMs)
     BroadcastPacket(remaining);
     phase_ = Phase::CharacterSelect;
     selectEndMs_ = nowMs + options_.selectMs;
+    nextRemainingMs_ = nowMs + 1000;
     log_ << "character select started: " << options_.selectMs << " ms\n";
     ResetPicks();
     for (const auto& [id, player] : players_) {
@@ -404,12 +412,29 @@ void GameServer::StartSelect(std::int64_t nowMs)
     int bots = 0;
     for (int slot = 0; slot < kSlotCount; ++slot)
         bots += played[std::size_t(slot)] && !humans[std::size_t(slot)] ? 1 : 0;
-    const std::int64_t interval = std::min<std::int64_t>(kBotPickIntervalMs, options_.selectMs / (2 * (bots + 1)));
-    int order = 0;
+    const std::int64_t interval = std::min<std::int64_t>(kBotPickIntervalMs, options_.selectMs / (4 * (bots + 1)));
+    // The bots of a team with players wait for the second half, so that the players choose
+    // first (or until those players have all locked in).
+    std::array<int, 2> order{};
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (played[std::size_t(slot)] && !humans[std::size_t(slot)])
-            botPickAtMs_[std::size_t(slot)] = nowMs + interval * ++order;
+        if (!played[std::size_t(slot)] || humans[std::size_t(slot)])
+            continue;
+        const std::int64_t wait = TeamHasPlayers(slot) ? options_.selectMs / 2 : 0;
+        botPickAtMs_[std::size_t(slot)] = nowMs + wait + interval * ++order[std::size_t(TeamOfSlot(slot))];
     }
+}
+
+bool GameServer::TeamHasPlayers(int slot) const
+{
+    return std::any_of(players_.begin(), players_.end(),
+                       [&](const auto& entry) { return TeamOfSlot(entry.second.slot) == TeamOfSlot(slot); });
+}
+
+bool GameServer::TeamLockedIn(int slot) const
+{
+    return std::all_of(players_.begin(), players_.end(), [&](const auto& entry) {
+        return TeamOfSlot(entry.second.slot) != TeamOfSlot(slot) || entry.second.lockedIn;
+    });
 }
 
 void GameServer::StartMatch(std::int64_t nowMs)
@@ -572,7 +597,7 @@ void GameServer::BotPicks(std::int64_t nowMs)
 {
     for (int slot = 0; slot < kSlotCount; ++slot) {
         std::optional<std::int64_t>& at = botPickAtMs_[std::size_t(slot)];
-        if (!at || nowMs < *at)
+        if (!at || (nowMs < *at && !(TeamHasPlayers(slot) && TeamLockedIn(slot))))
             continue;
         at.reset();
         if (picks_[std::size_t(slot)].champion)

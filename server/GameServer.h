@@ -134,6 +134,9 @@ private:
     void SendTo(std::uint64_t peer, const Networking::BasePacket& packet);
     void BroadcastPacket(const Networking::BasePacket& packet);
     std::optional<int> FirstFreeSlot() const;
+    // Whether a player plays in the team of `slot`; whether all of them have locked in.
+    bool TeamHasPlayers(int slot) const;
+    bool TeamLockedIn(int slot) const;
 
     ServerOptions options_;
     ServerTransport& transport_;
@@ -144,6 +147,7 @@ private:
     std::map<std::uint64_t, Player> players_; // by id, at most kMaxPlayers
     bool lobbyChanged_ = false;
     std::int64_t selectEndMs_ = 0;
+    std::int64_t nextRemainingMs_ = 0; // when select's time left is told again
     std::array<SlotPick, kSlotCount> picks_{};
     // When each bot slot chooses during select (none: a player's slot, or already chosen).
     std::array<std::optional<std::int64_t>, kSlotCount> botPickAtMs_{};

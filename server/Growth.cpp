@@ -10,7 +10,7 @@ namespace {
 
 bool IsAtShop(const Unit& champion)
 {
-    return !champion.alive || champion.position.DistanceTo(kBase[champion.team & 1]) <= kShopRadius;
+    return !champion.alive || champion.position.DistanceTo(kBase[champion.team & 1]) <= kShopRange;
 }
 
 // RefreshStats, noting for the clients a change of health or maximum.

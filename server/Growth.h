@@ -8,9 +8,6 @@
 
 namespace Dravo::Server {
 
-// A champion may buy and sell while dead or within this distance of its fountain.
-constexpr float kShopRadius = 1000;
-
 // What the items a champion carries add up to.
 ItemStats CarriedStats(const Unit& champion);
 
@@ -41,7 +38,7 @@ void PayIncome(MatchState& match);
 int PriceFor(const Unit& champion, const ItemRow& item);
 
 // Shop orders, checked here: refused with a log line away from the shop (alive and farther
-// than kShopRadius from the fountain), for too little gold, a full inventory, an unknown item
+// than kShopRange from the fountain), for too little gold, a full inventory, an unknown item
 // or slot, an empty slot. A tier-2 item takes the place of the parts it consumes. True when done.
 bool BuyItem(MatchState& match, Unit& champion, std::int32_t item);
 bool SellItem(MatchState& match, Unit& champion, int slot);

@@ -8,6 +8,9 @@
 namespace Dravo {
 
 constexpr int kInventorySlots = 6;
+// A champion may buy and sell while dead or within this distance of its team's fountain (where
+// it spawns).
+constexpr float kShopRange = 1000;
 constexpr int kNoItem = -1; // an empty inventory slot on the wire
 
 // What an item adds to the champion carrying it.

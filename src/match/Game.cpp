@@ -293,7 +293,7 @@ ShopView Game::ShopState() const
     const GameObject* own = scene.OwnUnit();
     const std::optional<Float3> base = scene.OwnSpawnPoint();
     if (own && base)
-        view.farFromBase = std::hypot(own->position[0] - base->x, own->position[2] - base->z) > kShopHintRange;
+        view.farFromBase = std::hypot(own->position[0] - base->x, own->position[2] - base->z) > kShopRange;
     return view;
 }
 

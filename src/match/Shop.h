@@ -24,10 +24,6 @@ struct HudRect {
     }
 };
 
-// A living champion farther than this from its fountain is told "Buy at your base". Only a hint:
-// the server decides where buying is allowed.
-constexpr float kShopHintRange = 1200.0f;
-
 // What the shop shows of the own champion.
 struct ShopView {
     uint32_t gold = 0;

@@ -39,7 +39,12 @@ CCharacterSelectState::CCharacterSelectState(std::unique_ptr<ClientNetworkManage
                                              IClientStateHandler* handler, int32_t width, int32_t height)
     : IClientState(handler, width, height), network(std::move(network))
 {
-    handlers[CRemainingTimePacket::kType] = [](std::vector<uint8_t>) {};
+    // A server that repeats the remaining time keeps the countdown true to its own clock.
+    handlers[CRemainingTimePacket::kType] = [this](std::vector<uint8_t> bytes) {
+        CRemainingTimePacket remaining;
+        remaining.Deserialize(bytes);
+        timeLeft = std::clamp(remaining.remainingTime, 0, kMaxCountdownMs);
+    };
     handlers[PickStatePacket::kType] = [this](std::vector<uint8_t> b) { OnPickState(b); };
     // The server starts the match from here just as from the lobby.
     handlers[LobbyGameStartPck::kType] = [this](std::vector<uint8_t>) {

@@ -54,6 +54,7 @@ public:
     Rect TeamRowRect(int index) const;
 
     int32_t timeLeft = 10000; // milliseconds
+    static constexpr int32_t kMaxCountdownMs = 3600000; // a remaining time beyond an hour is not believed
     GuiElement root;
     GuiButton lockInButton;
 

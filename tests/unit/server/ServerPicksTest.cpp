@@ -285,8 +285,17 @@ TEST_F(ServerPicks, BotsChooseOneAfterAnotherAndLeaveEachPlayerAChampionOfItsOwn
         if (LogCount("bot of slot") != before)
             pickTimes.insert(t);
     }
+    // The other team's five bots first; the player's teammates wait for the second half.
+    EXPECT_EQ(LogCount("bot of slot"), 5u);
+    EXPECT_EQ(PicksSentTo(1).size(), 5u); // the team's slots at the start, nothing since
+    for (std::int64_t t = 5050; t <= 9000; t += 50) {
+        const std::size_t before = LogCount("bot of slot");
+        Poll(t);
+        if (LogCount("bot of slot") != before)
+            pickTimes.insert(t);
+    }
     EXPECT_EQ(LogCount("bot of slot"), 9u);
-    EXPECT_GE(pickTimes.size(), 5u); // staggered, not all at once
+    EXPECT_GE(pickTimes.size(), 8u); // staggered, not all at once
     EXPECT_GT(*pickTimes.begin(), 0);
 
     // The player's team: the four bots show three champions and leave the fourth free.

@@ -159,7 +159,14 @@ TEST_F(LobbyTest, RemainingTimeLeadsToCharacterSelectWhichLocksInAndStartsTheMat
     EXPECT_EQ(server.received[0].size(), 16u);
     EXPECT_EQ(TypeOf(server.received[0]), 4u);
 
-    server.Send(CRemainingTimePacket()); // ignored here
+    // A repeated remaining time sets the countdown (a value past an hour is not believed).
+    CRemainingTimePacket remaining;
+    remaining.remainingTime = 15000;
+    server.Send(remaining);
+    ASSERT_TRUE(server.PumpUntil([&] { return select.timeLeft == 15000; }, [&] { select.Update(0); }));
+    remaining.remainingTime = -5;
+    server.Send(remaining);
+    ASSERT_TRUE(server.PumpUntil([&] { return select.timeLeft == 0; }, [&] { select.Update(0); }));
     server.Send(LobbyGameStartPck());
     ASSERT_TRUE(server.PumpUntil([&] { return handler.requests.size() == 2; }, [&] { select.Update(0); }));
     EXPECT_EQ(handler.requests.back(), "StartGame");
