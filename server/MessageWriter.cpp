@@ -244,8 +244,19 @@ void MessageWriter::WriteRoster(World& world, const StepEvents& events)
     }
     for (std::uint64_t id : events.itemsChanged) {
         const Unit* unit = world.FindUnit(id);
-        if (unit && !justSpawned(id))
+        if (!unit || justSpawned(id))
+            continue;
+        if (unit->alive) {
             inventory(*unit);
+        } else if (unit->slot >= 0) {
+            // The clients no longer have a dead champion: only its player hears what it
+            // bought; everyone else sees the items when it spawns again.
+            InventoryPacket packet;
+            packet.unitId = static_cast<std::uint32_t>(unit->id);
+            packet.items = unit->items;
+            slotMessages_.push_back({unit->slot, {}});
+            packet.Serialize(slotMessages_.back().message);
+        }
     }
     // Effects last: a unit they play on has been announced by then.
     for (Message& m : rosterEffects_)

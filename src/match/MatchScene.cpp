@@ -286,11 +286,15 @@ void MatchScene::ApplyInventory(const InventoryPacket& packet, float alpha)
         return;
     rosterSeen = true;
     GameObject* unit = FindObject(packet.unitId);
-    if (!unit) {
+    UnitGrowth* found = unit ? &unit->growth : nullptr;
+    // The own champion shops while dead: its items wait with the rest of its growth.
+    if (!found && hasOwnUnit && packet.unitId == static_cast<uint32_t>(ownUnitId))
+        found = &departedGrowth[ownUnitId];
+    if (!found) {
         err << "Received inventory message for object that does not exist!" << std::endl;
         return;
     }
-    UnitGrowth& growth = unit->growth;
+    UnitGrowth& growth = *found;
     for (size_t slot = 0; slot < growth.items.size(); ++slot)
         growth.items[slot] = FindItem(packet.items[slot]) ? packet.items[slot] : kNoItem;
     growth.hasInventory = true;

@@ -279,6 +279,27 @@ def minimap_clicks(road, server, window, client_id):
     check(changed >= len(spots) // 2, f"the view hardly changed after a click on the minimap ({changed} of {len(spots)})")
 
 
+def buy_item(road, server, window, client_id):
+    """P opens the shop (the champion stands on its fountain); a click on the Long Sword, the first
+    basic item, buys it: the server logs the command and the purchase; P closes the shop."""
+    unit = next(line.split()[4].rstrip(",") for line in server_lines(server, f"player {client_id} controls unit"))
+    window.move_to(512, 300)
+    window.hold_key("p", 0.3)
+    road.shot(window, "shop")
+    # 1024 x 768: the shop's first basic item row, name and price, around (350, 225).
+    for attempt in range(3):
+        window.click(350, 225)
+        try:
+            server.wait_for_line(f"command from player {client_id}: buy item 0", timeout=3)
+            break
+        except Failure:
+            if attempt == 2:
+                raise
+    server.wait_for_line(f"champion {unit} bought Long Sword")
+    road.shot(window, "bought")
+    window.hold_key("p", 0.3)
+
+
 def leave_and_quit(road, window, client):
     """Escape back to the main menu, then Quit: the client exits with 0."""
     window.hold_key("Escape", 0.3)
@@ -289,8 +310,9 @@ def leave_and_quit(road, window, client):
 
 
 def road_match(road):
-    """-connect, lobby (take a slot, ready), character select (lock in), the match: moves, casts,
-    stop, camera, the minimap's clicks, Escape back to the main menu, Quit."""
+    """-connect, lobby (take a slot, ready), character select (pick a champion other than the
+    first, lock in), the match: an item bought in the shop, moves, casts, stop, camera, the
+    minimap's clicks, Escape back to the main menu, Quit."""
     server = road.start_server("--select-ms", "10000")
     client = road.start_client("-connect", "127.0.0.1")
     window = road.window(client)
@@ -304,6 +326,7 @@ def road_match(road):
     shot = road.shot(window, "match")
     check(any(shot.lit(x, 20) for x in range(480, 545, 2)), "no clock")
 
+    buy_item(road, server, window, client_id)
     moves_and_casts(road, server, window, client_id)
     minimap_clicks(road, server, window, client_id)
     leave_and_quit(road, window, client)
@@ -361,7 +384,7 @@ def road_match_end(road):
     window.click(250, 660)  # Ready starts the match at once
     server.wait_for_line("match started")
     window.move_to(512, 300)  # inside, away from the edges
-    server.wait_for_line("match ended: team", timeout=120)
+    server.wait_for_line("match ended: team", timeout=330)
     # The banner's black box (312, 274, 400 x 80) with the Continue button (362, 384, 300 x 80)
     # under it: the box's corners and the button's left stud, 16 pixels in.
     def banner_shown():

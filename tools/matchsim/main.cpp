@@ -4,7 +4,8 @@
 // and how often the team ahead at a checkpoint won.
 //
 //   matchsim [--seeds N] [--first SEED] [--minutes LIMIT] [--game DIR] [--verbose 1]
-//            [--picks KAMBKAMBKA]
+//            [--picks KAMBKAMBKA] [--building-health PERCENT]
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@ using namespace Dravo::Server;
 
 constexpr int kCheckpointMinutes[2] = {10, 20};
 bool g_verbose = false; // --verbose: the towers' falls, on the error stream
+int g_buildingHealth = 100; // --building-health: towers' and base buildings' health in %
 std::string g_picks;    // --picks: one letter per slot (K, A, M, B) instead of random picks
 
 struct TeamGrowth {
@@ -85,6 +87,7 @@ Outcome Play(const Pathfinder& map, std::uint32_t seed, int limitMinutes)
     outcome.seed = seed;
     SimulationSetup setup;
     setup.seed = seed;
+    setup.buildingHealthPercent = g_buildingHealth;
     std::mt19937 picks(seed * 7919u + 1);
     for (std::size_t slot = 0; slot < setup.champions.size(); ++slot) {
         setup.champions[slot] = static_cast<ChampionId>(picks() % kChampionCount);
@@ -137,6 +140,8 @@ int main(int argc, char** argv)
             first = std::uint32_t(std::strtoul(argv[k + 1], nullptr, 10));
         else if (flag == "--minutes")
             limitMinutes = std::atoi(argv[k + 1]);
+        else if (flag == "--building-health")
+            g_buildingHealth = std::clamp(std::atoi(argv[k + 1]), 1, 1000);
         else if (flag == "--picks")
             g_picks = argv[k + 1];
         else if (flag == "--verbose")

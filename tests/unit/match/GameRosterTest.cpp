@@ -122,9 +122,13 @@ TEST_F(RosterScene, LevelsAndItemsStayWithAChampionThroughItsDeath)
     ASSERT_EQ(scene.OwnUnit(), nullptr);
     ASSERT_NE(scene.OwnGrowth(), nullptr);
     EXPECT_EQ(scene.OwnGrowth()->level, 7);
+    // Bought while dead: the own champion's items wait for it, quietly.
+    Apply(InventoryBytes(1, {0, 1, 6, -1, -1, 9}), &MatchScene::ApplyInventory);
+    EXPECT_THAT(scene.OwnGrowth()->items, ElementsAre(0, 1, 6, -1, -1, 9));
+    EXPECT_EQ(err.str().find("does not exist"), std::string::npos);
     Apply(SpawnBytes(1, 2, 0, 0, 0, 0), &MatchScene::ApplySpawn);
     EXPECT_EQ(Unit(1).growth.level, 7);
-    EXPECT_THAT(Unit(1).growth.items, ElementsAre(0, -1, 6, -1, -1, 9));
+    EXPECT_THAT(Unit(1).growth.items, ElementsAre(0, 1, 6, -1, -1, 9));
 }
 
 TEST_F(RosterScene, GoldGainsFloatForASecondAndTheOldestGiveWayInAFlood)

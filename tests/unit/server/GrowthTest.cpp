@@ -12,6 +12,7 @@
 
 #include "Abilities.h"
 #include "Growth.h"
+#include "common/ByteReader.h"
 #include "support/PacketBytes.h"
 #include "support/ServerWorlds.h"
 
@@ -437,6 +438,12 @@ TEST(ServerRosterMessages, SameSeedSameMessagesAndEverySpawnNamed)
                 if (TypeOf(m) == PacketType::UnitChampion) {
                     const Unit* unit = sim.FindUnit(Read<UnitChampionPacket>(m).unitId);
                     named += unit && unit->kind == UnitKind::Missile;
+                }
+                // Never about a champion the clients do not have (a dead one shopping): only
+                // its player hears of that.
+                if (TypeOf(m) == PacketType::Inventory || TypeOf(m) == PacketType::UnitLevel) {
+                    const Unit* unit = sim.FindUnit(ByteReader(m).U32(16)); // both begin with the unit
+                    EXPECT_TRUE(unit && unit->alive) << "type " << TypeOf(m);
                 }
             }
             for (const auto& [slot, m] : sim.SlotMessages()) {
