@@ -195,7 +195,10 @@ TEST(ShopPrice, PartsCarriedCountTowardTheWholePriceOnceEach)
     EXPECT_EQ(PriceFor(warhammer, {1, -1, -1, -1, -1, -1}), 800);
     EXPECT_EQ(PriceFor(warhammer, {0, 0, 1, -1, -1, -1}), 450);
     EXPECT_EQ(PriceFor(*FindItem(0), {0, -1, -1, -1, -1, -1}), 350); // a basic item has no parts
-    EXPECT_EQ(ItemStatsText(warhammer), "+250 health, +25 attack");
+    // The stats in the table's order, only those the item has (its numbers are the table's).
+    EXPECT_EQ(ItemStatsText(warhammer), "+" + std::to_string(warhammer.stats.health) + " health, +" +
+                                            std::to_string(warhammer.stats.attackDamage) + " attack");
+    EXPECT_EQ(ItemStatsText(*FindItem(4)), "+" + std::to_string(FindItem(4)->stats.abilityPercent) + "% ability power");
 }
 
 // ---- The match's HUD and commands -----------------------------------------------------------
