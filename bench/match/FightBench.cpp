@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <map>
 #include <cstdio>
 #include <cstdlib>
@@ -44,45 +43,6 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kWarmUpSeconds = 40;   // bots walk out; the first waves meet
 constexpr int kMeasuredSeconds = 120; // frames timed
-
-// The roster's archives, mounted when the content has them.
-constexpr const char* kRosterArchives[] = {"Persons/Archer.pak", "Persons/Mage.pak", "Persons/Brute.pak",
-                                           "UI/Items.pak"};
-
-bool HasAsset(const AssetManager& assets, const std::string& path)
-{
-    try {
-        assets.LoadAsset(path);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-// The game's renderables; a model the content does not have yet is drawn with the knight's
-// (a champion) or the knight's missile, so that the frames carry as many models, and missing
-// bitmaps are left out (the generic icon stands in). One line each says so.
-RenderableList AvailableRenderables(const AssetManager& assets)
-{
-    RenderableList list = RenderableList::From(kBitmaps, kTextures, kModels);
-    std::erase_if(list.bitmaps, [&](const NamedAsset& bitmap) {
-        const bool missing = !HasAsset(assets, bitmap.path);
-        if (missing)
-            std::fprintf(stderr, "fight_bench: bitmap %s missing\n", bitmap.path.c_str());
-        return missing;
-    });
-    for (NamedAsset& model : list.models) {
-        if (HasAsset(assets, model.path))
-            continue;
-        bool missile = false;
-        for (const ChampionLook& look : kChampionLooks)
-            missile = missile || model.name == look.missile.name;
-        const UnitLook& standIn = ContentOf(missile ? UnitKind::Missile : UnitKind::Champion).look;
-        std::fprintf(stderr, "fight_bench: model %s missing, drawn with %s\n", model.path.c_str(), standIn.modelFile);
-        model.path = standIn.modelFile;
-    }
-    return list;
-}
 
 // One window with the game's renderables for the whole run; null without a display.
 struct Setup {
@@ -104,10 +64,7 @@ Setup* GetSetup()
         std::streambuf* saved = std::cout.rdbuf(quiet.rdbuf());
         for (const char* archive : CLoadingState::kArchives)
             made->assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
-        for (const char* archive : kRosterArchives)
-            if (std::filesystem::exists(std::string(DRAVO_GAME_DIR) + "/" + archive))
-                made->assets.MountArchive(std::string(DRAVO_GAME_DIR) + "/" + archive);
-        made->window->renderer->LoadRenderables(&made->assets, AvailableRenderables(made->assets));
+        made->window->renderer->LoadRenderables(&made->assets, RenderableList::From(kBitmaps, kTextures, kModels));
         std::cout.rdbuf(saved);
         return made;
     }();
