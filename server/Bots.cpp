@@ -50,7 +50,7 @@ void Shop(Simulation& match, const Unit& self)
                 break;
             }
         }
-        if (self.gold >= PriceFor(self, *FindItem(next)))
+        if (self.gold >= PriceWithParts(*FindItem(next), self.items).price)
             match.CommandBuy(self.slot, next);
         return;
     }

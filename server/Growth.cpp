@@ -160,20 +160,6 @@ void PayIncome(MatchState& match)
 
 // ---- Shop -----------------------------------------------------------------------------------
 
-int PriceFor(const Unit& champion, const ItemRow& item)
-{
-    int price = item.price;
-    std::array<std::int32_t, kInventorySlots> left = champion.items;
-    for (std::int32_t part : item.parts) {
-        auto it = std::find(left.begin(), left.end(), part);
-        if (part == kNoItem || it == left.end())
-            continue;
-        price -= FindItem(part)->price;
-        *it = kNoItem;
-    }
-    return std::max(0, price);
-}
-
 bool BuyItem(MatchState& match, Unit& champion, std::int32_t id)
 {
     const ItemRow* item = FindItem(id);
@@ -185,18 +171,14 @@ bool BuyItem(MatchState& match, Unit& champion, std::int32_t id)
         match.log << "buy refused: champion " << champion.id << " is away from its base\n";
         return false;
     }
-    const int price = PriceFor(champion, *item);
+    const Purchase purchase = PriceWithParts(*item, champion.items);
+    const int price = purchase.price;
     if (champion.gold < price) {
         match.log << "buy refused: " << item->name << " costs " << price << ", champion " << champion.id << " has "
                   << champion.gold << " gold\n";
         return false;
     }
-    std::array<std::int32_t, kInventorySlots> items = champion.items;
-    for (std::int32_t part : item->parts) {
-        auto it = std::find(items.begin(), items.end(), part);
-        if (part != kNoItem && it != items.end())
-            *it = kNoItem;
-    }
+    Inventory items = purchase.left;
     auto freeSlot = std::find(items.begin(), items.end(), kNoItem);
     if (freeSlot == items.end()) {
         match.log << "buy refused: the inventory of champion " << champion.id << " is full\n";

@@ -33,10 +33,6 @@ void ChangeGold(MatchState& match, Unit& champion, int change, Vec2 where, bool 
 // Once a second: every champion's income and its items' health regeneration.
 void PayIncome(MatchState& match);
 
-// The gold champion `champion` pays for `item` now: its price less the prices of the parts it
-// carries (a part counts once).
-int PriceFor(const Unit& champion, const ItemRow& item);
-
 // Shop orders, checked here: refused with a log line away from the shop (alive and farther
 // than kShopRange from the fountain), for too little gold, a full inventory, an unknown item
 // or slot, an empty slot. A tier-2 item takes the place of the parts it consumes. True when done.

@@ -21,7 +21,7 @@ struct UnitStats {
 };
 // The row of `kind`. A missile's damage is that of the strike that fired it.
 const UnitStats& Stats(UnitKind kind);
-// A base building is a tower (kind and prefab) that stands three times as long.
+// A base building is a tower (kind and prefab) that stands longer.
 const UnitStats& BaseBuildingStats();
 
 } // namespace Dravo::Server

@@ -57,6 +57,34 @@ constexpr const ItemRow* FindItem(std::int64_t wireValue)
     return &kItems[static_cast<std::size_t>(wireValue)];
 }
 
+using Inventory = std::array<std::int32_t, kInventorySlots>;
+
+// Buying `item` while carrying `carried`: the price is the whole price less the price of each
+// part carried (each carried item counts toward one part), and `left` is the inventory with
+// those parts taken out (the item itself not yet put in).
+struct Purchase {
+    int price;
+    Inventory left;
+};
+constexpr Purchase PriceWithParts(const ItemRow& item, const Inventory& carried)
+{
+    Purchase purchase{item.price, carried};
+    for (std::int32_t part : item.parts) {
+        const ItemRow* row = FindItem(part);
+        if (!row)
+            continue;
+        for (std::int32_t& slot : purchase.left) {
+            if (slot == part) {
+                slot = kNoItem;
+                purchase.price -= row->price;
+                break;
+            }
+        }
+    }
+    purchase.price = purchase.price < 0 ? 0 : purchase.price;
+    return purchase;
+}
+
 // What an item sells back for: half of its whole price.
 constexpr int SellPrice(const ItemRow& item)
 {

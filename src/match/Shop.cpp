@@ -48,24 +48,6 @@ std::string PartsText(const ItemRow& item)
 
 } // namespace
 
-int32_t PriceFor(const ItemRow& item, const std::array<int32_t, kInventorySlots>& items)
-{
-    std::array<bool, kInventorySlots> counted{};
-    int32_t price = item.price;
-    for (int32_t part : item.parts) {
-        const ItemRow* row = FindItem(part);
-        if (!row)
-            continue;
-        for (size_t slot = 0; slot < items.size(); ++slot)
-            if (!counted[slot] && items[slot] == part) {
-                counted[slot] = true;
-                price -= row->price;
-                break;
-            }
-    }
-    return std::max(price, 0);
-}
-
 std::string ItemStatsText(const ItemRow& item)
 {
     const ItemStats& s = item.stats;
@@ -131,7 +113,7 @@ void Shop::Draw(Renderer& target, const ShopView& view, int32_t mouseX, int32_t 
 
     for (const ItemRow& item : kItems) {
         const HudRect cell = ItemCell(item.id, width, height);
-        const int32_t price = PriceFor(item, view.items);
+        const int32_t price = PriceWithParts(item, view.items).price;
         const bool affordable = static_cast<int64_t>(view.gold) >= price;
         const Color3 text = affordable ? kWhite : kGreyText;
         if (cell.Contains(mouseX, mouseY))

@@ -39,10 +39,6 @@ struct ShopOrder {
     bool operator==(const ShopOrder&) const = default;
 };
 
-// What `item` costs the champion carrying `items`: its whole price less the prices of the parts
-// it already carries (each carried item counts toward one part).
-int32_t PriceFor(const ItemRow& item, const std::array<int32_t, kInventorySlots>& items);
-
 // The item's stats as one line: "+150 health, +10 attack".
 std::string ItemStatsText(const ItemRow& item);
 

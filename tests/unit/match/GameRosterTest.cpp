@@ -191,10 +191,10 @@ TEST(AbilityTooltip, NamesTheAbilityAndItsNumbersAtTheLevel)
 TEST(ShopPrice, PartsCarriedCountTowardTheWholePriceOnceEach)
 {
     const auto& warhammer = *FindItem(6); // Long Sword + Ruby Crystal, 1200
-    EXPECT_EQ(PriceFor(warhammer, {-1, -1, -1, -1, -1, -1}), 1200);
-    EXPECT_EQ(PriceFor(warhammer, {1, -1, -1, -1, -1, -1}), 800);
-    EXPECT_EQ(PriceFor(warhammer, {0, 0, 1, -1, -1, -1}), 450);
-    EXPECT_EQ(PriceFor(*FindItem(0), {0, -1, -1, -1, -1, -1}), 350); // a basic item has no parts
+    EXPECT_EQ(PriceWithParts(warhammer, {-1, -1, -1, -1, -1, -1}).price, 1200);
+    EXPECT_EQ(PriceWithParts(warhammer, {1, -1, -1, -1, -1, -1}).price, 800);
+    EXPECT_EQ(PriceWithParts(warhammer, {0, 0, 1, -1, -1, -1}).price, 450);
+    EXPECT_EQ(PriceWithParts(*FindItem(0), {0, -1, -1, -1, -1, -1}).price, 350); // a basic item has no parts
     // The stats in the table's order, only those the item has (its numbers are the table's).
     EXPECT_EQ(ItemStatsText(warhammer), "+" + std::to_string(warhammer.stats.health) + " health, +" +
                                             std::to_string(warhammer.stats.attackDamage) + " attack");
