@@ -57,6 +57,8 @@ public:
     virtual void OnKey(uint8_t) {}
     virtual void OnKeyDown(uint8_t) {}
     virtual void OnKeyUp(uint8_t) {}
+    // One typed character as UTF-8 (never a control character); see Window::onText.
+    virtual void OnText(const std::string&) {}
     virtual void OnMouseDown(int32_t) {}
     virtual void OnMouseUp(int32_t) {}
     virtual void OnMouseMove(int32_t x, int32_t y)
@@ -70,6 +72,9 @@ public:
     IClientStateHandler* handler;
     int32_t mouseX = 0;
     int32_t mouseY = 0;
+    // The modifier keys (Modifier in app/KeyCodes.h) held at the mouse press or release being
+    // handed on; set before OnMouseDown and OnMouseUp.
+    uint32_t modifiers = 0;
     int32_t width;
     int32_t height;
 };

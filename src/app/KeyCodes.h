@@ -10,10 +10,16 @@ namespace Dravo {
 namespace Key {
 enum : uint8_t {
     Escape = 0,
+    Enter = 1,     // GLFW_KEY_ENTER (257) reduced; the keypad's Enter is handed on as this too
+    Tab = 2,
+    Backspace = 3,
+    Delete = 5,
     Right = 6,
     Left = 7,
     Down = 8,
     Up = 9,
+    Home = 12,
+    End = 13,
     F3 = 36, // GLFW_KEY_F3 (292) reduced
     Space = 32,
     E = 69,
@@ -25,6 +31,15 @@ enum : uint8_t {
     Y = 89,
 };
 } // namespace Key
+
+// Keys held with a mouse press (IClientState::modifiers), GLFW's modifier bits.
+namespace Modifier {
+enum : uint32_t {
+    Shift = 1,
+    Control = 2,
+    Alt = 4,
+};
+} // namespace Modifier
 
 namespace MouseButton {
 enum : int32_t {

@@ -3,6 +3,7 @@
 #include "app/Cursors.h"
 #include "app/GlfwSurface.h"
 #include "app/KeyCodes.h"
+#include "common/Text.h"
 
 #include <GLFW/glfw3.h>
 
@@ -27,6 +28,9 @@ static_assert(Reduced(GLFW_KEY_ESCAPE) == Key::Escape && Reduced(GLFW_KEY_RIGHT)
               Reduced(GLFW_KEY_UP) == Key::Up && Reduced(GLFW_KEY_SPACE) == Key::Space &&
               Reduced(GLFW_KEY_E) == Key::E && Reduced(GLFW_KEY_Q) == Key::Q && Reduced(GLFW_KEY_R) == Key::R &&
               Reduced(GLFW_KEY_S) == Key::S && Reduced(GLFW_KEY_W) == Key::W && Reduced(GLFW_KEY_Y) == Key::Y);
+static_assert(Reduced(GLFW_KEY_ENTER) == Key::Enter && Reduced(GLFW_KEY_TAB) == Key::Tab &&
+              Reduced(GLFW_KEY_BACKSPACE) == Key::Backspace && Reduced(GLFW_KEY_DELETE) == Key::Delete &&
+              Reduced(GLFW_KEY_HOME) == Key::Home && Reduced(GLFW_KEY_END) == Key::End);
 // GLFW's codes below 256 (the printable keys). A key of 256 or more whose low 8 bits are one
 // of these would reach the states as that key: numpad 5 as E, Left Super as W.
 constexpr bool IsPrintableKeyCode(int code)
@@ -42,6 +46,8 @@ static_assert(!IsPrintableKeyCode(Key::Escape) && !IsPrintableKeyCode(Key::Right
 // The code the states see for a GLFW key; none for a key that would pass for another one.
 std::optional<uint8_t> StateKeyCode(int glfwKey)
 {
+    if (glfwKey == GLFW_KEY_KP_ENTER)
+        return Key::Enter;
     const uint8_t code = Reduced(glfwKey);
     if (glfwKey >= 256 && IsPrintableKeyCode(code))
         return std::nullopt;
@@ -61,9 +67,14 @@ void KeyCallback(GLFWwindow* handle, int key, int, int action, int)
     FromHandle(handle)->HandleKey(key, action);
 }
 
-void MouseButtonCallback(GLFWwindow* handle, int button, int action, int)
+void MouseButtonCallback(GLFWwindow* handle, int button, int action, int mods)
 {
-    FromHandle(handle)->HandleMouseButton(button, action);
+    FromHandle(handle)->HandleMouseButton(button, action, mods);
+}
+
+void CharCallback(GLFWwindow* handle, unsigned int codepoint)
+{
+    FromHandle(handle)->HandleChar(codepoint);
 }
 
 void CursorPosCallback(GLFWwindow* handle, double x, double y)
@@ -127,6 +138,7 @@ Window::Window(int32_t width, int32_t height, WindowMode)
     glfwSetKeyCallback(window, KeyCallback);
     glfwSetMouseButtonCallback(window, MouseButtonCallback);
     glfwSetCursorPosCallback(window, CursorPosCallback);
+    glfwSetCharCallback(window, CharCallback);
     glfwSetWindowSizeCallback(window, SizeCallback);
 }
 
@@ -139,6 +151,7 @@ Window::~Window()
     glfwSetKeyCallback(window, nullptr);
     glfwSetMouseButtonCallback(window, nullptr);
     glfwSetCursorPosCallback(window, nullptr);
+    glfwSetCharCallback(window, nullptr);
     glfwSetWindowSizeCallback(window, nullptr);
     glfwSetCursor(window, nullptr);
     for (GLFWcursor* cursor : cursors)
@@ -190,18 +203,29 @@ void Window::HandleKey(int key, int action)
     const std::optional<uint8_t> code = StateKeyCode(key);
     if (!code)
         return;
-    if (action == GLFW_PRESS && onKeyDown)
+    // Held editing keys repeat (a text field's Backspace); every other key is pressed once.
+    const bool repeats = *code == Key::Backspace || *code == Key::Delete || *code == Key::Left || *code == Key::Right;
+    if ((action == GLFW_PRESS || (action == GLFW_REPEAT && repeats)) && onKeyDown)
         onKeyDown(*code);
     else if (action == GLFW_RELEASE && onKeyUp)
         onKeyUp(*code);
 }
 
-void Window::HandleMouseButton(int button, int action)
+void Window::HandleMouseButton(int button, int action, int mods)
 {
+    mouseModifiers = static_cast<uint32_t>(mods) & (Modifier::Shift | Modifier::Control | Modifier::Alt);
     if (action == GLFW_PRESS && onMouseDown)
         onMouseDown(button);
     else if (action == GLFW_RELEASE && onMouseUp)
         onMouseUp(button);
+}
+
+void Window::HandleChar(unsigned int codepoint)
+{
+    if (codepoint < 0x20 || codepoint > 0x10FFFF || (codepoint >= 0xD800 && codepoint <= 0xDFFF) ||
+        IsControlCharacter(codepoint) || !onText)
+        return;
+    onText(EncodeUtf8(codepoint));
 }
 
 void Window::HandleCursorPos(double x, double y)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 struct GLFWwindow;
 struct GLFWcursor;
@@ -30,6 +31,11 @@ public:
     std::function<void(uint8_t)> onKeyUp;
     std::function<void(int32_t, int32_t)> onCursorMove = [](int32_t, int32_t) {};
     std::function<void(int32_t)> onMouseDown;
+    // Text typed, one character at a time as UTF-8 (the platform's character input, after the
+    // keyboard layout and dead keys): what text fields take, never key codes.
+    std::function<void(const std::string&)> onText;
+    // The modifier keys (app/KeyCodes.h Modifier) held at the last mouse press or release.
+    uint32_t mouseModifiers = 0;
     std::function<void(int32_t)> onMouseUp;
 
     int32_t width = 0;
@@ -58,7 +64,8 @@ public:
 
     // The GLFW callbacks, public so that tests can feed events without a user.
     void HandleKey(int key, int action);
-    void HandleMouseButton(int button, int action);
+    void HandleMouseButton(int button, int action, int mods = 0);
+    void HandleChar(unsigned int codepoint);
     void HandleCursorPos(double x, double y);
     void HandleSize(int width, int height);
 

@@ -211,13 +211,24 @@ void Client::InstallWindowHooks()
     window->onKey = [this, forward](uint8_t key) { forward([key](IClientState& s) { s.OnKey(key); }); };
     window->onKeyDown = [this, forward](uint8_t key) { forward([key](IClientState& s) { s.OnKeyDown(key); }); };
     window->onKeyUp = [this, forward](uint8_t key) { forward([key](IClientState& s) { s.OnKeyUp(key); }); };
+    window->onText = [this, forward](const std::string& text) {
+        forward([&text](IClientState& s) { s.OnText(text); });
+    };
     window->onMouseDown = [this, forward](int32_t b) {
+        const uint32_t held = window->mouseModifiers;
         if (!DropPress(b))
-            forward([b](IClientState& s) { s.OnMouseDown(b); });
+            forward([b, held](IClientState& s) {
+                s.modifiers = held;
+                s.OnMouseDown(b);
+            });
     };
     window->onMouseUp = [this, forward](int32_t b) {
+        const uint32_t held = window->mouseModifiers;
         if (!DropRelease(b))
-            forward([b](IClientState& s) { s.OnMouseUp(b); });
+            forward([b, held](IClientState& s) {
+                s.modifiers = held;
+                s.OnMouseUp(b);
+            });
     };
     window->onCursorMove = [this, forward](int32_t x, int32_t y) {
         forward([x, y](IClientState& s) { s.OnMouseMove(x, y); });

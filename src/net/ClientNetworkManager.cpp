@@ -200,6 +200,11 @@ void ClientNetworkManager::Dispatch(std::vector<std::uint8_t> bytes)
         hello.Deserialize(bytes);
         serverFeatures_ = hello.features & Networking::kKnownFeatures;
         out_ << "server knows features " << serverFeatures_ << '\n';
+        if (ServerKnows(Networking::Features::Social) && !playerName_.empty()) {
+            Networking::PlayerNameCmd name;
+            name.name = playerName_;
+            Send(name);
+        }
         return;
     }
     if (handlers_ == nullptr) {

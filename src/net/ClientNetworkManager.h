@@ -71,6 +71,10 @@ public:
     // both sides know. 0 until the answer comes, and for a server that never answers.
     std::uint32_t ServerFeatures() const { return serverFeatures_; }
     bool ServerKnows(std::uint32_t feature) const { return (serverFeatures_ & feature) == feature; }
+    // The name the player goes by, told to a server that answers Hello with Social (before
+    // Connect; a server that does not calls the player "Player N").
+    void SetPlayerName(std::string name) { playerName_ = std::move(name); }
+    const std::string& PlayerName() const { return playerName_; }
     // For a match fed recorded traffic: the features its recording spoke.
     void SetServerFeatures(std::uint32_t features) { serverFeatures_ = features; }
     // The running totals of the packets received and sent.
@@ -97,6 +101,7 @@ private:
     std::ostream& err_;
     bool connected_ = false;
     std::uint32_t serverFeatures_ = 0;
+    std::string playerName_;
     NetworkTraffic traffic_;
     std::unique_ptr<Connection> connection_;
     const PacketHandlerTable* handlers_ = nullptr;

@@ -290,6 +290,174 @@ void InventoryPacket::Serialize(std::vector<std::uint8_t>& bytes) const
         writer.I32(20 + 4 * std::size_t(i), items[std::size_t(i)]);
 }
 
+// ---- Names, chat, scores, the kill feed and pings -----------------------------------------
+
+namespace {
+
+// The text of a fixed field: its bytes up to the first zero, or all of them.
+std::string ReadTextField(const ByteReader& reader, std::size_t offset, std::size_t fieldBytes)
+{
+    const std::string_view field = reader.Text(offset, fieldBytes);
+    return std::string(field.substr(0, field.find('\0')));
+}
+
+// The text cut to the field (the rest of the field stays zero).
+void WriteTextField(ByteWriter& writer, std::size_t offset, std::size_t fieldBytes, const std::string& text)
+{
+    writer.Text(offset, std::string_view(text).substr(0, fieldBytes));
+}
+
+} // namespace
+
+void PlayerNameCmd::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    name = ReadTextField(ByteReader(bytes), 16, kNameFieldBytes);
+}
+
+void PlayerNameCmd::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    WriteTextField(writer, 16, kNameFieldBytes, name);
+}
+
+void PlayerNamePacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    slot = reader.I32(16);
+    playerId = reader.U64(20);
+    name = ReadTextField(reader, 28, kNameFieldBytes);
+}
+
+void PlayerNamePacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    writer.I32(16, slot);
+    writer.U64(20, playerId);
+    WriteTextField(writer, 28, kNameFieldBytes, name);
+}
+
+void ChatCmd::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    scope = static_cast<ChatScope>(reader.U32(16));
+    text = ReadTextField(reader, 20, kChatFieldBytes);
+}
+
+void ChatCmd::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    writer.U32(16, static_cast<std::uint32_t>(scope));
+    WriteTextField(writer, 20, kChatFieldBytes, text);
+}
+
+void ChatPacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    slot = reader.I32(16);
+    scope = reader.U32(20);
+    text = ReadTextField(reader, 24, kChatFieldBytes);
+}
+
+void ChatPacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    writer.I32(16, slot);
+    writer.U32(20, scope);
+    WriteTextField(writer, 24, kChatFieldBytes, text);
+}
+
+void PlayerScorePacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    slot = reader.I32(16);
+    unitId = reader.U32(20);
+    kills = reader.U32(24);
+    deaths = reader.U32(28);
+    assists = reader.U32(32);
+    minions = reader.U32(36);
+}
+
+void PlayerScorePacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    writer.I32(16, slot);
+    writer.U32(20, unitId);
+    writer.U32(24, kills);
+    writer.U32(28, deaths);
+    writer.U32(32, assists);
+    writer.U32(36, minions);
+}
+
+void TeamScorePacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    team = reader.I32(16);
+    kills = reader.U32(20);
+    towers = reader.U32(24);
+}
+
+void TeamScorePacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    writer.I32(16, team);
+    writer.U32(20, kills);
+    writer.U32(24, towers);
+}
+
+void KillFeedPacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    event = reader.U32(16);
+    killerSlot = reader.I32(20);
+    killerKind = reader.U32(24);
+    victimSlot = reader.I32(28);
+    victimTeam = reader.I32(32);
+    multiKill = reader.U32(36);
+    flags = reader.U32(40);
+}
+
+void KillFeedPacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    writer.U32(16, event);
+    writer.I32(20, killerSlot);
+    writer.U32(24, killerKind);
+    writer.I32(28, victimSlot);
+    writer.I32(32, victimTeam);
+    writer.U32(36, multiKill);
+    writer.U32(40, flags);
+}
+
+void PingCmd::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    x = reader.F32(16);
+    z = reader.F32(20);
+}
+
+void PingCmd::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    writer.F32(16, x);
+    writer.F32(20, z);
+}
+
+void PingPacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    ByteReader reader(bytes);
+    slot = reader.I32(16);
+    x = reader.F32(20);
+    z = reader.F32(24);
+}
+
+void PingPacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    writer.I32(16, slot);
+    writer.F32(20, x);
+    writer.F32(24, z);
+}
+
 // ---- Match, client to server ------------------------------------------------------------
 
 void MoveCommandPacket::Deserialize(std::span<const std::uint8_t> bytes)

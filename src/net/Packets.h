@@ -353,6 +353,162 @@ public:
     std::array<std::int32_t, kSlots> items{};
 };
 
+// ---- Names, chat, scores, the kill feed and pings (feature Social) ------------------------
+// Text travels in fixed fields: UTF-8, ending at the first zero byte or at the field's end.
+// Whatever arrives is only bytes: the receiver cleans it (CleanText in common/Text.h).
+
+constexpr std::size_t kNameFieldBytes = 64;   // 16 characters of up to four bytes
+constexpr std::size_t kNameCharacters = 16;   // the longest name, in characters
+constexpr std::size_t kChatFieldBytes = 150;  // the longest chat line, in bytes
+
+// Who a chat line is for (the client asks Team or All; the server's own notices are Server).
+enum class ChatScope : std::uint32_t { Team = 0, All = 1, Server = 2 };
+
+// Type 33 from the client, 80 bytes: the player's name in a 64-byte field at 16.
+class PlayerNameCmd : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::PlayerNameCommand;
+    static constexpr std::uint64_t kSize = 80;
+    PlayerNameCmd() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::string name; // serialised cut to the field
+};
+
+// Type 33 from the server, 92 bytes: int32 slot at 16, uint64 player id at 20 (the lobby's; 0
+// for a bot), the name in a 64-byte field at 28. In the lobby when a player joins; for every
+// slot that plays when character select and the match start.
+class PlayerNamePacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::PlayerName;
+    static constexpr std::uint64_t kSize = 92;
+    PlayerNamePacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::int32_t slot = 0;
+    std::uint64_t playerId = 0;
+    std::string name;
+};
+
+// Type 34 from the client, 170 bytes: uint32 scope at 16 (ChatScope Team or All), the text in a
+// 150-byte field at 20.
+class ChatCmd : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::ChatCommand;
+    static constexpr std::uint64_t kSize = 170;
+    ChatCmd() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    ChatScope scope = ChatScope::Team;
+    std::string text;
+};
+
+// Type 34 from the server, 174 bytes: int32 sender slot at 16 (-1: the server itself), uint32
+// scope at 20 (ChatScope), the text in a 150-byte field at 24.
+class ChatPacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::Chat;
+    static constexpr std::uint64_t kSize = 174;
+    static constexpr std::int32_t kServerSlot = -1;
+    ChatPacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::int32_t slot = kServerSlot;
+    std::uint32_t scope = 0; // a ChatScope; any value may arrive
+    std::string text;
+};
+
+// Type 35, 40 bytes: int32 slot at 16, uint32 the slot's champion unit at 20 (low 32 bits; 0
+// while it has none), uint32 kills at 24, deaths at 28, assists at 32, minions killed at 36.
+// At the match start, after each of the slot's champion spawns and whenever a count changes.
+class PlayerScorePacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::PlayerScore;
+    static constexpr std::uint64_t kSize = 40;
+    PlayerScorePacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::int32_t slot = 0;
+    std::uint32_t unitId = 0;
+    std::uint32_t kills = 0;
+    std::uint32_t deaths = 0;
+    std::uint32_t assists = 0;
+    std::uint32_t minions = 0;
+};
+
+// Type 36, 28 bytes: int32 team at 16, uint32 enemy champions it slew at 20, uint32 enemy
+// towers and base buildings it destroyed at 24.
+class TeamScorePacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::TeamScore;
+    static constexpr std::uint64_t kSize = 28;
+    TeamScorePacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::int32_t team = 0;
+    std::uint32_t kills = 0;
+    std::uint32_t towers = 0;
+};
+
+// What a kill-feed line tells.
+enum class KillEvent : std::uint32_t { ChampionSlain = 0, TowerDestroyed = 1, BaseDestroyed = 2 };
+
+// Type 37, 44 bytes: uint32 event at 16 (KillEvent), int32 killer slot at 20 (-1: no champion),
+// uint32 kind of the killer at 24 (UnitKind: 2 champion, 4 minion, 1 tower, 0 nothing
+// known), int32 victim slot at 28 (-1: a building), int32 victim team at 32, uint32 multi-kill
+// at 36 (the killer's kills in a row, each within 10 s of the last: 1 single, 2 double,
+// 3 triple...), uint32 flags at 40 (kFirstBlood).
+class KillFeedPacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::KillFeed;
+    static constexpr std::uint64_t kSize = 44;
+    static constexpr std::uint32_t kFirstBlood = 1u << 0;
+    static constexpr std::int32_t kNoSlot = -1;
+    KillFeedPacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::uint32_t event = 0; // a KillEvent; any value may arrive
+    std::int32_t killerSlot = kNoSlot;
+    std::uint32_t killerKind = 0;
+    std::int32_t victimSlot = kNoSlot;
+    std::int32_t victimTeam = 0;
+    std::uint32_t multiKill = 1;
+    std::uint32_t flags = 0;
+};
+
+// Type 38 from the client, 24 bytes: the ground point x at 16, z at 20.
+class PingCmd : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::PingCommand;
+    static constexpr std::uint64_t kSize = 24;
+    PingCmd() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    float x = 0, z = 0;
+};
+
+// Type 38 from the server, 28 bytes, to the pinging player's team: int32 slot at 16, the ground
+// point x at 20, z at 24.
+class PingPacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::Ping;
+    static constexpr std::uint64_t kSize = 28;
+    PingPacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::int32_t slot = 0;
+    float x = 0, z = 0;
+};
+
 // ---- Match, client to server ------------------------------------------------------------
 
 // Type 8 from the client, 24 bytes: ground point x at 16 and z at 20.

@@ -47,6 +47,15 @@ constexpr std::array kTypeSizes{
     TypeSize{PacketType::Inventory, true, false, 44},
     TypeSize{PacketType::BuyItem, false, true, 20},
     TypeSize{PacketType::SellItem, false, true, 20},
+    TypeSize{PacketType::PlayerNameCommand, false, true, 80},
+    TypeSize{PacketType::PlayerName, true, false, 92},
+    TypeSize{PacketType::ChatCommand, false, true, 170},
+    TypeSize{PacketType::Chat, true, false, 174},
+    TypeSize{PacketType::PlayerScore, true, false, 40},
+    TypeSize{PacketType::TeamScore, true, false, 28},
+    TypeSize{PacketType::KillFeed, true, false, 44},
+    TypeSize{PacketType::PingCommand, false, true, 24},
+    TypeSize{PacketType::Ping, true, false, 28},
 };
 
 } // namespace

@@ -48,6 +48,15 @@ enum : std::uint32_t {
     Inventory = 30,         // server, 44: a champion's six inventory slots
     BuyItem = 31,           // client, 20: buy an item
     SellItem = 32,          // client, 20: sell the item of an inventory slot
+    PlayerNameCommand = 33, // client, 80: the name the player goes by
+    PlayerName = 33,        // server, 92: the name of a slot's player (or bot)
+    ChatCommand = 34,       // client, 170: a chat line to the own team or to everyone
+    Chat = 34,              // server, 174: a chat line from a slot's player, or the server's notice
+    PlayerScore = 35,       // server, 40: a slot's champion unit, kills, deaths, assists, minions
+    TeamScore = 36,         // server, 28: a team's champion kills and the towers it destroyed
+    KillFeed = 37,          // server, 44: a champion slain or a building destroyed
+    PingCommand = 38,       // client, 24: mark a ground point for the own team
+    Ping = 38,              // server, 28: a teammate marked a ground point
 };
 } // namespace PacketType
 
@@ -56,10 +65,11 @@ enum : std::uint32_t {
 namespace Features {
 enum : std::uint32_t {
     Roster = 1u << 0, // champions to pick, levels, gold and items (types 26 to 32)
+    Social = 1u << 1, // names, chat, scores, the kill feed and map pings (types 33 to 38)
 };
 } // namespace Features
 // The features this build knows.
-constexpr std::uint32_t kKnownFeatures = Features::Roster;
+constexpr std::uint32_t kKnownFeatures = Features::Roster | Features::Social;
 
 enum class Sender { Server, Client };
 

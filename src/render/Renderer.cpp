@@ -1,12 +1,14 @@
 #include "render/Renderer.h"
 
 #include "assets/AssetManager.h"
+#include "common/Text.h"
 #include "gltf/GltfLoader.h"
 #include "render/Image.h"
 #include "render/PreparedRenderables.h"
 #include "render/RenderDevice.h"
 #include "render/RenderModel.h"
 
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 #include <vector>
@@ -289,6 +291,37 @@ void Renderer::DrawText(int32_t x, int32_t y, int32_t width, int32_t height, std
 void Renderer::DrawText(int32_t x, int32_t y, int32_t width, int32_t height, Color3 color, std::string text)
 {
     device->DrawText(IntRect(x, y, width, height), color, text);
+}
+
+std::string_view Renderer::FitText(std::string_view text, int32_t width)
+{
+    const int32_t fits = std::max(width, 0) / kTextAdvance;
+    int32_t characters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            continue; // inside a character
+        if (characters == fits)
+            return text.substr(0, i);
+        ++characters;
+    }
+    return text;
+}
+
+int32_t Renderer::TextWidth(std::string_view text)
+{
+    return static_cast<int32_t>(CountCharacters(text)) * kTextAdvance;
+}
+
+void Renderer::DrawTextLine(int32_t x, int32_t y, int32_t width, int32_t height, Color3 color, std::string_view text)
+{
+    std::string_view line = FitText(text, width);
+    // The device centres a line without its trailing spaces: a box as wide as the rest puts it
+    // at the left edge.
+    while (!line.empty() && line.back() == ' ')
+        line.remove_suffix(1);
+    if (line.empty())
+        return;
+    device->DrawText(IntRect(x, y, TextWidth(line), height), color, std::string(line));
 }
 
 } // namespace Dravo

@@ -14,6 +14,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -177,6 +178,15 @@ public:
     void DrawCooldown(float x, float y, float width, float height, float remaining);
     void DrawText(int32_t x, int32_t y, int32_t width, int32_t height, std::string text);
     void DrawText(int32_t x, int32_t y, int32_t width, int32_t height, Color3 color, std::string text);
+    // One line of text from the box's left edge, centred up and down: the characters that would
+    // pass the right edge are left out, so the text never leaves its box.
+    void DrawTextLine(int32_t x, int32_t y, int32_t width, int32_t height, Color3 color, std::string_view text);
+    // The 2D text's font is monospaced: every character advances this many pixels.
+    static constexpr int32_t kTextAdvance = 9;
+    // The longest start of `text` (whole characters) that fits `width` pixels on one line.
+    static std::string_view FitText(std::string_view text, int32_t width);
+    // How wide `text` is on one line, in pixels.
+    static int32_t TextWidth(std::string_view text);
 
     // 3D scene, drawn before the frame's 2D. DrawMap draws the cached `model` unposed, last node
     // first (nothing when it is not cached); DrawModel draws a cached model posed by its clip.

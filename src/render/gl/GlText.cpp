@@ -21,7 +21,6 @@ constexpr int kPixelSize = 15;
 constexpr int kAtlasSize = 1024;
 constexpr int kWhiteSize = 2; // opaque white corner of the atlas, sampled by solid shapes
 constexpr int kAtlasBand = 32; // rows of the atlas made white and transparent at a time
-constexpr char32_t kReplacement = 0xFFFD;
 
 // The font file fontconfig picks for the family, empty when there is none.
 std::string FindFontFile(const char* family)
@@ -53,50 +52,6 @@ int RoundPixel(float value)
 }
 
 } // namespace
-
-std::u32string DecodeUtf8(const std::string& text)
-{
-    std::u32string out;
-    out.reserve(text.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char c = s[i];
-        int extra = 0;
-        char32_t code = 0;
-        char32_t minimum = 0;
-        if (c < 0x80) {
-            out.push_back(c);
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1, code = c & 0x1F, minimum = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2, code = c & 0x0F, minimum = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3, code = c & 0x07, minimum = 0x10000;
-        } else {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        size_t k = 1;
-        for (; k <= static_cast<size_t>(extra); ++k) {
-            if (i + k >= n || (s[i + k] & 0xC0) != 0x80)
-                break;
-            code = (code << 6) | (s[i + k] & 0x3F);
-        }
-        if (k <= static_cast<size_t>(extra) || code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            out.push_back(kReplacement);
-            i += k; // skip the lead byte and the continuation bytes read so far
-            continue;
-        }
-        out.push_back(code);
-        i += k;
-    }
-    return out;
-}
 
 GlText::~GlText()
 {

@@ -2,6 +2,7 @@
 // rendered by FreeType into one atlas texture, laid out centred in a box and wrapped at
 // spaces to the box width. Main thread only.
 #pragma once
+#include "common/Text.h" // DecodeUtf8
 #include "render/RenderTypes.h"
 
 #include <cstdint>
@@ -70,8 +71,5 @@ private:
     std::u32string codes;      // scratch, reused between calls
     std::vector<Line> lines;   // scratch
 };
-
-// UTF-8 to code points; malformed sequences become U+FFFD.
-std::u32string DecodeUtf8(const std::string& text);
 
 } // namespace Dravo
