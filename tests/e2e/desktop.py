@@ -27,10 +27,13 @@ class PrivateDisplay:
     of tests running beside it on the shared display cannot cover what it looks at. Sets DISPLAY
     for everything started inside the with-block and restores it afterwards."""
 
+    def __init__(self, size="1920x1080"):
+        self.size = size
+
     def __enter__(self):
         number = next(n for n in range(140, 200)
                       if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"))
-        self.server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+        self.server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{self.size}x24", "-nolisten", "tcp"],
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{number}"), "the private display", timeout=10)
         self.saved = os.environ.get("DISPLAY")
@@ -117,6 +120,19 @@ class GameWindow:
             ids = result.stdout.split()
             return ids[0] if ids else None
         self.id = wait_for(find, "the game window")
+
+    def place(self, x, y):
+        """Moves the window so that its top-left corner is at (x, y) of the screen."""
+        xdotool("windowmove", "--sync", self.id, x, y)
+
+    def focus(self):
+        """Gives the window the keyboard (no window manager does it for a road)."""
+        xdotool("windowfocus", "--sync", self.id)
+
+    def type(self, text):
+        """Types the text into the focused window, as characters."""
+        xdotool("type", "--delay", 60, text)
+        time.sleep(0.2)
 
     def origin(self):
         out = xdotool("getwindowgeometry", "--shell", self.id)

@@ -29,6 +29,7 @@ class Road:
         self.folder = game_folder(args.game_dir, DEFAULT_SETTINGS)
         self.programs = []
         self.shots = 0
+        self.extra_folders = []  # of further clients, removed with the road's
 
     def start_client(self, *options):
         client = Program([CLIENT, *options], self.folder, CLIENT_ENV, name="client")
@@ -76,6 +77,8 @@ class Road:
             program.stop()
         if ok:
             remove_folder(self.folder)
+            for folder in self.extra_folders:
+                remove_folder(folder)
         else:
             print("kept for inspection:", self.folder)
 
@@ -391,12 +394,38 @@ def road_match_end(road):
         shot = road.shot(window, "banner")
         return shot.pixel(316, 278) == (0, 0, 0) and shot.pixel(708, 350) == (0, 0, 0) and shot.lit(378, 424)
     wait_for(banner_shown, "the Victory or Defeat banner")
+    check_scores(road, server, client, window)
     window.click(512, 424)  # Continue
     wait_for(lambda: road.shot(window, "menu").lit(640, 658), "the main menu after Continue")
     window.click(774, 660)  # Quit
     check(client.wait_exit() == 0, "the client did not exit with 0")
     unknown = [l for l in (client.err() + client.out()).splitlines() if "does not exist" in l or "unknown object" in l]
     check(not unknown, f"{len(unknown)} lines about unknown units, the first: {unknown[:1]}")
+
+
+def score_of(line):
+    """(slot, "K/D/A", minions) of a server's "score:" or a client's "scoreboard:" line."""
+    words = line.split()
+    return int(words[2]), words[-3], int(words[-1])
+
+
+def check_scores(road, server, client, window):
+    """The kill feed showed a line for each kill the server logged, and the scoreboard (Tab held)
+    agrees with the server's final scores, slot by slot."""
+    kills = server_lines(server, "kill: ")
+    check(kills, "the server logged no kill in a whole match")
+    wait_for(lambda: len(client_lines(client, "kill feed: ")) >= len(kills), "the kill feed's lines")
+    feed = [line[len("kill feed: "):] for line in client_lines(client, "kill feed: ")]
+    check(feed[:len(kills)] == [line[len("kill: "):] for line in kills],
+          f"the kill feed {feed[:3]}... differs from the server's kills {kills[:3]}...")
+    window.focus()
+    subprocess.run(["xdotool", "keydown", "Tab"], check=True)
+    rows = wait_for(lambda: client_lines(client, "scoreboard: slot"), "the scoreboard's rows")
+    road.shot(window, "scoreboard")
+    subprocess.run(["xdotool", "keyup", "Tab"], check=True)
+    expected = sorted(score_of(line) for line in server_lines(server, "score: slot"))
+    shown = sorted(score_of(line) for line in rows)
+    check(expected and shown == expected, f"the scoreboard {shown} differs from the server's scores {expected}")
 
 
 def road_server_lost(road):
@@ -554,9 +583,109 @@ def road_replay_screenshots(road):
     check(differing == "0", f"{differing} pixels differ between the two playbacks")
 
 
+def client_lines(client, prefix):
+    return [line for line in client.out().splitlines() if line.startswith(prefix)]
+
+
+def say(window, text):
+    """Enter opens the chat line, the text is typed, Enter sends it."""
+    window.focus()
+    window.press("Return")
+    window.type(text)
+    window.press("Return")
+
+
+def set_name_in_settings(road, window, name):
+    """Main menu, Settings, the Name field: its old text erased, the name typed, Enter keeps it."""
+    window.click(774, 220)  # Settings
+    time.sleep(1)
+    window.click(*SETTINGS_NAME_FIELD)
+    window.focus()
+    for _ in range(20):
+        window.press("BackSpace")
+    window.type(name)
+    window.press("Return")
+    road.shot(window, "settings-name")
+    window.click(1024 - 250, 768 - 110)  # Back
+    wait_for(lambda: road.shot(window, "menu-named").lit(640, 658), "the main menu after the settings")
+
+
+# The settings menu's Name field at 1024 x 768 (its middle).
+SETTINGS_NAME_FIELD = (240, 165)
+
+
+def road_players(road):
+    """Three players on one server, each window beside the others on a wide private display. Den
+    names himself in the settings menu; the second player's settings also say "Den", so the
+    server calls him "Den 2" and puts him on Den's team; Ola plays on the other team. They chat
+    in the lobby (everyone reads it) and in the match: Den's team line reaches Den 2 and never
+    Ola, his "/all" line reaches everybody."""
+    with PrivateDisplay("3100x800"):
+        subprocess.run(["xdotool", "mousemove", "512", "300"], check=True)
+        den = road.start_client()
+        den_window = road.window(den)
+        wait_for(lambda: road.shot(den_window, "menu").lit(640, 658), "the main menu")
+        set_name_in_settings(road, den_window, "Den")
+        den_window.click(774, 660)  # Quit: the name is saved with the settings
+        check(den.wait_exit() == 0, "the naming client did not exit with 0")
+        check("player_name=Den\n" in road.settings(), "the name was not saved: " + road.settings())
+
+        server = road.start_server("--select-ms", "4000")
+        den = road.start_client("-connect", "127.0.0.1")
+        den_window = road.window(den)
+        server.wait_for_line("took slot 0")
+        server.wait_for_line('is named "Den"')
+        # The other two play from folders of their own, with their own settings, their windows
+        # beside Den's. Den 2 takes slot 2, Den's team, before Ola joins the other team in slot 1.
+        def join(name, x):
+            folder = game_folder(road.args.game_dir, DEFAULT_SETTINGS + f"player_name={name}\n")
+            road.extra_folders.append(folder)
+            client = Program([CLIENT, "-connect", "127.0.0.1"], folder, CLIENT_ENV, name=name.lower())
+            road.programs.append(client)
+            window = road.window(client)
+            window.place(x, 0)
+            return client, window
+        den2, den2_window = join("Den", 1040)
+        server.wait_for_line('is named "Den 2"')
+        den2_window.click(250, 160)  # slot 2: the left column's second row
+        server.wait_for_line("took slot 2")
+        ola, ola_window = join("Ola", 2080)
+        server.wait_for_line('is named "Ola"')
+        road.shot(den_window, "lobby-names")
+
+        say(den_window, "hello lobby")
+        for client in (den, den2, ola):
+            client.wait_for_line("chat: Den (all): hello lobby")
+        road.shot(ola_window, "lobby-chat")
+
+        for window in (den_window, den2_window, ola_window):
+            window.click(250, 660)  # Ready
+        server.wait_for_line("match started", timeout=30)
+        time.sleep(3)
+
+        say(den_window, "hi team")
+        den2.wait_for_line("chat: Den (team): hi team")
+        say(den_window, "/all gl hf")
+        for client in (den, den2, ola):
+            client.wait_for_line("chat: Den (all): gl hf")
+        check(not any("hi team" in line for line in ola.out().splitlines()),
+              "a team line reached the other team")
+        den_window.move_to(512, 300)
+        den_window.hold_key("space", 0.5)
+        road.shot(den_window, "match-chat")
+        den_window.focus()
+        subprocess.run(["xdotool", "keydown", "Tab"], check=True)
+        time.sleep(0.8)
+        road.shot(den_window, "scoreboard")
+        subprocess.run(["xdotool", "keyup", "Tab"], check=True)
+        rows = client_lines(den, "scoreboard: slot")
+        check(any('"Den 2"' in row for row in rows) and any('"Ola"' in row for row in rows),
+              "the scoreboard lacks the players: " + repr(rows))
+
+
 ROADS = {"menus": road_menus, "lan": road_lan, "no-server": road_no_server, "missing-archive": road_missing_archive,
          "match": road_match, "match-end": road_match_end, "server-lost": road_server_lost,
-         "replays": road_replays, "replay-screenshots": road_replay_screenshots,
+         "replays": road_replays, "replay-screenshots": road_replay_screenshots, "players": road_players,
          **{f"match-loss-{p}": lambda road, p=p: road_match_lossy(road, p) for p in LOSSY_LINKS}}
 
 
