@@ -44,7 +44,7 @@ Simulation::Simulation(const SimulationSetup& setup, Pathfinder pathfinder, std:
 }
 
 // The players' names as given (defaults for those without), then the bots', unique among all;
-// a slot nobody plays (a test may add a champion there) goes by its default.
+// a slot nobody plays (a test may add a champion there) goes by the setup's name or its default.
 void Simulation::NameSlots(const std::array<bool, kSlotCount>& botSlots)
 {
     const auto taken = [&](const std::string& name) { return std::find(names_.begin(), names_.end(), name) != names_.end(); };
@@ -59,9 +59,11 @@ void Simulation::NameSlots(const std::array<bool, kSlotCount>& botSlots)
             names_[std::size_t(slot)] = UniqueName(wish, taken);
         }
     }
-    for (int slot = 0; slot < kSlotCount; ++slot)
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const std::string& given = setup_.names[std::size_t(slot)];
         if (names_[std::size_t(slot)].empty())
-            names_[std::size_t(slot)] = DefaultPlayerName(slot);
+            names_[std::size_t(slot)] = given.empty() ? DefaultPlayerName(slot) : given;
+    }
 }
 
 void Simulation::WriteScores(std::ostream& out) const
