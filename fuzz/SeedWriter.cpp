@@ -312,6 +312,44 @@ Bytes CharacterSelect()
     return input;
 }
 
+// Names, chat and pings: in select (a name there is refused), then in the match, from a player
+// with Social and one without; scopes good and bad, a line with nothing to keep, a flood of
+// lines and pings, points on and off the map.
+Bytes SocialTraffic()
+{
+    PlayerNameCmd name;
+    name.name = "  Den\x01 ";
+    auto chat = [](ChatScope scope, const std::string& text) {
+        ChatCmd packet;
+        packet.scope = scope;
+        packet.text = text;
+        return BytesOf(packet);
+    };
+    auto ping = [](float x, float z) {
+        PingCmd packet;
+        packet.x = x;
+        packet.z = z;
+        return BytesOf(packet);
+    };
+    Bytes input;
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 0, BytesOf(name));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 0, chat(ChatScope::Team, "select \xE6\x97\xA5"));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 1, chat(ChatScope::All, "old client"));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 2, chat(static_cast<ChatScope>(7), "bad scope"));
+    AppendSelectSteps(input);
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 2, BytesOf(name));
+    for (int k = 0; k < 7; ++k)
+        Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 0, chat(ChatScope::All, "line"));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 2, chat(ChatScope::Team, "\x01\x02"));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Step, 0);
+    for (int k = 0; k < 5; ++k)
+        Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 2, ping(1000.0f + float(k), -1000.0f));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 0, ping(-5.0f, 10.0f));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 1, ping(1000.0f, -1000.0f));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Step, 0);
+    return input;
+}
+
 // Every command of a player, a step apart, from each of two players.
 Bytes EveryCommand()
 {
@@ -453,6 +491,7 @@ void WriteSeeds(const fs::path& out, const fs::path& generated, const fs::path& 
     WriteFile(server / "every-command.bin", EveryCommand());
     WriteFile(server / "unexpected-traffic.bin", UnexpectedTraffic());
     WriteFile(server / "character-select.bin", CharacterSelect());
+    WriteFile(server / "social.bin", SocialTraffic());
 
     const fs::path replay = folder("replay");
     WriteFile(replay / "opening.vrp", ReplayOpening(generated, 20));

@@ -1,8 +1,8 @@
 // Client packets played into a fresh server the way it receives them: the inputs of
 // fuzz_server_packets (FuzzInput.h), and the server tests' regression cases of it. Each input
 // starts a server over an in-memory transport with four players (no bots) in character select,
-// the first and third having said Hello with the roster (their shop orders count and they get
-// the roster's messages); select lasts kSelectSteps steps, then
+// the first and third having said Hello with every feature (their shop orders, chat and pings
+// count, and they get the roster's messages, names and scores); select lasts kSelectSteps steps, then
 // the match begins. Its records are packets from those players, up to kMaxSteps steps of
 // 1/60 s, players leaving and joining, all through GameServer::Poll as the ENet transport's
 // events would come. Every packet the server sends must pass the client's checks.

@@ -64,6 +64,8 @@ void Damage(StepEvents& events, Unit& victim, int amount, std::uint64_t by)
 {
     if (amount <= 0 || victim.health <= 0 || victim.shielded)
         return;
+    if (victim.kind == UnitKind::Champion)
+        events.championHits.push_back({victim.id, by});
     const int absorbed = std::min(amount, victim.barrier);
     victim.barrier -= absorbed;
     amount -= absorbed;

@@ -10,7 +10,8 @@ int RollDamage(std::mt19937& dice, int base);
 
 // `amount` hit points off `victim`'s health (not below 0), its barrier spent first; nothing
 // for a shielded or dead victim or an amount of 0. `by` (the striker, the missile's source or
-// the caster) is credited with the last hit when health reaches 0.
+// the caster) is credited with the last hit when health reaches 0; a hit on a champion is
+// recorded for the scores (assists).
 void Damage(StepEvents& events, Unit& victim, int amount, std::uint64_t by);
 
 // Counts down the steps until `unit` may strike again.

@@ -5,6 +5,8 @@
 #include <ostream>
 
 #include "common/ByteReader.h"
+#include "common/Text.h"
+#include "Names.h"
 #include "net/Packets.h"
 #include "net/Protocol.h"
 
@@ -57,6 +59,7 @@ GameServer::~GameServer() = default;
 
 void GameServer::Poll(std::int64_t nowMs, int waitMs)
 {
+    nowMs_ = nowMs;
     events_.clear();
     transport_.Service(events_, waitMs);
     for (const TransportEvent& event : events_) {
@@ -99,6 +102,7 @@ void GameServer::OnConnect(std::uint64_t peer)
     Player& player = players_[peer];
     player.id = peer;
     player.slot = *slot;
+    player.name = UniqueName(DefaultPlayerName(*slot), [&](const std::string& name) { return IsNameTaken(name, peer); });
     log_ << "player " << peer << " joined\n";
     // The newcomer first learns who is already there, then everybody learns of the newcomer.
     for (const auto& [id, other] : players_) {
@@ -112,6 +116,8 @@ void GameServer::OnConnect(std::uint64_t peer)
     }
     AnnounceSlot(player);
     log_ << "player " << peer << " took slot " << player.slot << '\n';
+    log_ << "player " << peer << " is named \"" << EscapeForLog(player.name) << "\"\n";
+    SendName(player.slot, peer, player.name);
     lobbyChanged_ = true;
 }
 
@@ -191,6 +197,10 @@ void GameServer::OnReceive(std::uint64_t peer, const std::vector<std::uint8_t>& 
         OnHello(it->second, bytes);
         return;
     }
+    if (type == PacketType::PlayerNameCommand || type == PacketType::ChatCommand || type == PacketType::PingCommand) {
+        OnSocialPacket(it->second, type, bytes);
+        return;
+    }
     if (phase_ == Phase::MatchEnd)
         return; // the match is over: commands still on their way no longer count
     if (phase_ == Phase::Match)
@@ -210,6 +220,163 @@ void GameServer::OnHello(Player& player, const std::vector<std::uint8_t>& bytes)
     HelloPacket answer;
     answer.features = player.features;
     SendTo(player.id, answer);
+    if (player.HasSocial())
+        SendNamesTo(player);
+}
+
+// ---- Names, chat and pings ------------------------------------------------------------------
+
+void GameServer::OnSocialPacket(Player& player, std::uint32_t type, const std::vector<std::uint8_t>& bytes)
+{
+    if (!player.HasSocial()) {
+        Drop(player.id, "packet of type <" + std::to_string(type) + "> from a player without names and chat");
+        return;
+    }
+    if (type == PacketType::ChatCommand) {
+        OnChat(player, bytes); // every phase: the lobby, select, the match and its end
+        return;
+    }
+    if (type == PacketType::PlayerNameCommand && phase_ == Phase::Lobby) {
+        OnPlayerName(player, bytes);
+        return;
+    }
+    if (type == PacketType::PingCommand && phase_ == Phase::Match) {
+        OnPing(player, bytes);
+        return;
+    }
+    Drop(player.id, "packet of type <" + std::to_string(type) + "> not expected in " + PhaseName(phase_));
+}
+
+bool GameServer::IsNameTaken(const std::string& name, std::uint64_t except) const
+{
+    return std::any_of(players_.begin(), players_.end(),
+                       [&](const auto& entry) { return entry.first != except && entry.second.name == name; });
+}
+
+// A name the player asks for, cleaned and made unique; nothing left of it keeps the old one.
+void GameServer::OnPlayerName(Player& player, const std::vector<std::uint8_t>& bytes)
+{
+    PlayerNameCmd command;
+    command.Deserialize(bytes);
+    const std::string wish = CleanName(command.name);
+    if (wish.empty()) {
+        Drop(player.id, "name with nothing left after cleaning");
+        return;
+    }
+    if (wish == player.name)
+        return;
+    player.name = UniqueName(wish, [&](const std::string& name) { return IsNameTaken(name, player.id); });
+    log_ << "player " << player.id << " is named \"" << EscapeForLog(player.name) << "\"\n";
+    SendName(player.slot, player.id, player.name);
+}
+
+// A chat line goes to everyone in the lobby; later to the sender's team or to everyone, as it
+// asks. The sender gets its own line back, as the others see it.
+void GameServer::OnChat(Player& player, const std::vector<std::uint8_t>& bytes)
+{
+    ChatCmd command;
+    command.Deserialize(bytes);
+    if (command.scope != ChatScope::Team && command.scope != ChatScope::All) {
+        Drop(player.id, "chat with scope " + std::to_string(std::uint32_t(command.scope)));
+        return;
+    }
+    const std::string text = CleanText(command.text, kChatFieldBytes);
+    if (text.empty()) {
+        Drop(player.id, "chat line with nothing left after cleaning");
+        return;
+    }
+    std::deque<std::int64_t>& recent = player.chatAtMs;
+    while (!recent.empty() && recent.front() <= nowMs_ - kSocialWindowMs)
+        recent.pop_front();
+    if (recent.size() >= kChatLinesPerWindow) {
+        log_ << "chat from player " << player.id << " refused: too many lines\n";
+        ChatPacket notice;
+        notice.slot = ChatPacket::kServerSlot;
+        notice.scope = std::uint32_t(ChatScope::Server);
+        notice.text = "You are sending messages too fast.";
+        SendTo(player.id, notice);
+        return;
+    }
+    recent.push_back(nowMs_);
+
+    const bool team = phase_ != Phase::Lobby && command.scope == ChatScope::Team;
+    const int senderTeam = TeamOfSlot(player.slot);
+    log_ << "chat from player " << player.id;
+    if (team)
+        log_ << " (team " << senderTeam << "): \"";
+    else
+        log_ << " (all): \"";
+    log_ << EscapeForLog(text) << "\"\n";
+    ChatPacket line;
+    line.slot = player.slot;
+    line.scope = std::uint32_t(team ? ChatScope::Team : ChatScope::All);
+    line.text = text;
+    SendToSocial(line, [&](const Player& other) { return !team || TeamOfSlot(other.slot) == senderTeam; });
+}
+
+// A ping marks a point of the map for the sender's team.
+void GameServer::OnPing(Player& player, const std::vector<std::uint8_t>& bytes)
+{
+    PingCmd command;
+    command.Deserialize(bytes);
+    if (!IsOnMap(command.x, command.z)) {
+        Drop(player.id, "ping off the map");
+        return;
+    }
+    std::deque<std::int64_t>& recent = player.pingAtMs;
+    while (!recent.empty() && recent.front() <= nowMs_ - kSocialWindowMs)
+        recent.pop_front();
+    if (recent.size() >= kPingsPerWindow) {
+        Drop(player.id, "more than " + std::to_string(kPingsPerWindow) + " pings in " +
+                            std::to_string(kSocialWindowMs) + " ms");
+        return;
+    }
+    recent.push_back(nowMs_);
+    log_ << "ping from player " << player.id << " at " << command.x << " " << command.z << '\n';
+    PingPacket ping;
+    ping.slot = player.slot;
+    ping.x = command.x;
+    ping.z = command.z;
+    const int team = TeamOfSlot(player.slot);
+    SendToSocial(ping, [&](const Player& other) { return TeamOfSlot(other.slot) == team; });
+}
+
+void GameServer::SendToSocial(const BasePacket& packet, const std::function<bool(const Player&)>& to)
+{
+    std::vector<std::uint8_t> bytes;
+    packet.Serialize(bytes);
+    for (const auto& [id, player] : players_)
+        if (player.HasSocial() && (!to || to(player)))
+            transport_.Send(id, bytes);
+}
+
+void GameServer::SendName(int slot, std::uint64_t playerId, const std::string& name,
+                          const std::function<bool(const Player&)>& to)
+{
+    PlayerNamePacket packet;
+    packet.slot = slot;
+    packet.playerId = playerId;
+    packet.name = name;
+    SendToSocial(packet, to);
+}
+
+void GameServer::SendNamesTo(const Player& player)
+{
+    const auto onlyThem = [&](const Player& other) { return other.id == player.id; };
+    if (!simulation_) {
+        for (const auto& [id, other] : players_)
+            SendName(other.slot, id, other.name, onlyThem);
+        return;
+    }
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const Unit* champion = simulation_->FindUnit(simulation_->ChampionOfSlot(slot));
+        if (!champion)
+            continue;
+        std::uint64_t playerId = 0;
+        for (const auto& [id, other] : players_)
+            playerId = other.slot == slot ? id : playerId;
+        SendName(slot, champion->bot ? 0 : playerId, simulation_->SlotName(slot), onlyThem);
+    }
 }
 
 void GameServer::OnLobbyPacket(Player& player, std::uint32_t type, const std::vector<std::uint8_t>& bytes)
@@ -246,6 +413,7 @@ void GameServer::OnLobbyPacket(Player& player, std::uint32_t type, const std::ve
         }
         player.slot = request.slot;
         AnnounceSlot(player);
+        SendName(player.slot, player.id, player.name); // the name follows to the new slot
         log_ << "player " << player.id << " took slot " << player.slot << '\n';
         return;
     }
@@ -397,6 +565,8 @@ void GameServer::StartSelect(std::int64_t nowMs)
     selectEndMs_ = nowMs + options_.selectMs;
     nextRemainingMs_ = nowMs + 1000;
     log_ << "character select started: " << options_.selectMs << " ms\n";
+    for (const auto& [id, player] : players_)
+        SendName(player.slot, id, player.name);
     ResetPicks();
     for (const auto& [id, player] : players_) {
         if (!player.HasRoster())
@@ -448,6 +618,8 @@ void GameServer::StartMatch(std::int64_t nowMs)
     setup.humanSlots = HumanSlots();
     for (int slot = 0; slot < kSlotCount; ++slot)
         setup.champions[std::size_t(slot)] = picks_[std::size_t(slot)].champion.value_or(kDefaultChampion);
+    for (const auto& [id, player] : players_)
+        setup.names[std::size_t(player.slot)] = player.name;
     simulation_ = std::make_unique<Simulation>(setup, pathfinder_, log_);
     phase_ = Phase::Match;
     matchStartMs_ = nowMs;
@@ -465,6 +637,10 @@ void GameServer::StartMatch(std::int64_t nowMs)
         log_ << "player " << id << " controls unit " << own.id << ", the "
              << NameOf(setup.champions[std::size_t(player.slot)]) << '\n';
     }
+    // The names of every slot that plays, the bots' included, before the first frame.
+    for (const auto& [id, player] : players_)
+        if (player.HasSocial())
+            SendNamesTo(player);
 }
 
 // ---- Picks ----------------------------------------------------------------------------------
@@ -683,19 +859,23 @@ void GameServer::RunSteps(std::int64_t nowMs)
 }
 
 // Every player gets the step's messages; players that know the roster then get the roster's
-// and their own (gold), in the same frame. The others get exactly the original messages.
+// and their own (gold), those that know Social the scores and kill feed, in the same frame. The
+// others get exactly the original messages.
 void GameServer::SendStep(const std::vector<Simulation::Message>& messages)
 {
     for (const auto& [id, player] : players_) {
         for (const Simulation::Message& message : messages)
             transport_.Send(id, message);
-        if (!(player.features & Features::Roster))
-            continue;
-        for (const Simulation::Message& message : simulation_->RosterMessages())
-            transport_.Send(id, message);
-        for (const Simulation::SlotMessage& own : simulation_->SlotMessages())
-            if (own.slot == player.slot)
-                transport_.Send(id, own.message);
+        if (player.HasRoster()) {
+            for (const Simulation::Message& message : simulation_->RosterMessages())
+                transport_.Send(id, message);
+            for (const Simulation::SlotMessage& own : simulation_->SlotMessages())
+                if (own.slot == player.slot)
+                    transport_.Send(id, own.message);
+        }
+        if (player.HasSocial())
+            for (const Simulation::Message& message : simulation_->SocialMessages())
+                transport_.Send(id, message);
     }
 }
 

@@ -7,6 +7,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -28,6 +30,10 @@ namespace Dravo::Server {
 
 // How long the connections stay open after the end of a match, so clients can show it.
 constexpr int kMatchEndLingerMs = 30000;
+// Chat lines and pings a player may send in any window of kSocialWindowMs (more are refused).
+constexpr int kSocialWindowMs = 5000;
+constexpr std::size_t kChatLinesPerWindow = 5;
+constexpr std::size_t kPingsPerWindow = 3;
 
 struct ServerOptions {
     std::string bindAddress;      // "" = every address
@@ -82,6 +88,11 @@ private:
         // 0 for a client that never said Hello (it gets the original messages only).
         std::uint32_t features = 0;
         bool HasRoster() const { return (features & Networking::Features::Roster) != 0; }
+        bool HasSocial() const { return (features & Networking::Features::Social) != 0; }
+        // Unique among the players; "Player N" from the slot it joined until it names itself.
+        std::string name;
+        // When its last chat lines and pings were taken (at most a window's worth each).
+        std::deque<std::int64_t> chatAtMs, pingAtMs;
     };
 
     // A slot's champion in character select: chosen (may change), then locked in. A choice
@@ -98,6 +109,22 @@ private:
     void OnLobbyPacket(Player& player, std::uint32_t type, const std::vector<std::uint8_t>& bytes);
     void OnMatchPacket(Player& player, std::uint32_t type, const std::vector<std::uint8_t>& bytes);
     void Drop(std::uint64_t peer, const std::string& reason);
+
+    // ---- Names, chat and pings (players whose Hello named Social)
+    void OnSocialPacket(Player& player, std::uint32_t type, const std::vector<std::uint8_t>& bytes);
+    void OnPlayerName(Player& player, const std::vector<std::uint8_t>& bytes);
+    void OnChat(Player& player, const std::vector<std::uint8_t>& bytes);
+    void OnPing(Player& player, const std::vector<std::uint8_t>& bytes);
+    // Whether another player goes by `name`.
+    bool IsNameTaken(const std::string& name, std::uint64_t except) const;
+    // The name of `slot` (a player's, or in a match the simulation's) to the Social players
+    // `to` accepts; every Social player without a filter.
+    void SendName(int slot, std::uint64_t playerId, const std::string& name,
+                  const std::function<bool(const Player&)>& to = {});
+    // The names a newcomer to the phase should know: the players' (lobby, character select) or
+    // every slot that plays (match).
+    void SendNamesTo(const Player& player);
+    void SendToSocial(const Networking::BasePacket& packet, const std::function<bool(const Player&)>& to);
 
     void AnnounceSlot(const Player& player);
     void CheckLobbyDone(std::int64_t nowMs);
@@ -164,6 +191,7 @@ private:
     std::uint64_t stepsRun_ = 0;
     std::int64_t lingerEndMs_ = 0; // when the players of an ended match are let go
     std::vector<TransportEvent> events_;
+    std::int64_t nowMs_ = 0; // the clock of the Poll running, for the chat and ping limits
 
     DiscoveryAnswers discoveryAnswers_;
 };

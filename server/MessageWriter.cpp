@@ -2,6 +2,7 @@
 #include "MessageWriter.h"
 
 #include <algorithm>
+#include <array>
 
 #include "net/Packets.h"
 
@@ -76,7 +77,8 @@ ShownClip MessageWriter::ClipShown(std::uint64_t id) const
     return it != shown_.end() && it->id == id ? it->clip : ShownClip::None;
 }
 
-const std::vector<MessageWriter::Message>& MessageWriter::Write(World& world, StepEvents& events)
+const std::vector<MessageWriter::Message>& MessageWriter::Write(World& world, StepEvents& events,
+                                                              const Scoreboard& scores)
 {
     SortIds(events.struck);
     SortIds(events.statsChanged);
@@ -85,6 +87,7 @@ const std::vector<MessageWriter::Message>& MessageWriter::Write(World& world, St
     WriteEvents(events);
     WriteUnitStates(world, events);
     WriteRoster(world, events);
+    WriteSocial(world, events, scores);
     events.Clear();
 
     out_.clear();
@@ -270,6 +273,59 @@ void MessageWriter::WriteRoster(World& world, const StepEvents& events)
         packet.z = change.point.z;
         slotMessages_.push_back({change.slot, {}});
         packet.Serialize(slotMessages_.back().message);
+    }
+}
+
+// Scores and the kill feed: a walk over the step's feed lines, changed slots and spawns only.
+void MessageWriter::WriteSocial(const World& world, const StepEvents& events, const Scoreboard& scores)
+{
+    social_.clear();
+    for (const Slain& slain : events.slain) {
+        KillFeedPacket packet;
+        switch (slain.what) {
+        case Slain::What::Champion: packet.event = std::uint32_t(KillEvent::ChampionSlain); break;
+        case Slain::What::Tower: packet.event = std::uint32_t(KillEvent::TowerDestroyed); break;
+        case Slain::What::BaseBuilding: packet.event = std::uint32_t(KillEvent::BaseDestroyed); break;
+        }
+        packet.killerSlot = slain.killerSlot;
+        packet.killerKind = static_cast<std::uint32_t>(slain.killerKind);
+        packet.victimSlot = slain.victimSlot;
+        packet.victimTeam = slain.victimTeam;
+        packet.multiKill = static_cast<std::uint32_t>(std::max(1, slain.multiKill));
+        packet.flags = slain.firstBlood ? KillFeedPacket::kFirstBlood : 0;
+        Emit(social_, packet);
+    }
+    std::array<bool, kSlotCount> due{};
+    for (int slot : events.scoresChanged)
+        if (slot >= 0 && slot < kSlotCount)
+            due[std::size_t(slot)] = true;
+    for (std::uint64_t id : spawned_) {
+        const Unit* unit = world.FindUnit(id);
+        if (unit && unit->kind == UnitKind::Champion && unit->slot >= 0 && unit->slot < kSlotCount)
+            due[std::size_t(unit->slot)] = true;
+    }
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (!due[std::size_t(slot)])
+            continue;
+        const SlotScore& score = scores.OfSlot(slot);
+        PlayerScorePacket packet;
+        packet.slot = slot;
+        packet.unitId = static_cast<std::uint32_t>(world.ChampionOfSlot(slot));
+        packet.kills = static_cast<std::uint32_t>(score.kills);
+        packet.deaths = static_cast<std::uint32_t>(score.deaths);
+        packet.assists = static_cast<std::uint32_t>(score.assists);
+        packet.minions = static_cast<std::uint32_t>(score.minions);
+        Emit(social_, packet);
+    }
+    if (teamScoresShown_ && !events.teamScoresChanged)
+        return;
+    teamScoresShown_ = true;
+    for (int team = 0; team < 2; ++team) {
+        TeamScorePacket packet;
+        packet.team = team;
+        packet.kills = static_cast<std::uint32_t>(scores.OfTeam(team).kills);
+        packet.towers = static_cast<std::uint32_t>(scores.OfTeam(team).towers);
+        Emit(social_, packet);
     }
 }
 

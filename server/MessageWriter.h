@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Scores.h"
 #include "StepEvents.h"
 #include "World.h"
 
@@ -35,7 +36,7 @@ public:
     // step a unit walks, one idle when it stops, an attack when its clip is not the attack
     // already, stats when health changed. A unit shown for the first time has not moved as far
     // as the clients know: its `moved` is cleared.
-    const std::vector<Message>& Write(World& world, StepEvents& events);
+    const std::vector<Message>& Write(World& world, StepEvents& events, const Scoreboard& scores);
 
     // The step's roster messages (for clients that know them), written by Write: after the spawn
     // of a champion its UnitChampion, UnitLevel and Inventory; after the spawn of a champion's
@@ -45,6 +46,10 @@ public:
     const std::vector<Message>& RosterMessages() const { return roster_; }
     // The step's Gold messages, each for the player of its champion's slot, in order.
     const std::vector<SlotMessage>& SlotMessages() const { return slotMessages_; }
+    // The step's scores and kill feed (for clients that know them), written by Write: both
+    // TeamScores in the first step and when they change, a KillFeed per line in order, then a
+    // PlayerScore (in slot order) for each slot whose counts changed or whose champion spawned.
+    const std::vector<Message>& SocialMessages() const { return social_; }
 
     // The clip the clients play for unit `id`; None for a unit they do not have.
     ShownClip ClipShown(std::uint64_t id) const;
@@ -60,6 +65,7 @@ private:
     void WriteEvents(const StepEvents& events);
     void WriteUnitStates(World& world, const StepEvents& events);
     void WriteRoster(World& world, const StepEvents& events);
+    void WriteSocial(const World& world, const StepEvents& events, const Scoreboard& scores);
 
     std::vector<Shown> shown_; // in id order
     std::vector<Shown> next_;  // the record being built by WriteUnitStates
@@ -68,6 +74,8 @@ private:
     std::vector<std::uint64_t> spawned_; // units shown for the first time in this step, in id order
     std::vector<Message> roster_, rosterEffects_;
     std::vector<SlotMessage> slotMessages_;
+    std::vector<Message> social_;
+    bool teamScoresShown_ = false;
 };
 
 } // namespace Dravo::Server

@@ -2,12 +2,15 @@
 // shields, then the messages. The rules themselves are in their own parts (see Simulation.h).
 #include "Simulation.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "Abilities.h"
 #include "Combat.h"
 #include "Growth.h"
 #include "Movement.h"
+#include "Names.h"
+#include "common/Text.h"
 
 namespace Dravo::Server {
 
@@ -27,13 +30,50 @@ Simulation::Simulation(const SimulationSetup& setup, Pathfinder pathfinder, std:
             AddBaseBuilding(team, BaseBuildingSpot(team));
     }
     int bots = setup_.botCount;
+    std::array<bool, kSlotCount> botSlots{};
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (setup_.humanSlots[std::size_t(slot)]) {
             AddChampion(slot, false, ChampionSpawn(slot));
         } else if (bots > 0) {
             --bots;
+            botSlots[std::size_t(slot)] = true;
             AddChampion(slot, true, ChampionSpawn(slot));
         }
+    }
+    NameSlots(botSlots);
+}
+
+// The players' names as given (defaults for those without), then the bots', unique among all;
+// a slot nobody plays (a test may add a champion there) goes by the setup's name or its default.
+void Simulation::NameSlots(const std::array<bool, kSlotCount>& botSlots)
+{
+    const auto taken = [&](const std::string& name) { return std::find(names_.begin(), names_.end(), name) != names_.end(); };
+    for (bool bots : {false, true}) {
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            const bool plays = bots ? botSlots[std::size_t(slot)] : setup_.humanSlots[std::size_t(slot)];
+            if (!plays)
+                continue;
+            const std::string& given = setup_.names[std::size_t(slot)];
+            const std::string wish =
+                !given.empty() ? given : bots ? BotName(setup_.champions[std::size_t(slot)]) : DefaultPlayerName(slot);
+            names_[std::size_t(slot)] = UniqueName(wish, taken);
+        }
+    }
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const std::string& given = setup_.names[std::size_t(slot)];
+        if (names_[std::size_t(slot)].empty())
+            names_[std::size_t(slot)] = given.empty() ? DefaultPlayerName(slot) : given;
+    }
+}
+
+void Simulation::WriteScores(std::ostream& out) const
+{
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (!world_.ChampionOfSlot(slot))
+            continue;
+        const SlotScore& score = scoreboard_.OfSlot(slot);
+        out << "score: slot " << slot << " \"" << EscapeForLog(SlotName(slot)) << "\" " << score.kills << '/'
+            << score.deaths << '/' << score.assists << " cs " << score.minions << '\n';
     }
 }
 
@@ -125,9 +165,13 @@ const std::vector<Simulation::Message>& Simulation::Step()
         else
             ActUnit(match, unit);
     }
+    scoreboard_.Count(match, step_, names_);
+    const bool ended = Winner().has_value();
     lifecycle_.RemoveDead(match);
     lifecycle_.UpdateShields(match);
-    return writer_.Write(world_, events_);
+    if (!ended && Winner())
+        WriteScores(log_);
+    return writer_.Write(world_, events_, scoreboard_);
 }
 
 // A unit's turn: its timers, a champion's healing and bot, then fighting, else walking; a

@@ -15,6 +15,7 @@
 #include <iosfwd>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Bots.h"
@@ -22,6 +23,7 @@
 #include "Lifecycle.h"
 #include "MessageWriter.h"
 #include "Orders.h"
+#include "Scores.h"
 #include "StepEvents.h"
 #include "World.h"
 
@@ -38,6 +40,9 @@ struct SimulationSetup {
     int waveInterval = 30 * kStepsPerSecond;
     // The champion each slot plays (picked in character select; the knight by default).
     std::array<ChampionId, kSlotCount> champions = DefaultChampions();
+    // The name of each slot's player, unique; an empty one is filled at the start: "Player N"
+    // for a player, "Bot <champion>" (unique as well) for a bot.
+    std::array<std::string, kSlotCount> names{};
 
     static constexpr std::array<ChampionId, kSlotCount> DefaultChampions()
     {
@@ -83,6 +88,8 @@ public:
     const std::vector<Message>& RosterMessages() const { return writer_.RosterMessages(); }
     // The step's messages for one player each (its gold), to follow the roster messages.
     const std::vector<SlotMessage>& SlotMessages() const { return writer_.SlotMessages(); }
+    // The step's scores and kill feed, for clients that know them (Features::Social).
+    const std::vector<Message>& SocialMessages() const { return writer_.SocialMessages(); }
 
     // ---- Setup for tests and benchmarks
     std::uint64_t AddMinion(int team, int lane, Vec2 position);
@@ -99,6 +106,12 @@ public:
     // The champion of `slot`, or 0 when that slot has none.
     std::uint64_t ChampionOfSlot(int slot) const { return world_.ChampionOfSlot(slot); }
     std::uint64_t StepCount() const { return step_; }
+    // The name slot `slot` goes by in this match (the setup's, or its default).
+    const std::string& SlotName(int slot) const { return names_[std::size_t(slot)]; }
+    const Scoreboard& Scores() const { return scoreboard_; }
+    // One line per slot with a champion: `score: slot 0 "Den" 3/1/2 cs 41` (kills, deaths,
+    // assists, minions killed).
+    void WriteScores(std::ostream& out) const;
     // The base building of `team`, or 0 when it has none (fallen, or a setup without towers).
     std::uint64_t BaseBuildingOf(int team) const { return world_.BaseBuildingOf(team); }
     // The team that won, from the step its enemy's base building fell; nullopt until then.
@@ -119,6 +132,7 @@ public:
 private:
     MatchState State() { return {world_, events_, log_, random_}; }
     bool IsWaveDue() const;
+    void NameSlots(const std::array<bool, kSlotCount>& botSlots);
     void ActUnit(MatchState& match, Unit& unit);
 
     SimulationSetup setup_;
@@ -129,6 +143,8 @@ private:
     Lifecycle lifecycle_;
     Bots bots_;
     StepEvents events_; // what happened since the last step's messages
+    std::array<std::string, kSlotCount> names_;
+    Scoreboard scoreboard_;
     MessageWriter writer_;
 };
 

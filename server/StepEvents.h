@@ -53,6 +53,27 @@ struct GoldChanged {
     Vec2 point;
 };
 
+// Champion `victim` took damage from unit `by` (the striker, the missile's source or the
+// caster): the scores' record of who helped in a kill.
+struct ChampionHit {
+    std::uint64_t victim;
+    std::uint64_t by;
+};
+
+// A line of the kill feed: a champion slain, or a tower or base building destroyed.
+// `killerSlot` is -1 when no champion dealt the last hit; `killerKind` is what did (Marker when
+// nothing known is left of it).
+struct Slain {
+    enum class What { Champion, Tower, BaseBuilding };
+    What what = What::Champion;
+    int killerSlot = -1;
+    UnitKind killerKind = UnitKind::Marker;
+    int victimSlot = -1; // -1 for a building
+    int victimTeam = 0;
+    int multiKill = 1;   // the killer's kills in a row, each within 10 s of the last
+    bool firstBlood = false;
+};
+
 using StepEvent = std::variant<EffectStarted, CooldownStarted, UnitLeft, MatchEnded>;
 
 struct StepEvents {
@@ -62,6 +83,10 @@ struct StepEvents {
     std::vector<std::uint64_t> grown;        // champions whose level or experience changed
     std::vector<std::uint64_t> itemsChanged; // champions whose inventory changed
     std::vector<GoldChanged> gold;           // in the order they happened
+    std::vector<ChampionHit> championHits;   // in the order they happened
+    std::vector<Slain> slain;                // in the order they happened
+    std::vector<int> scoresChanged;          // slots whose kills, deaths, assists or minions changed
+    bool teamScoresChanged = false;
 
     void Clear()
     {
@@ -71,6 +96,10 @@ struct StepEvents {
         grown.clear();
         itemsChanged.clear();
         gold.clear();
+        championHits.clear();
+        slain.clear();
+        scoresChanged.clear();
+        teamScoresChanged = false;
     }
 };
 

@@ -41,6 +41,7 @@ struct Outcome {
     int winner = -1; // -1: no end within the limit
     std::array<Checkpoint, 2> checkpoints{};
     std::array<ChampionId, kSlotCount> picks{};
+    std::string scores; // the final score lines (Simulation::WriteScores)
 };
 
 // The map's ground. Mounting an archive lists it on standard output: the list goes to the error
@@ -114,6 +115,9 @@ Outcome Play(const Pathfinder& map, std::uint32_t seed, int limitMinutes)
     }
     outcome.endMinutes = double(sim.StepCount()) / (60.0 * kStepsPerSecond);
     outcome.winner = sim.Winner().value_or(-1);
+    std::ostringstream scores;
+    sim.WriteScores(scores);
+    outcome.scores = scores.str();
     return outcome;
 }
 
@@ -167,6 +171,9 @@ int main(int argc, char** argv)
         std::printf("%4u  %5.1f  %6d  %-17s  %3d-%-3d    %5d-%-5d  %3d-%-3d    %5d-%-5d\n", o.seed, o.endMinutes,
                     o.winner, picks.c_str(), c10[0].levels, c10[1].levels, c10[0].itemsGold, c10[1].itemsGold,
                     c20[0].levels, c20[1].levels, c20[0].itemsGold, c20[1].itemsGold);
+        std::istringstream scores(o.scores);
+        for (std::string line; std::getline(scores, line);)
+            std::printf("      %s\n", line.c_str());
         std::fflush(stdout);
         ended += o.winner >= 0;
         inRange += o.winner >= 0 && o.endMinutes >= 20 && o.endMinutes <= 35;

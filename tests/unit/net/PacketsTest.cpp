@@ -29,6 +29,21 @@ Bytes Hex(const std::string& text)
     return bytes;
 }
 
+// `hex` followed by zero bytes to fill a field of `bytes` bytes (a text field's layout).
+std::string Field(const std::string& hex, std::size_t bytes)
+{
+    return hex + std::string(2 * bytes - hex.size(), '0');
+}
+
+// `hex` `count` times.
+std::string Repeat(const std::string& hex, std::size_t count)
+{
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i)
+        out += hex;
+    return out;
+}
+
 struct PacketCase {
     std::string name;
     std::uint32_t type;
@@ -143,6 +158,33 @@ const PacketCase kCases[] = {
         "1f000000 00000000 1400000000000000  08000000"),
     Case<SellItemCmd>("SellItem", 32, 20, Sender::Client, [](auto& p) { p.value = 5; },
         "20000000 00000000 1400000000000000  05000000"),
+    Case<PlayerNameCmd>("PlayerNameCommand", 33, 80, Sender::Client, [](auto& p) { p.name = "Den"; },
+        "21000000 00000000 5000000000000000" + Field("44656e", 64)),
+    Case<PlayerNamePacket>("PlayerName", 33, 92, Sender::Server,
+        [](auto& p) { p.slot = 7; p.playerId = 0x0102030405060708; p.name = "Den 2"; },
+        "21000000 00000000 5c00000000000000  07000000 0807060504030201" + Field("44656e2032", 64)),
+    Case<ChatCmd>("ChatCommand", 34, 170, Sender::Client,
+        [](auto& p) { p.scope = ChatScope::All; p.text = "hi"; },
+        "22000000 00000000 aa00000000000000  01000000" + Field("6869", 150)),
+    Case<ChatPacket>("Chat", 34, 174, Sender::Server,
+        [](auto& p) { p.slot = ChatPacket::kServerSlot; p.scope = 2; p.text = "hi"; },
+        "22000000 00000000 ae00000000000000  ffffffff 02000000" + Field("6869", 150)),
+    Case<PlayerScorePacket>("PlayerScore", 35, 40, Sender::Server,
+        [](auto& p) { p.slot = 3; p.unitId = 0x01020304; p.kills = 5; p.deaths = 6; p.assists = 7; p.minions = 0x0102; },
+        "23000000 00000000 2800000000000000  03000000 04030201 05000000 06000000 07000000 02010000"),
+    Case<TeamScorePacket>("TeamScore", 36, 28, Sender::Server,
+        [](auto& p) { p.team = 1; p.kills = 9; p.towers = 2; },
+        "24000000 00000000 1c00000000000000  01000000 09000000 02000000"),
+    Case<KillFeedPacket>("KillFeed", 37, 44, Sender::Server,
+        [](auto& p) {
+            p.event = 1; p.killerSlot = -1; p.killerKind = 4; p.victimSlot = -1; p.victimTeam = 1;
+            p.multiKill = 2; p.flags = KillFeedPacket::kFirstBlood;
+        },
+        "25000000 00000000 2c00000000000000  01000000 ffffffff 04000000 ffffffff 01000000 02000000 01000000"),
+    Case<PingCmd>("PingCommand", 38, 24, Sender::Client, [](auto& p) { p.x = 1.5f; p.z = -2; },
+        "26000000 00000000 1800000000000000  0000c03f 000000c0"),
+    Case<PingPacket>("Ping", 38, 28, Sender::Server, [](auto& p) { p.slot = 4; p.x = 100; p.z = 0.25f; },
+        "26000000 00000000 1c00000000000000  04000000 0000c842 0000803e"),
 };
 
 class NetPacketLayout : public testing::TestWithParam<PacketCase> {};
@@ -215,6 +257,50 @@ TEST(NetPacketAppend, DeserializeNeverReadsPastTheBytes)
                  std::out_of_range);
 }
 
+// Text fields end at the first zero byte or at the field's end; what follows a zero is not
+// text, and a longer text is cut to the field when written.
+TEST(NetPacketText, FieldsEndAtTheFirstZeroOrTheFieldsEnd)
+{
+    const std::string full64(64, 'A'), full150(150, 'B');
+    struct Case {
+        std::string name;
+        std::string hex;
+        std::string text;
+    } cases[] = {
+        {"NameFull", "21000000 00000000 5000000000000000" + Repeat("41", 64), full64},
+        {"NameAfterZero", "21000000 00000000 5000000000000000" + Field("44656e0078797a", 64), "Den"},
+        {"NameEmpty", "21000000 00000000 5000000000000000" + Field("0041", 64), ""},
+    };
+    for (const Case& c : cases) {
+        PlayerNameCmd name;
+        name.Deserialize(Hex(c.hex));
+        EXPECT_EQ(name.name, c.text) << c.name;
+    }
+    ChatCmd chat;
+    chat.Deserialize(Hex("22000000 00000000 aa00000000000000 00000000" + Repeat("42", 150)));
+    EXPECT_EQ(chat.text, full150);
+    ChatPacket relay;
+    relay.Deserialize(Hex("22000000 00000000 ae00000000000000 00000000 01000000" + Field("6869006a6b", 150)));
+    EXPECT_EQ(relay.text, "hi");
+
+    // Written: cut to the field, so the packet keeps its size.
+    PlayerNamePacket longName;
+    longName.name = std::string(70, 'A');
+    Bytes bytes;
+    longName.Serialize(bytes);
+    ASSERT_EQ(bytes.size(), 92u);
+    PlayerNamePacket back;
+    back.Deserialize(bytes);
+    EXPECT_EQ(back.name, full64);
+    ChatCmd longLine;
+    longLine.text = std::string(200, 'B');
+    bytes.clear();
+    longLine.Serialize(bytes);
+    ASSERT_EQ(bytes.size(), 170u);
+    chat.Deserialize(bytes);
+    EXPECT_EQ(chat.text, full150);
+}
+
 struct FaultCase {
     std::string name;
     std::string hex;
@@ -264,6 +350,16 @@ const FaultCase kFaultCases[] = {
      Sender::Server, "packet of type <30>: 40 bytes, its layout needs 44"},
     {"GoldWithoutPoint", "1d000000 00000000 1800000000000000 dc050000 feffffff", Sender::Server,
      "packet of type <29>: 24 bytes, its layout needs 32"},
+    {"PlayerNameCommandCutShort", "21000000 00000000 4f00000000000000" + Field("44", 63), Sender::Client,
+     "packet of type <33>: 79 bytes, its layout needs 80"},
+    {"ChatCutShort", "22000000 00000000 1800000000000000 ffffffff 02000000", Sender::Server,
+     "packet of type <34>: 24 bytes, its layout needs 174"},
+    {"KillFeedWithoutFlags", "25000000 00000000 2800000000000000 00000000 ffffffff 00000000 01000000 00000000 01000000",
+     Sender::Server, "packet of type <37>: 40 bytes, its layout needs 44"},
+    {"PingCommandWithoutZ", "26000000 00000000 1400000000000000 0000c03f", Sender::Client,
+     "packet of type <38>: 20 bytes, its layout needs 24"},
+    {"PingCommandIsNoPing", "26000000 00000000 1800000000000000 0000c03f 000000c0", Sender::Server,
+     "packet of type <38>: 24 bytes, its layout needs 28"},
     {"FrameMarkerHeaderOnly", "0b000000 00000000 1000000000000000", Sender::Server, ""},
     {"FrameMarkerWithTail", "0b000000 00000000 1400000000000000 01020304", Sender::Server, ""},
     {"TypeUnknownToProtocol", "63000000 00000000 1000000000000000", Sender::Server, ""},

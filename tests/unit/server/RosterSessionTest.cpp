@@ -11,45 +11,20 @@
 #include "net/Packets.h"
 #include "net/Protocol.h"
 #include "support/PacketBytes.h"
+#include "support/RecordingTransport.h"
 #include "support/ServerWorlds.h"
 
 namespace Dravo::Server {
 namespace {
 
 using namespace Dravo::Networking;
-using Testing::BytesOf;
+using Testing::RecordingTransport;
 using Testing::Read;
 using Testing::TypeOf;
 using Bytes = std::vector<std::uint8_t>;
 
-// Hands the server the events a test queues and keeps what it sends, per peer.
-class RecordingTransport : public ServerTransport {
-public:
-    void Service(std::vector<TransportEvent>& events, int) override
-    {
-        events.insert(events.end(), pending_.begin(), pending_.end());
-        pending_.clear();
-    }
-    void Send(std::uint64_t peer, std::span<const std::uint8_t> bytes) override
-    {
-        sent[peer].emplace_back(bytes.begin(), bytes.end());
-    }
-    void Disconnect(std::uint64_t) override {}
-    void Flush() override {}
-
-    void Connect(std::uint64_t peer) { pending_.push_back({TransportEvent::Kind::Connect, peer, {}}); }
-    template <class P> void Receive(std::uint64_t peer, const P& packet)
-    {
-        pending_.push_back({TransportEvent::Kind::Receive, peer, BytesOf(packet)});
-    }
-
-    std::map<std::uint64_t, std::vector<Bytes>> sent;
-
-private:
-    std::vector<TransportEvent> pending_;
-};
-
-// A message of the roster's: its packet types, and the effects it brought (a level up, ...).
+// A message of the features a Hello names: the roster's packet types and effects (a level up,
+// ...), and the scores and kill feed.
 bool IsRosterMessage(const Bytes& bytes)
 {
     const std::uint32_t type = TypeOf(bytes);
@@ -57,7 +32,7 @@ bool IsRosterMessage(const Bytes& bytes)
         const std::optional<EffectKind> effect = FindEffectKind(Read<PlayParticlePacket>(bytes).path);
         return effect && *effect > EffectKind::Death;
     }
-    return type >= PacketType::Hello && type <= PacketType::Inventory;
+    return type >= PacketType::Hello && type <= PacketType::Ping;
 }
 
 template <class P> std::vector<P> OfType(const std::vector<Bytes>& stream)

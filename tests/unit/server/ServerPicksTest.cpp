@@ -378,7 +378,7 @@ TEST_F(ServerPicks, AClientThatNeverSaidHelloPlaysTheKnightAndHearsNothingNew)
         const std::vector<Bytes>& got = transport.sent[peer];
         auto hello = std::find_if(got.begin(), got.end(), [](const Bytes& b) { return TypeOf(b) == PacketType::Hello; });
         ASSERT_NE(hello, got.end());
-        EXPECT_EQ(Read<HelloPacket>(*hello).features, Features::Roster);
+        EXPECT_EQ(Read<HelloPacket>(*hello).features, kKnownFeatures);
     }
 }
 
