@@ -51,6 +51,15 @@ ScoreRow RowOfSlot(const MatchScene& scene, int32_t slot)
     return row;
 }
 
+// Escaped for the log, with its quotes escaped too so that the quoted name ends where it should.
+std::string QuotedName(const std::string& name)
+{
+    std::string quoted = "\"";
+    for (char ch : EscapeForLog(name))
+        quoted += ch == '"' ? std::string("\\x22") : std::string(1, ch);
+    return quoted + "\"";
+}
+
 std::string Kda(const ScoreRow& row)
 {
     return std::to_string(row.kills) + "/" + std::to_string(row.deaths) + "/" + std::to_string(row.assists);
@@ -117,7 +126,7 @@ std::vector<std::string> ScoreboardLogLines(const MatchScene& scene)
             lines.push_back("scoreboard: champion " + champion + " team " + std::to_string(row.team) + level);
             continue;
         }
-        std::string line = "scoreboard: slot " + std::to_string(*row.slot) + " \"" + EscapeForLog(row.name) + "\" " +
+        std::string line = "scoreboard: slot " + std::to_string(*row.slot) + " " + QuotedName(row.name) + " " +
                            champion + level;
         if (row.hasScore)
             line += " " + Kda(row) + " cs " + std::to_string(row.minions);
