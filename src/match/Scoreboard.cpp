@@ -161,14 +161,14 @@ void DrawScoreboard(Renderer& target, const MatchScene& scene, const std::string
 
     int32_t y = panel.top + kTitleHeight + kPadding;
     for (int32_t team = 0; team < kTeamCount; ++team) {
-        std::string heading = "Team " + std::to_string(team);
-        if (scene.OwnTeam() == team)
-            heading += " (yours)";
-        if (const TeamTally& tally = scene.Team(team); tally.known)
-            heading += "   kills " + std::to_string(tally.kills) + "   towers " + std::to_string(tally.towers);
-        target.DrawTextLine(panel.left + kNameX, y + 2, panel.width - kNameX - 8, 20, TeamNameColor(team), heading);
+        // The team's name over the names, its tally over the items, the columns' names between.
+        const std::string name = "Team " + std::to_string(team) + (scene.OwnTeam() == team ? " (yours)" : "");
+        target.DrawTextLine(panel.left + kNameX, y + 2, kLevelX - kNameX, 20, TeamNameColor(team), name);
         target.DrawTextLine(panel.left + kKdaX, y + 2, kKdaW, 20, kHeading, "K/D/A");
         target.DrawTextLine(panel.left + kMinionsX, y + 2, kMinionsW, 20, kHeading, "CS");
+        if (const TeamTally& tally = scene.Team(team); tally.known)
+            target.DrawTextLine(panel.left + kItemsX, y + 2, panel.width - kItemsX - 8, 20, TeamNameColor(team),
+                                "kills " + std::to_string(tally.kills) + "  towers " + std::to_string(tally.towers));
         y += kTeamHeight;
         size_t shown = 0;
         for (const ScoreRow& row : rows)

@@ -117,7 +117,7 @@ TEST_F(SocialView, TabShowsTheScoreboardWhileHeldAndWritesItsRowsOnce)
                          "scoreboard: slot 1 \"Bot Archer\" Archer level 1 0/3/0 cs 12\n"
                          "scoreboard: team 0 kills 5 towers 1\n");
     const auto d = handler.Draw(*game);
-    for (const char* text : {"Den", "Bot Archer", "3/1/2", "0/3/0", "41", "Lv 7", "Archer", "Team 0 (yours)   kills 5   towers 1",
+    for (const char* text : {"Den", "Bot Archer", "3/1/2", "0/3/0", "41", "Lv 7", "Archer", "Team 0 (yours)", "kills 5  towers 1",
                              "Scoreboard  00:00"})
         EXPECT_TRUE(HasText(d, text)) << text;
     const auto drawn = [&](const std::string& bitmap) {
