@@ -458,7 +458,8 @@ void MatchScene::ApplyChat(const ChatPacket& packet, float alpha)
     line.text = CleanText(packet.text, kChatFieldBytes);
     if (line.text.empty())
         return;
-    if (fromServer) {
+    // The server's notices go without a sender, also when they name a slot.
+    if (line.scope == ChatScope::Server) {
         out << "chat: server: " << EscapeForLog(line.text) << std::endl;
     } else {
         line.sender = {SlotName(packet.slot), TeamNameColor(TeamOfSlot(packet.slot))};

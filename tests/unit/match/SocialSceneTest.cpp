@@ -194,17 +194,20 @@ TEST_F(SocialScene, ChatLinesAreCleanedKeptInOrderAndWrittenEscaped)
     Apply(ChatBytes(1, 1, "gg \xC3\xA9\x1B[2J\xE2\x80\xAE!"), &MatchScene::ApplyChat);
     Apply(ChatBytes(-1, 2, "The match begins"), &MatchScene::ApplyChat);
     Apply(ChatBytes(0, 0, "\x01\x02"), &MatchScene::ApplyChat); // nothing left to show
+    Apply(ChatBytes(1, 2, "Slot 1 left"), &MatchScene::ApplyChat); // a notice naming a slot
     EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(scene.ChatCount(), 3u);
+    EXPECT_EQ(scene.ChatCount(), 4u);
     const auto& entries = scene.ChatEntries();
-    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[3].sender.text, "");
     EXPECT_EQ(entries[0].sender.text, "Den");
     EXPECT_EQ(entries[0].sender.color, TeamNameColor(0));
     EXPECT_EQ(entries[1].text, "gg \xC3\xA9[2J!");
     EXPECT_EQ(entries[1].scope, ChatScope::All);
     EXPECT_EQ(entries[2].scope, ChatScope::Server);
     EXPECT_EQ(entries[2].sender.text, "");
-    EXPECT_EQ(out.str(), "chat: Den (team): hello\nchat: Archer (all): gg \\xc3\\xa9[2J!\nchat: server: The match begins\n");
+    EXPECT_EQ(out.str(), "chat: Den (team): hello\nchat: Archer (all): gg \\xc3\\xa9[2J!\nchat: server: The match begins\n"
+                         "chat: server: Slot 1 left\n");
 }
 
 TEST_F(SocialScene, PingsStayThreeSecondsAndAFloodDropsTheOldest)
