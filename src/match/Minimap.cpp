@@ -240,7 +240,8 @@ void Minimap::Draw(Renderer& renderer, const UnitMap& units, const GameObject* o
             continue;
         const float outer = std::max(4.0f, PingRadius(ping.ageMs) * 0.5f * scale);
         const float reach = std::min(outer, size * 0.5f);
-        const Point2 at{std::clamp(p.x, left + reach, left + size - reach), std::clamp(p.y, top + reach, top + size - reach)};
+        const Point2 at{std::clamp(p.x, left + reach, left + size - reach),
+                        std::clamp(p.y, top + reach, top + size - reach)};
         FillCircle(renderer, at, outer, TeamNameColor(TeamOfSlot(ping.slot)));
         FillCircle(renderer, at, std::max(1.0f, outer - 2.0f), kBlack);
         FillCircle(renderer, at, std::max(1.0f, outer * 0.35f), TeamNameColor(TeamOfSlot(ping.slot)));

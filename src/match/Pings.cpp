@@ -14,8 +14,10 @@ constexpr Color3 kBlack{0.0f, 0.0f, 0.0f};
 
 void FillDiamond(Renderer& renderer, Point2 centre, float half, Color3 color)
 {
-    const Point2 corners[4] = {
-        {centre.x, centre.y - half}, {centre.x + half, centre.y}, {centre.x, centre.y + half}, {centre.x - half, centre.y}};
+    const Point2 corners[4] = {{centre.x, centre.y - half},
+                               {centre.x + half, centre.y},
+                               {centre.x, centre.y + half},
+                               {centre.x - half, centre.y}};
     renderer.FillShape(corners, 4, color);
 }
 

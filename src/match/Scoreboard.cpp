@@ -153,7 +153,8 @@ void DrawScoreboard(Renderer& target, const MatchScene& scene, const std::string
                     int32_t height)
 {
     const std::vector<ScoreRow> rows = ScoreboardRows(scene);
-    const auto count0 = static_cast<size_t>(std::count_if(rows.begin(), rows.end(), [](const ScoreRow& r) { return r.team == 0; }));
+    const auto ofTeam0 = [](const ScoreRow& row) { return row.team == 0; };
+    const auto count0 = static_cast<size_t>(std::count_if(rows.begin(), rows.end(), ofTeam0));
     const ScoreboardRect panel = ScoreboardPlacement(count0, rows.size() - count0, width, height);
     target.FillRect(panel.left, panel.top, panel.width, panel.height, kPanel);
     target.DrawRect(panel.left, panel.top, panel.width, panel.height, kFrame);

@@ -117,16 +117,18 @@ TEST_F(SocialView, TabShowsTheScoreboardWhileHeldAndWritesItsRowsOnce)
                          "scoreboard: slot 1 \"Bot Archer\" Archer level 1 0/3/0 cs 12\n"
                          "scoreboard: team 0 kills 5 towers 1\n");
     const auto d = handler.Draw(*game);
-    for (const char* text : {"Den", "Bot Archer", "3/1/2", "0/3/0", "41", "Lv 7", "Archer", "Team 0 (yours)", "kills 5  towers 1",
-                             "Scoreboard  00:00"})
+    for (const char* text : {"Den", "Bot Archer", "3/1/2", "0/3/0", "41", "Lv 7", "Archer", "Team 0 (yours)",
+                             "kills 5  towers 1", "Scoreboard  00:00"})
         EXPECT_TRUE(HasText(d, text)) << text;
     const auto drawn = [&](const std::string& bitmap) {
-        return std::count_if(d.begin(), d.end(), [&](const Draw2D& x) { return x.kind == K::Bitmap && x.text == bitmap; });
+        return std::count_if(d.begin(), d.end(),
+                             [&](const Draw2D& x) { return x.kind == K::Bitmap && x.text == bitmap; });
     };
     EXPECT_EQ(drawn("ItemRunicStaff"), 2); // the HUD's slot and the scoreboard's
     EXPECT_EQ(drawn("PortraitArcher"), 1);
     // The panel is drawn after the minimap.
-    const auto picture = std::find_if(d.begin(), d.end(), [](const Draw2D& x) { return x.text == kMinimapPicturePath; });
+    const auto picture =
+        std::find_if(d.begin(), d.end(), [](const Draw2D& x) { return x.text == kMinimapPicturePath; });
     const auto panel = std::find_if(d.begin(), d.end(), [](const Draw2D& x) { return x.text == "Scoreboard  00:00"; });
     EXPECT_GT(panel, picture);
 
@@ -190,7 +192,8 @@ TEST_F(SocialView, ReceivedPingsShowOnTheGroundAndTheMinimapForThreeSeconds)
     const Color3 color = TeamNameColor(1);
     const auto marks = [&] {
         const auto d = handler.Draw(*game);
-        const auto picture = std::find_if(d.begin(), d.end(), [](const Draw2D& x) { return x.text == kMinimapPicturePath; });
+        const auto picture =
+            std::find_if(d.begin(), d.end(), [](const Draw2D& x) { return x.text == kMinimapPicturePath; });
         std::pair<int, int> count{0, 0}; // on the ground, on the minimap
         const MinimapRect rect = MinimapPlacement(1280, 720);
         for (auto x = d.begin(); x != d.end(); ++x)

@@ -206,7 +206,9 @@ TEST_F(SocialScene, ChatLinesAreCleanedKeptInOrderAndWrittenEscaped)
     EXPECT_EQ(entries[1].scope, ChatScope::All);
     EXPECT_EQ(entries[2].scope, ChatScope::Server);
     EXPECT_EQ(entries[2].sender.text, "");
-    EXPECT_EQ(out.str(), "chat: Den (team): hello\nchat: Archer (all): gg \\xc3\\xa9[2J!\nchat: server: The match begins\n"
+    EXPECT_EQ(out.str(), "chat: Den (team): hello\n"
+                         "chat: Archer (all): gg \\xc3\\xa9[2J!\n"
+                         "chat: server: The match begins\n"
                          "chat: server: Slot 1 left\n");
 }
 
