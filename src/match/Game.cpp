@@ -131,6 +131,19 @@ template <class Packet, void (MatchScene::*Apply)(const Packet&, float)> void Ga
     };
 }
 
+template <class Packet, void (MatchScene::*Apply)(const Packet&, float)> void Game::RouteAnyTime()
+{
+    handlers[Packet::kType] = [this](std::vector<uint8_t> bytes) {
+        auto packet = std::make_unique<Packet>();
+        packet->Deserialize(bytes);
+        if (frames.Count() == 0) {
+            (scene.*Apply)(*packet, 1.0f);
+            return;
+        }
+        frames.Add({std::move(packet), &ApplyAs<Packet, Apply>});
+    };
+}
+
 void Game::RegisterHandlers()
 {
     handlers[UnitIdPacket::kType] = [this](std::vector<uint8_t> bytes) {
@@ -152,12 +165,12 @@ void Game::RegisterHandlers()
     Route<UnitLevelPacket, &MatchScene::ApplyLevel>();
     Route<GoldPacket, &MatchScene::ApplyGold>();
     Route<InventoryPacket, &MatchScene::ApplyInventory>();
-    Route<PlayerNamePacket, &MatchScene::ApplyPlayerName>();
-    Route<PlayerScorePacket, &MatchScene::ApplyPlayerScore>();
-    Route<TeamScorePacket, &MatchScene::ApplyTeamScore>();
-    Route<KillFeedPacket, &MatchScene::ApplyKillFeed>();
-    Route<PingPacket, &MatchScene::ApplyPing>();
-    Route<ChatPacket, &MatchScene::ApplyChat>();
+    RouteAnyTime<PlayerNamePacket, &MatchScene::ApplyPlayerName>();
+    RouteAnyTime<PlayerScorePacket, &MatchScene::ApplyPlayerScore>();
+    RouteAnyTime<TeamScorePacket, &MatchScene::ApplyTeamScore>();
+    RouteAnyTime<KillFeedPacket, &MatchScene::ApplyKillFeed>();
+    RouteAnyTime<PingPacket, &MatchScene::ApplyPing>();
+    RouteAnyTime<ChatPacket, &MatchScene::ApplyChat>();
 }
 
 void Game::RecordEveryPacket(std::function<void(std::span<const uint8_t>, int64_t)> record)

@@ -119,6 +119,9 @@ private:
     // operation that playback applies.
     void RegisterHandlers();
     template <class Packet, void (MatchScene::*Apply)(const Packet&, float)> void Route();
+    // As Route, but a message that comes before the first frame marker (names and scores come
+    // with the match's start) is applied at once instead of breaking the protocol.
+    template <class Packet, void (MatchScene::*Apply)(const Packet&, float)> void RouteAnyTime();
     // One line on `out`: the client frames playback had nothing to play in, the match time since
     // playback started, the server frames played and how many frames playback runs behind. Once:
     // when the match ends or the player leaves it, whichever comes first.

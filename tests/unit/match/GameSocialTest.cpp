@@ -81,6 +81,26 @@ protected:
 using SocialView = SocialFixture<MatchTest>;
 using SocialCommands = SocialFixture<ConnectedMatchTest>;
 
+// The server names every slot and states the scores as the match starts, before its first frame.
+TEST_F(MatchTest, NamesAndScoresBeforeTheFirstFrameApplyAtOnce)
+{
+    Receive(IdBytes<UnitIdPacket>(1));
+    Receive(NameBytes(0, "Den"));
+    Receive(ScoreBytes(0, 1, 0, 0, 0, 0));
+    Receive(TeamScoreBytes(1, 0, 0));
+    Receive(ChatBytes(-1, 2, "The match begins"));
+    EXPECT_EQ(game->Scene().SlotName(0), "Den");
+    EXPECT_TRUE(game->Scene().Team(1).known);
+    Frame(1000, {SpawnBytes(1, 2, 0, 3000, 0, -3000)});
+    Frame(1017);
+    game->Update(17);
+    game->Update(17);
+    EXPECT_EQ(game->Scene().OwnSlot(), 0);
+    ASSERT_EQ(game->Chat().Lines().size(), 1u);
+    EXPECT_EQ(game->Chat().Lines()[0].text, "The match begins");
+    EXPECT_EQ(err.str(), "");
+}
+
 TEST_F(SocialView, NamePlatesShowSlotNamesElseTheOwnNameOrTheChampion)
 {
     Frame(now, {SpawnBytes(2, 2, 1, 3300, 0, -3000), ChampionBytes(2, kArcher), SpawnBytes(3, 2, 0, 2700, 0, -3000)});
