@@ -3,6 +3,7 @@
 #include "common/Text.h"
 #include "game/ClientContent.h"
 #include "match/MatchScene.h"
+#include "match/Minimap.h"
 #include "render/Renderer.h"
 
 #include <algorithm>
@@ -17,7 +18,8 @@ constexpr Color3 kSlotBack{0.0f, 0.0f, 0.0f};
 constexpr Color3 kHeading{0.7f, 0.7f, 0.7f};
 constexpr int32_t kTitleHeight = 28;
 constexpr int32_t kTeamHeight = 24; // a team's heading line
-constexpr int32_t kRowHeight = 36;
+constexpr int32_t kRowHeight = 32;
+constexpr int32_t kIcon = 28; // portraits and item slots
 constexpr int32_t kPadding = 8;
 
 // Column offsets from the panel's left edge, and their widths.
@@ -27,7 +29,7 @@ constexpr int32_t kChampionX = 204, kChampionW = 80;
 constexpr int32_t kLevelX = 288, kLevelW = 64;
 constexpr int32_t kKdaX = 356, kKdaW = 96;
 constexpr int32_t kMinionsX = 456, kMinionsW = 60;
-constexpr int32_t kItemsX = 524; // six slots of 34 pixels
+constexpr int32_t kItemsX = 524; // six slots of kIcon + 2 pixels
 
 ScoreRow RowOfSlot(const MatchScene& scene, int32_t slot)
 {
@@ -60,6 +62,11 @@ std::string QuotedName(const std::string& name)
     return quoted + "\"";
 }
 
+std::string ChampionText(const ScoreRow& row)
+{
+    return row.champion ? Champion(*row.champion).name : "-";
+}
+
 std::string Kda(const ScoreRow& row)
 {
     return std::to_string(row.kills) + "/" + std::to_string(row.deaths) + "/" + std::to_string(row.assists);
@@ -68,22 +75,25 @@ std::string Kda(const ScoreRow& row)
 void DrawRow(Renderer& target, const ScoreRow& row, int32_t left, int32_t y)
 {
     const int32_t textY = y + (kRowHeight - 18) / 2;
-    target.FillRect(left + kPortraitX, y + 2, 32, 32, kSlotBack);
-    target.DrawBitmap(static_cast<float>(left + kPortraitX), static_cast<float>(y + 2), 32.0f, 32.0f,
-                      LookOf(row.champion).portrait);
+    const auto icon = static_cast<float>(kIcon);
+    target.FillRect(left + kPortraitX, y + 2, kIcon, kIcon, kSlotBack);
+    if (row.champion)
+        target.DrawBitmap(static_cast<float>(left + kPortraitX), static_cast<float>(y + 2), icon, icon,
+                          LookOf(*row.champion).portrait);
     const std::string name = !row.name.empty() ? row.name : row.slot ? "Player " + std::to_string(*row.slot + 1) : "";
     target.DrawTextLine(left + kNameX, textY, kNameW, 18, TeamNameColor(row.team), name);
-    target.DrawTextLine(left + kChampionX, textY, kChampionW, 18, kPlainTextColor, Champion(row.champion).name);
+    target.DrawTextLine(left + kChampionX, textY, kChampionW, 18, kPlainTextColor, ChampionText(row));
     target.DrawTextLine(left + kLevelX, textY, kLevelW, 18, kPlainTextColor, "Lv " + std::to_string(row.level));
     target.DrawTextLine(left + kKdaX, textY, kKdaW, 18, kPlainTextColor, row.hasScore ? Kda(row) : "-");
     target.DrawTextLine(left + kMinionsX, textY, kMinionsW, 18, kPlainTextColor,
                         row.hasScore ? std::to_string(row.minions) : "-");
     for (int32_t k = 0; k < kInventorySlots; ++k) {
-        const int32_t x = left + kItemsX + k * 34;
-        target.FillRect(x, y + 2, 32, 32, kSlotBack);
-        target.DrawRect(x, y + 2, 32, 32, kFrame);
+        const int32_t x = left + kItemsX + k * (kIcon + 2);
+        target.FillRect(x, y + 2, kIcon, kIcon, kSlotBack);
+        target.DrawRect(x, y + 2, kIcon, kIcon, kFrame);
         if (const ItemRow* item = FindItem(row.items[static_cast<size_t>(k)]))
-            target.DrawBitmap(static_cast<float>(x + 1), static_cast<float>(y + 3), 30.0f, 30.0f, item->icon);
+            target.DrawBitmap(static_cast<float>(x + 1), static_cast<float>(y + 3), icon - 2.0f, icon - 2.0f,
+                              item->icon);
     }
 }
 
@@ -120,7 +130,7 @@ std::vector<std::string> ScoreboardLogLines(const MatchScene& scene)
 {
     std::vector<std::string> lines;
     for (const ScoreRow& row : ScoreboardRows(scene)) {
-        const std::string champion = Champion(row.champion).name;
+        const std::string champion = ChampionText(row);
         const std::string level = " level " + std::to_string(row.level);
         if (!row.slot) {
             lines.push_back("scoreboard: champion " + champion + " team " + std::to_string(row.team) + level);
@@ -144,8 +154,10 @@ ScoreboardRect ScoreboardPlacement(size_t rows0, size_t rows1, int32_t width, in
     const auto rows = static_cast<int32_t>(std::max<size_t>(rows0, 1) + std::max<size_t>(rows1, 1));
     const int32_t panelHeight = kTitleHeight + 2 * kTeamHeight + rows * kRowHeight + 2 * kPadding;
     const int32_t panelWidth = std::min(kScoreboardWidth, width);
-    // Centred, but kept above the HUD along the bottom edge when the frame is tall enough.
-    const int32_t top = std::max(0, std::min((height - panelHeight) / 2, height - 120 - panelHeight));
+    // Centred, but kept above the minimap (and so above the HUD and the chat) where the frame
+    // is tall enough.
+    const int32_t above = height - MinimapPlacement(width, height).size - 8 - panelHeight;
+    const int32_t top = std::max(0, std::min((height - panelHeight) / 2, above));
     return {(width - panelWidth) / 2, top, panelWidth, panelHeight};
 }
 

@@ -22,7 +22,7 @@ struct ScoreRow {
     std::optional<int32_t> slot; // none: a champion seen without a score message
     int32_t team = 0;
     std::string name; // cleaned; empty when unknown
-    ChampionId champion = kDefaultChampion;
+    std::optional<ChampionId> champion; // none: a slot named before its champion is known
     int32_t level = 1;
     bool hasScore = false;
     uint32_t kills = 0, deaths = 0, assists = 0, minions = 0;
@@ -35,10 +35,12 @@ std::vector<ScoreRow> ScoreboardRows(const MatchScene& scene);
 // One line per row and per team whose score is known, names escaped:
 //   scoreboard: slot 0 "Den" Knight level 7 3/1/2 cs 41
 //   scoreboard: champion Archer team 1 level 3
+// (a slot whose champion is not known yet says "-" for it).
 //   scoreboard: team 0 kills 5 towers 1
 std::vector<std::string> ScoreboardLogLines(const MatchScene& scene);
 
-// The panel's size on a W x H frame: at most kScoreboardWidth wide, centred.
+// The panel's place on a W x H frame for the rows of each team: at most kScoreboardWidth wide,
+// centred, and raised to clear the minimap where the frame is tall enough.
 constexpr int32_t kScoreboardWidth = 740;
 struct ScoreboardRect {
     int32_t left = 0, top = 0, width = 0, height = 0;

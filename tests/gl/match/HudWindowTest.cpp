@@ -9,6 +9,7 @@
 #include "match/Hud.h"
 #include "match/KillFeed.h"
 #include "match/Scoreboard.h"
+#include "match/Minimap.h"
 #include "match/Picking.h"
 #include "render/Image.h"
 #include "states/CLoadingState.h"
@@ -170,7 +171,8 @@ TEST_P(HudWindow, NamesKillFeedPingChatAndScoreboard)
           StatsBytes(2, 300, 500), LevelBytes(2, 8, 0, 880), InventoryBytes(2, {7, 2, -1, -1, -1, -1}),
           ScoreBytes(0, 1, 3, 1, 2, 41), NameBytes(0, "Den"), ScoreBytes(1, 2, 1, 3, 0, 12),
           NameBytes(1, "WWWWWWWWWWWWWWWW"), NameBytes(2, "Bot Brute"), NameBytes(3, "Bot Knight"),
-          TeamScoreBytes(0, 3, 1), TeamScoreBytes(1, 1, 0)});
+          NameBytes(4, "Bot Mage"), NameBytes(5, "Bot Mage 2"), NameBytes(6, "Bot Archer"), NameBytes(7, "Bot Brute 2"),
+          NameBytes(8, "Bot Knight 2"), NameBytes(9, "Bot Archer 2"), TeamScoreBytes(0, 3, 1), TeamScoreBytes(1, 1, 0)});
     play({KillBytes(0, 0, 2, 1, 1, 2, KillFeedPacket::kFirstBlood), KillBytes(1, -1, 4, -1, 1),
           KillBytes(0, -1, 1, 3, 1), PingBytes(0, 3200, ahead), ChatBytes(1, 1, "gg \xC3\xA9 well played, all of you"),
           ChatBytes(0, 0, "push mid"), ChatBytes(-1, 2, "The match has begun")});
@@ -195,8 +197,8 @@ TEST_P(HudWindow, NamesKillFeedPingChatAndScoreboard)
     ASSERT_TRUE(gl.Present([&](Renderer& target) { game.Render(&target); }));
     WriteShot(gl, "social-scoreboard-" + std::to_string(width) + "x" + std::to_string(height));
     ASSERT_TRUE(gl.ReadFrame(frame));
-    const ScoreboardRect board = ScoreboardPlacement(2, 2, width, height);
-    EXPECT_LE(board.top + board.height, height - 120); // clear of the HUD
+    const ScoreboardRect board = ScoreboardPlacement(5, 5, width, height); // ten players
+    EXPECT_LE(board.top + board.height, MinimapPlacement(width, height).top); // clear of the HUD and the minimap
     const Rgb panel = frame.At(board.left + 3, board.top + board.height - 3);
     EXPECT_LT(std::max({panel.r, panel.g, panel.b}), 40);
     EXPECT_EQ(err.str(), "");
