@@ -2,12 +2,14 @@
 // fuzz_client_packets (FuzzInput.h), and the match tests' regression cases of it. Each packet
 // goes through the connection's checks to the match's handlers, as a receive event does; each
 // frame record updates the match, which plays the queued server frames back. After the input a
-// few more frames pass and the match is drawn once, on the game's archives.
+// few more frames pass and the match is drawn once with the scoreboard open, on the game's
+// archives.
 #pragma once
 #include "FuzzInput.h"
 #include "FuzzScene.h"
 #include "PakWriter.h"
 #include "app/IClientState.h"
+#include "app/KeyCodes.h"
 #include "game/ClientContent.h"
 #include "match/Game.h"
 #include "net/ClientNetworkManager.h"
@@ -60,6 +62,8 @@ public:
         } catch (const std::runtime_error&) {
             return;
         }
+        // Tab held: the scoreboard is drawn too, from whatever names and scores arrived.
+        game.OnKeyDown(Key::Tab);
         renderer->BeginFrame();
         renderer->UpdateCamera();
         game.Render(renderer.get());

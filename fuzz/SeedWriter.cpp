@@ -274,6 +274,97 @@ Bytes EveryServerMessage()
     return input;
 }
 
+// Names, scores, the kill feed, pings and chat about two champions: good messages, then ones
+// the match leaves out (slots and teams out of range, an unknown event and scope), and text
+// with malformed UTF-8, control and bidi characters.
+Bytes SocialMessages()
+{
+    SpawnPacket own;
+    own.unitId = 0x40000001;
+    own.kind = 2;
+    own.x = 1000;
+    own.z = -1000;
+    SpawnPacket enemy = own;
+    enemy.unitId = 0x40000003;
+    enemy.team = 1;
+    enemy.x = 1400;
+    PlayerNamePacket name;
+    name.slot = 0;
+    name.playerId = 7;
+    name.name = "Den";
+    PlayerNamePacket bot = name;
+    bot.slot = 1;
+    bot.playerId = 0;
+    bot.name = "Bot \xC3\xA9\xE2\x80\xAEx\x07\xFF";
+    PlayerScorePacket score;
+    score.slot = 0;
+    score.unitId = 0x40000001;
+    score.kills = 3;
+    score.deaths = 1;
+    score.assists = 2;
+    score.minions = 41;
+    PlayerScorePacket enemyScore = score;
+    enemyScore.slot = 1;
+    enemyScore.unitId = 0x40000003;
+    TeamScorePacket team;
+    team.kills = 5;
+    team.towers = 1;
+    KillFeedPacket kill;
+    kill.killerSlot = 0;
+    kill.killerKind = 2;
+    kill.victimSlot = 1;
+    kill.victimTeam = 1;
+    kill.multiKill = 2;
+    kill.flags = KillFeedPacket::kFirstBlood;
+    KillFeedPacket tower;
+    tower.event = 1;
+    tower.killerKind = 4;
+    tower.victimTeam = 1;
+    PingPacket ping;
+    ping.slot = 0;
+    ping.x = 1200;
+    ping.z = -900;
+    ChatPacket chat;
+    chat.slot = 0;
+    chat.scope = 1;
+    chat.text = "hello \xE2\x80\x8B\x1B[31mall";
+    ChatPacket notice;
+    notice.scope = 2;
+    notice.text = "The match begins";
+
+    PlayerNamePacket badName = name;
+    badName.slot = 10;
+    PlayerScorePacket badScore = score;
+    badScore.slot = -2;
+    TeamScorePacket badTeam = team;
+    badTeam.team = 2;
+    KillFeedPacket badKill = kill;
+    badKill.event = 3;
+    PingPacket badPing = ping;
+    badPing.slot = 99;
+    ChatPacket badChat = chat;
+    badChat.scope = 7;
+
+    const std::vector<Bytes> frames[] = {
+        {BytesOf(own), BytesOf(enemy), BytesOf(name), BytesOf(bot), BytesOf(score), BytesOf(enemyScore)},
+        {BytesOf(team), BytesOf(kill), BytesOf(tower), BytesOf(ping), BytesOf(chat), BytesOf(notice)},
+        {BytesOf(badName), BytesOf(badScore), BytesOf(badTeam), BytesOf(badKill), BytesOf(badPing), BytesOf(badChat)},
+    };
+    Bytes input;
+    UnitIdPacket id;
+    id.id = 0x40000001;
+    Fuzz::AppendClientPacket(input, BytesOf(id));
+    for (const std::vector<Bytes>& frame : frames) {
+        Fuzz::AppendClientPacket(input, FrameMarker());
+        for (const Bytes& message : frame)
+            Fuzz::AppendClientPacket(input, message);
+        Fuzz::AppendClientFrame(input);
+        Fuzz::AppendClientFrame(input);
+    }
+    Fuzz::AppendClientPacket(input, FrameMarker());
+    return input;
+}
+
 // Steps to the end of character select (ServerReplay::kSelectSteps), so that what follows
 // reaches the match.
 constexpr int kServerSelectSteps = 3;
@@ -486,6 +577,7 @@ void WriteSeeds(const fs::path& out, const fs::path& generated, const fs::path& 
     const fs::path client = folder("client_packets");
     WriteFile(client / "match-opening.bin", MatchOpening(generated));
     WriteFile(client / "every-message.bin", EveryServerMessage());
+    WriteFile(client / "social.bin", SocialMessages());
 
     const fs::path server = folder("server_packets");
     WriteFile(server / "every-command.bin", EveryCommand());

@@ -48,6 +48,8 @@ inline constexpr const char* kBow = "Sounds\\bow.wav";
 inline constexpr const char* kStaff = "Sounds\\staff.wav";
 inline constexpr const char* kHammer = "Sounds\\hammer.wav";
 inline constexpr const char* kCoins = "Sounds\\coins.wav";
+inline constexpr const char* kPing = "Sounds\\ping.wav";         // a map ping
+inline constexpr const char* kAnnounce = "Sounds\\announce.wav"; // first blood, multi-kills, a tower
 } // namespace Sounds
 
 // ---------------------------------------------------------------------------------------

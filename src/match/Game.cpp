@@ -7,6 +7,8 @@
 #include "game/ClientContent.h"
 #include "match/DrawScene.h"
 #include "match/MatchSounds.h"
+#include "match/Pings.h"
+#include "match/Scoreboard.h"
 #include "render/Renderer.h"
 
 #include <algorithm>
@@ -23,6 +25,12 @@ using namespace Networking;
 namespace {
 
 constexpr const char* kNavMeshPath = "Maps/map1\\map1.nvm";
+
+// The chat's rectangle: bottom-left, above the HUD along the bottom edge.
+constexpr int32_t kChatLeft = 8;
+constexpr int32_t kChatWidth = 420;
+constexpr int32_t kChatBottomGap = 130; // from the frame's bottom edge
+constexpr int32_t kChatHeight = 8 * ChatBox::kLineHeight + ChatBox::kInputHeight + 2;
 
 // The handler's asset manager; the match cannot run without one.
 AssetManager& RequireAssets(IClientStateHandler* handler)
@@ -73,6 +81,15 @@ Game::Game(std::unique_ptr<ClientNetworkManager> network, IClientStateHandler* h
     minimap = Minimap(MapExtentOf(navMesh));
     LoadMinimapPicture(RequireAssets(handler), *handler->GetRenderer(), err);
     RegisterHandlers();
+    chat.onSend = [this](const std::string& line) {
+        const ChatInput parsed = ParseChatInput(line);
+        if (parsed.text.empty())
+            return;
+        ChatCmd command;
+        command.scope = parsed.scope;
+        command.text = parsed.text;
+        this->network->Send(command);
+    };
     input.SetCover([this](int32_t x, int32_t y) { return shop.Covers(x, y, this->width, this->height); });
     if (services.record)
         RecordEveryPacket(std::move(services.record));
@@ -114,6 +131,19 @@ template <class Packet, void (MatchScene::*Apply)(const Packet&, float)> void Ga
     };
 }
 
+template <class Packet, void (MatchScene::*Apply)(const Packet&, float)> void Game::RouteAnyTime()
+{
+    handlers[Packet::kType] = [this](std::vector<uint8_t> bytes) {
+        auto packet = std::make_unique<Packet>();
+        packet->Deserialize(bytes);
+        if (frames.Count() == 0) {
+            (scene.*Apply)(*packet, 1.0f);
+            return;
+        }
+        frames.Add({std::move(packet), &ApplyAs<Packet, Apply>});
+    };
+}
+
 void Game::RegisterHandlers()
 {
     handlers[UnitIdPacket::kType] = [this](std::vector<uint8_t> bytes) {
@@ -135,6 +165,12 @@ void Game::RegisterHandlers()
     Route<UnitLevelPacket, &MatchScene::ApplyLevel>();
     Route<GoldPacket, &MatchScene::ApplyGold>();
     Route<InventoryPacket, &MatchScene::ApplyInventory>();
+    RouteAnyTime<PlayerNamePacket, &MatchScene::ApplyPlayerName>();
+    RouteAnyTime<PlayerScorePacket, &MatchScene::ApplyPlayerScore>();
+    RouteAnyTime<TeamScorePacket, &MatchScene::ApplyTeamScore>();
+    RouteAnyTime<KillFeedPacket, &MatchScene::ApplyKillFeed>();
+    RouteAnyTime<PingPacket, &MatchScene::ApplyPing>();
+    RouteAnyTime<ChatPacket, &MatchScene::ApplyChat>();
 }
 
 void Game::RecordEveryPacket(std::function<void(std::span<const uint8_t>, int64_t)> record)
@@ -159,6 +195,7 @@ void Game::Update(float frameTimeMs)
     }
     const float matchMs = frameTimeMs * playbackRate;
     scene.TickCooldowns(matchMs);
+    chat.Update(frameTimeMs);
     // Once the server has ended the match, the player watches: no more commands.
     if (!input.Handle(frameTimeMs, width, height, !scene.WinningTeam() && !watchOnly))
         return;
@@ -171,6 +208,7 @@ void Game::Update(float frameTimeMs)
         });
         if (scene.WinningTeam())
             ReportPlayback();
+        ForwardChat();
     }
     scene.Update(matchMs);
     input.UpdateCamera(frameTimeMs);
@@ -207,6 +245,20 @@ void Game::Render(Renderer* target)
     DrawInterface(target);
 }
 
+void Game::ForwardChat()
+{
+    const std::deque<ChatEntry>& entries = scene.ChatEntries();
+    const uint64_t fresh = std::min<uint64_t>(scene.ChatCount() - chatForwarded, entries.size());
+    for (auto entry = entries.end() - static_cast<std::ptrdiff_t>(fresh); entry != entries.end(); ++entry) {
+        if (entry->scope == ChatScope::Server)
+            chat.AddNotice(entry->text);
+        else
+            chat.Add(entry->sender.text, entry->sender.color,
+                     entry->scope == ChatScope::All ? "[all] " + entry->text : entry->text);
+    }
+    chatForwarded = scene.ChatCount();
+}
+
 void Game::DrawInterface(Renderer* target)
 {
     HudInputs inputs{frames.FramesApplied(), input.MouseX(), input.MouseY(), input.IsCameraLocked(),
@@ -214,16 +266,36 @@ void Game::DrawInterface(Renderer* target)
     inputs.roster = HasRoster();
     inputs.shopButton = CanShop();
     inputs.cursorOnShop = shop.Covers(input.MouseX(), input.MouseY(), width, height);
+    inputs.ownName = network->PlayerName();
+    // Pings and the chat lie under the units' overlays and the HUD; the kill feed is the HUD's.
+    DrawGroundPings(*target, scene.Pings(), width, height);
+    chat.Render(target, kChatLeft, height - kChatBottomGap - kChatHeight, std::min(kChatWidth, width - 2 * kChatLeft),
+                kChatHeight);
     hud.Draw(*target, scene, inputs, width, height);
-    minimap.Draw(*target, scene.Units(), scene.OwnUnit(), width, height);
+    minimap.Draw(*target, scene.Units(), scene.OwnUnit(), width, height, scene.Pings());
     if (CanShop())
         shop.Draw(*target, ShopState(), input.MouseX(), input.MouseY(), width, height);
+    if (scoreboardOpen)
+        DrawScoreboard(*target, scene, MatchClockText(frames.FramesApplied()), width, height);
     if (choices.statsPanel)
         DrawStatsPanel(*target, StatsPanelLines(stats.Figures(), network->RoundTripMs(), frames.Waiting()));
 }
 
 void Game::OnKeyDown(uint8_t code)
 {
+    if (chat.OnKeyDown(code))
+        return;
+    if (code == kChatKey && CanTalk()) {
+        chat.Open();
+        input.ReleaseKeys();
+        return;
+    }
+    if (code == kScoreboardKey && !scoreboardOpen) {
+        scoreboardOpen = true;
+        for (const std::string& line : ScoreboardLogLines(scene))
+            out << line << '\n';
+        out.flush();
+    }
     if (code == kStatsPanelKey && !input.IsKeyDown(code))
         choices.statsPanel = !choices.statsPanel;
     if (code == Key::Escape && shop.IsOpen()) {
@@ -235,10 +307,27 @@ void Game::OnKeyDown(uint8_t code)
     input.OnKeyDown(code);
 }
 
+void Game::OnKeyUp(uint8_t code)
+{
+    if (code == kScoreboardKey)
+        scoreboardOpen = false;
+    input.OnKeyUp(code);
+}
+
+void Game::OnText(const std::string& utf8)
+{
+    chat.OnText(utf8);
+}
+
 void Game::OnMouseDown(int32_t button)
 {
     const int32_t x = input.MouseX();
     const int32_t y = input.MouseY();
+    if (button == MouseButton::Left && (modifiers & Modifier::Alt)) {
+        if (CanTalk())
+            input.Ping(width, height);
+        return;
+    }
     if (scene.WinningTeam() && button == MouseButton::Left && hud.ClickBanner(x, y))
         return;
     if (CanShop() && !scene.WinningTeam()) {
@@ -277,6 +366,11 @@ void Game::OnMouseDown(int32_t button)
 bool Game::HasRoster() const
 {
     return network->ServerKnows(Features::Roster) || scene.RosterSeen();
+}
+
+bool Game::CanTalk() const
+{
+    return !watchOnly && !scene.WinningTeam() && network->ServerKnows(Features::Social);
 }
 
 bool Game::CanShop() const

@@ -12,6 +12,7 @@
 #include "match/Minimap.h"
 #include "match/Shop.h"
 #include "navmesh/NavMesh.h"
+#include "ui/ChatBox.h"
 #include "net/ClientNetworkManager.h"
 #include "render/GraphicsContext.h"
 
@@ -54,6 +55,9 @@ public:
     static constexpr uint8_t kStatsPanelKey = Key::F3;
     // P opens and closes the shop (with the roster); Escape closes it.
     static constexpr uint8_t kShopKey = Key::P;
+    // The scoreboard shows while Tab is held; Enter opens the chat's input line.
+    static constexpr uint8_t kScoreboardKey = Key::Tab;
+    static constexpr uint8_t kChatKey = Key::Enter;
 
     // Takes ownership of the connected `network` and installs the match's handlers in it.
     // Loads the navigation mesh "Maps/map1\map1.nvm" through the handler's asset manager
@@ -73,12 +77,17 @@ public:
     // F3 shows or hides the panel (for this match and the run's later ones); P opens and closes
     // the shop, and Escape closes it instead of leaving the match; every other key goes on to
     // the input.
+    // With the Social feature (and not in a replay) Enter opens the chat's input line; while it
+    // is open every key goes to it (Enter sends, Escape cancels) and none casts, moves, pans or
+    // opens the shop. Tab held shows the scoreboard, and writes its rows to `out` as it opens.
     void OnKeyDown(uint8_t code) override;
-    void OnKeyUp(uint8_t code) override { input.OnKeyUp(code); }
+    void OnKeyUp(uint8_t code) override;
+    // A typed character: into the chat's input line while it is open.
+    void OnText(const std::string& utf8) override;
     // Once the match is over, a left click on "Continue" returns to the main menu. With the
     // shop: a left click on the "Shop" button opens or closes it, one on its window buys or
     // sells, and a right click on a filled inventory slot sells its item; presses on the window
-    // go no further.
+    // go no further. Alt and a left click ping (with the Social feature) and do nothing else.
     void OnMouseDown(int32_t button) override;
     void OnMouseUp(int32_t button) override { input.OnMouseUp(button); }
     void OnMouseMove(int32_t x, int32_t y) override { input.OnMouseMove(x, y); }
@@ -99,6 +108,9 @@ public:
     const int32_t* CooldownLeft() const { return scene.CooldownLeft(); }
     const MatchScene& Scene() const { return scene; }
     bool IsShopOpen() const { return shop.IsOpen(); }
+    bool IsScoreboardOpen() const { return scoreboardOpen; }
+    bool IsChatOpen() const { return chat.IsOpen(); }
+    const ChatBox& Chat() const { return chat; }
     const NavMesh& Navigation() const { return navMesh; }
     const NavGrid& NavigationGrid() const { return navGrid; }
 
@@ -107,6 +119,9 @@ private:
     // operation that playback applies.
     void RegisterHandlers();
     template <class Packet, void (MatchScene::*Apply)(const Packet&, float)> void Route();
+    // As Route, but a message that comes before the first frame marker (names and scores come
+    // with the match's start) is applied at once instead of breaking the protocol.
+    template <class Packet, void (MatchScene::*Apply)(const Packet&, float)> void RouteAnyTime();
     // One line on `out`: the client frames playback had nothing to play in, the match time since
     // playback started, the server frames played and how many frames playback runs behind. Once:
     // when the match ends or the player leaves it, whichever comes first.
@@ -119,6 +134,10 @@ private:
     // needs a live match.
     bool HasRoster() const;
     bool CanShop() const;
+    // A live match whose server speaks names, chat and pings.
+    bool CanTalk() const;
+    // Hands the chat lines the scene received since the last call to the chat box.
+    void ForwardChat();
     ShopView ShopState() const;
 
     std::unique_ptr<ClientNetworkManager> network;
@@ -138,6 +157,9 @@ private:
     Hud hud;
     Shop shop;
     FrameStats stats;
+    ChatBox chat;
+    uint64_t chatForwarded = 0; // the scene's chat lines handed to `chat` so far
+    bool scoreboardOpen = false;
     bool playbackReported = false;
     bool leaving = false; // the main menu was asked for after the connection ended
     bool watchOnly = false;

@@ -2,6 +2,7 @@
 
 #include "app/IClientState.h"
 #include "game/ClientContent.h"
+#include "match/KillFeed.h"
 #include "match/MatchScene.h"
 #include "match/Picking.h"
 #include "render/Renderer.h"
@@ -113,7 +114,7 @@ void DrawChampionPanel(Renderer& target, const GameObject& unit, int32_t mouseX,
 
 // Screen coordinates are truncated toward zero when handed to the 2D operations.
 void DrawOverlay(Renderer& renderer, const GameObject& object, int32_t width, int32_t height,
-                 std::optional<int32_t> ownTeam)
+                 std::optional<int32_t> ownTeam, std::string_view name)
 {
     const Float3 anchor{object.position[0], object.position[1] + kOverlayHeight, object.position[2]};
     const Point2 screen = ProjectToScreen(renderer.camera, width, height, anchor);
@@ -123,7 +124,8 @@ void DrawOverlay(Renderer& renderer, const GameObject& object, int32_t width, in
 
     int32_t barHeight = 5;
     if (object.hasNameplate) {
-        renderer.DrawText(px(sx - 50), px(sy - 50), 100, 50, "Vantrel");
+        // Up to 16 characters (144 pixels) centred over the bar.
+        renderer.DrawText(px(sx - 80), px(sy - 50), 160, 50, std::string(Renderer::FitText(name, 160)));
         renderer.FillRect(px(sx - 71), px(sy - 12), 20, 20, kBlack);
         renderer.DrawText(px(sx - 71), px(sy - 12), 20, 20, std::to_string(object.growth.level));
         renderer.FillRect(px(sx - 50), px(sy - 10), kBarWidth, 15, kBlack);
@@ -137,6 +139,23 @@ void DrawOverlay(Renderer& renderer, const GameObject& object, int32_t width, in
     const Color3 teamColor = enemy ? Color3{1.0f, 0.0f, 0.0f} : Color3{0.0f, 1.0f, 0.0f};
     renderer.FillRect(px(sx - 50), px(sy - 10), TruncToPixel(fraction * kBarWidth), barHeight, teamColor);
     renderer.DrawRect(px(sx - 51), px(sy - 11), kBarWidth + 2, barHeight + 2, kBlack);
+}
+
+std::string MatchClockText(uint64_t framesApplied)
+{
+    const auto seconds = static_cast<int64_t>(static_cast<double>(framesApplied) / 60.0);
+    return TwoDigits(seconds / 60) + ":" + TwoDigits(seconds % 60);
+}
+
+std::string PlateName(const MatchScene& scene, const GameObject& unit, const std::string& ownName)
+{
+    if (const std::optional<int32_t> slot = scene.SlotOfUnit(unit.id); slot && !scene.Slot(*slot).name.empty())
+        return scene.Slot(*slot).name;
+    if (scene.HasOwnUnit() && unit.id == scene.OwnUnitId() && !ownName.empty())
+        return ownName;
+    if (unit.champion)
+        return Champion(*unit.champion).name;
+    return kDefaultPlateName;
 }
 
 void DrawStatsPanel(Renderer& renderer, const std::vector<std::string>& lines)
@@ -223,18 +242,18 @@ void Hud::Draw(Renderer& target, const MatchScene& scene, const HudInputs& input
 {
     for (const auto& [id, unit] : scene.Units())
         if (unit->targetable)
-            DrawOverlay(target, *unit, width, height, scene.OwnTeam());
+            DrawOverlay(target, *unit, width, height, scene.OwnTeam(), PlateName(scene, *unit, inputs.ownName));
     DrawGoldPopups(target, scene, width, height);
 
     const int32_t cx = width / 2;
     const int32_t h = height;
 
-    const auto seconds = static_cast<int64_t>(static_cast<double>(inputs.framesApplied) / 60.0);
-    const std::string clockText = TwoDigits(seconds / 60) + ":" + TwoDigits(seconds % 60);
+    const std::string clockText = MatchClockText(inputs.framesApplied);
     target.FillRect(cx - 50, 10, 100, 20, kBlack);
     target.DrawText(cx - 50, 10, 100, 20, clockText);
     if (inputs.cameraLocked)
         target.DrawText(cx - 75, 32, 150, 20, "Camera locked");
+    DrawKillFeed(target, scene.KillFeed(), width, height);
 
     if (const std::optional<int32_t> winner = scene.WinningTeam()) {
         DrawBanner(target, scene.OwnTeam() == winner, width, height);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Dravo {
@@ -20,13 +21,21 @@ class IClientStateHandler;
 class MatchScene;
 class Renderer;
 
-// Draws the overlay of a targetable object: name plate and level box (when it has one), the
-// health bar in its team colour and the bar outline, 450 units above its feet, projected with
-// the renderer's camera onto a W x H frame. maxHealth 0 draws an empty bar. The bar is green
-// for the player's own side and red for the other once `ownTeam` is known; before that, red
-// for team 1 and green for any other.
+// The plate of a champion whose name is not known (the original single champion).
+constexpr const char* kDefaultPlateName = "Vantrel";
+
+// Draws the overlay of a targetable object: name plate (`name`, cut to fit) and level box
+// (when it has one), the health bar in its team colour and the bar outline, 450 units above its
+// feet, projected with the renderer's camera onto a W x H frame. maxHealth 0 draws an empty
+// bar. The bar is green for the player's own side and red for the other once `ownTeam` is
+// known; before that, red for team 1 and green for any other.
 void DrawOverlay(Renderer& renderer, const GameObject& object, int32_t width, int32_t height,
-                 std::optional<int32_t> ownTeam = {});
+                 std::optional<int32_t> ownTeam = {}, std::string_view name = kDefaultPlateName);
+
+// What a champion's plate says: its slot's name (through the score messages), for the own
+// champion `ownName` when that is all there is, else its champion's name once the server named
+// it, else kDefaultPlateName.
+std::string PlateName(const MatchScene& scene, const GameObject& unit, const std::string& ownName);
 
 // The panel of frame and network figures in the top-left corner: a black box kStatsPanelWidth
 // pixels wide holding one text line every kStatsLineHeight pixels, each centred in its row.
@@ -44,7 +53,11 @@ struct HudInputs {
     bool roster = false;       // the server speaks the roster: portrait, level, gold and items
     bool shopButton = false;   // the "Shop" button (a live match with the roster)
     bool cursorOnShop = false; // the shop window covers the units under it
+    std::string ownName{};     // the name the player gave; empty when none
 };
+
+// The match clock's text for the frames played (60 a second): "mm:ss".
+std::string MatchClockText(uint64_t framesApplied);
 
 // Where the HUD's parts lie on a W x H frame (fixed sizes along the bottom edge, centred across).
 HudRect AbilityBox(int32_t slot, int32_t width, int32_t height);
@@ -63,8 +76,8 @@ public:
     // The handler shows the red target cursor while the mouse is over an enemy.
     explicit Hud(IClientStateHandler& handler);
 
-    // Overlays of every targetable unit, then the HUD, on a W x H frame; once the match is over,
-    // the banner over everything.
+    // Overlays of every targetable unit, then the HUD and the kill feed, on a W x H frame; once
+    // the match is over, the banner over everything.
     void Draw(Renderer& renderer, const MatchScene& scene, const HudInputs& inputs, int32_t width, int32_t height);
     // A click at (x, y) once the match is over: "Continue" returns to the main menu. True when
     // it hit the button.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace Dravo {
 
@@ -241,6 +242,28 @@ bool MatchInput::CentreOnOwnUnit()
     cameraPosition[1] = kCameraHeight;
     cameraPosition[2] = own->position[2] + kCameraBehind;
     return true;
+}
+
+void MatchInput::Ping(int32_t width, int32_t height)
+{
+    const int32_t mx = mousePosition[0];
+    const int32_t my = mousePosition[1];
+    std::optional<Float3> point;
+    if (IsOnMinimap(mx, my, width, height))
+        point = minimap->ToGround(mx, my, width, height);
+    else if (!(cover && cover(mx, my)))
+        point = GroundPoint(MouseRay(renderer.camera, width, height, mx, my));
+    if (!point || !pingLimiter.Allow(clock()))
+        return;
+    PingCmd ping;
+    ping.x = point->x;
+    ping.z = point->z;
+    network.Send(ping);
+}
+
+void MatchInput::ReleaseKeys()
+{
+    std::fill(std::begin(keys), std::end(keys), false);
 }
 
 void MatchInput::OnKeyDown(uint8_t code)

@@ -1,6 +1,7 @@
 // The player's hands in the match: held keys and buttons and the cursor, turned into commands
 // to the server (move, attack, casts, stop), the move marker, and the camera's pan and follow.
 #pragma once
+#include "match/Pings.h"
 #include "net/Packets.h"
 
 #include <cstdint>
@@ -44,8 +45,15 @@ public:
     // the units under them. Empty: nothing is covered.
     void SetCover(std::function<bool(int32_t x, int32_t y)> covers) { cover = std::move(covers); }
 
+    // Alt and a left click: a ping at the ground under the cursor or at the minimap's point
+    // under it (nothing under a window or where the view misses the ground), held back to
+    // PingLimiter's rate. Moves nothing.
+    void Ping(int32_t width, int32_t height);
+
     void OnKeyDown(uint8_t code);
     void OnKeyUp(uint8_t code);
+    // Lets go of every held key (the chat's input line takes the keys from here on).
+    void ReleaseKeys();
     // Between the key's down and up events.
     bool IsKeyDown(uint8_t code) const { return code < std::size(keys) && keys[code]; }
     void OnMouseDown(int32_t button);
@@ -93,6 +101,7 @@ private:
     bool minimapDrag = false;        // the left button went down on the minimap and is held
     bool cameraGoalSet = false;      // the minimap asked for the camera's eye at (x, z)
     float cameraGoal[2] = {0.0f, 0.0f};
+    PingLimiter pingLimiter;
 };
 
 } // namespace Dravo

@@ -2,9 +2,12 @@
 
 #include "audio/SoundEffects.h"
 #include "game/ClientContent.h"
+#include "match/KillFeed.h"
 #include "match/MatchSounds.h"
 #include "match/ParticleSystem.h"
+#include "common/Text.h"
 
+#include <cmath>
 #include <ostream>
 #include <unordered_set>
 
@@ -21,6 +24,14 @@ bool IsWhole(float alpha)
     return alpha >= 1.0f;
 }
 
+// Ages timed entries by dt ms and drops those whose time is up.
+template <class Entry> void AgeAndDrop(std::deque<Entry>& entries, float dt, float lifeMs)
+{
+    for (Entry& entry : entries)
+        entry.ageMs += dt;
+    std::erase_if(entries, [lifeMs](const Entry& entry) { return entry.ageMs >= lifeMs; });
+}
+
 } // namespace
 
 MatchScene::MatchScene(AssetManager& assets, IGraphicsContext* graphics, SoundEffects* sounds, std::ostream& out,
@@ -33,6 +44,20 @@ GameObject* MatchScene::FindObject(uint64_t id) const
 {
     const auto found = units.find(id);
     return found == units.end() ? nullptr : found->second.get();
+}
+
+const UnitGrowth* MatchScene::FindGrowth(uint64_t id) const
+{
+    if (const GameObject* unit = FindObject(id))
+        return &unit->growth;
+    const auto departed = departedGrowth.find(id);
+    return departed == departedGrowth.end() ? nullptr : &departed->second;
+}
+
+std::optional<ChampionId> MatchScene::ChampionOfUnit(uint64_t id) const
+{
+    const auto found = unitChampions.find(id);
+    return found == unitChampions.end() ? std::nullopt : std::optional(found->second);
 }
 
 void MatchScene::SetOwnUnit(uint64_t id)
@@ -208,6 +233,7 @@ void MatchScene::ApplyMatchEnd(const MatchEndPacket& packet, float alpha)
     if (!IsWhole(alpha) || winningTeam)
         return;
     winningTeam = packet.winningTeam;
+    AddFeedLines({MatchEndLine(packet.winningTeam, ownTeam)});
     if (sounds)
         sounds->PlaySound(ownTeam == winningTeam ? Sounds::kVictory : Sounds::kDefeat);
 }
@@ -238,6 +264,7 @@ void MatchScene::ApplyChampion(const UnitChampionPacket& packet, float alpha)
         unit->renderableName = look.look.model;
         unit->attackSound = look.look.attackSound;
         unit->hasCastClip = hasClip && hasClip(unit->renderableName, "cast");
+        unitChampions[packet.unitId] = *champion;
         if (hasOwnUnit && packet.unitId == ownUnitId)
             ownChampion = *champion;
     } else if (unit->kind == UnitKind::Missile) {
@@ -301,6 +328,152 @@ void MatchScene::ApplyInventory(const InventoryPacket& packet, float alpha)
 }
 
 // ---------------------------------------------------------------------------------------
+// Names, scores, the kill feed, pings and chat
+
+std::optional<int32_t> MatchScene::SlotOfUnit(uint64_t id) const
+{
+    for (int32_t slot = 0; slot < kMaxSlots; ++slot)
+        if (slots[slot].unitId != 0 && slots[slot].unitId == static_cast<uint32_t>(id))
+            return slot;
+    return std::nullopt;
+}
+
+std::string MatchScene::SlotName(int32_t slot) const
+{
+    const SlotInfo& info = Slot(slot);
+    if (!info.name.empty())
+        return info.name;
+    if (info.unitId != 0)
+        if (const std::optional<ChampionId> champion = ChampionOfUnit(info.unitId))
+            return Champion(*champion).name;
+    return "Player " + std::to_string(slot + 1);
+}
+
+void MatchScene::ApplyPlayerName(const PlayerNamePacket& packet, float alpha)
+{
+    if (!IsWhole(alpha))
+        return;
+    socialSeen = true;
+    if (!IsSlot(packet.slot)) {
+        err << "Dropped name message for slot " << packet.slot << std::endl;
+        return;
+    }
+    SlotInfo& info = slots[packet.slot];
+    info.name = CleanText(packet.name, kNameFieldBytes, kNameCharacters);
+    info.playerId = packet.playerId;
+}
+
+void MatchScene::ApplyPlayerScore(const PlayerScorePacket& packet, float alpha)
+{
+    if (!IsWhole(alpha))
+        return;
+    socialSeen = true;
+    if (!IsSlot(packet.slot)) {
+        err << "Dropped score message for slot " << packet.slot << std::endl;
+        return;
+    }
+    SlotInfo& info = slots[packet.slot];
+    info.unitId = packet.unitId;
+    info.kills = packet.kills;
+    info.deaths = packet.deaths;
+    info.assists = packet.assists;
+    info.minions = packet.minions;
+    info.hasScore = true;
+}
+
+void MatchScene::ApplyTeamScore(const TeamScorePacket& packet, float alpha)
+{
+    if (!IsWhole(alpha))
+        return;
+    socialSeen = true;
+    if (!IsTeam(packet.team)) {
+        err << "Dropped team score message for team " << packet.team << std::endl;
+        return;
+    }
+    teams[packet.team] = {packet.kills, packet.towers, true};
+}
+
+// Names are read when the line is made: a later rename does not rewrite the feed.
+void MatchScene::ApplyKillFeed(const KillFeedPacket& packet, float alpha)
+{
+    if (!IsWhole(alpha))
+        return;
+    socialSeen = true;
+    const std::vector<FeedLine> lines =
+        KillFeedLines(packet, [this](int32_t slot) { return SlotName(slot); });
+    if (lines.empty()) {
+        err << "Dropped kill feed message: event " << packet.event << ", killer slot " << packet.killerSlot
+            << ", victim slot " << packet.victimSlot << ", victim team " << packet.victimTeam << std::endl;
+        return;
+    }
+    AddFeedLines(lines);
+    // The own champion's death, first blood, multi-kills and buildings falling are announced.
+    const auto event = static_cast<KillEvent>(packet.event);
+    const bool ownSlain = event == KillEvent::ChampionSlain && OwnSlot() == packet.victimSlot;
+    const bool announced = event != KillEvent::ChampionSlain || (packet.flags & KillFeedPacket::kFirstBlood) ||
+                           packet.multiKill >= 2;
+    if (sounds && (announced || ownSlain))
+        sounds->PlaySound(ownSlain ? Sounds::kDeath : Sounds::kAnnounce);
+}
+
+void MatchScene::AddFeedLines(const std::vector<FeedLine>& lines)
+{
+    for (const FeedLine& line : lines) {
+        out << "kill feed: " << EscapeForLog(JoinRuns(line.runs)) << std::endl;
+        if (killFeed.size() == kMaxFeedLines)
+            killFeed.pop_back();
+        killFeed.push_front(line);
+    }
+}
+
+void MatchScene::ApplyPing(const PingPacket& packet, float alpha)
+{
+    if (!IsWhole(alpha))
+        return;
+    socialSeen = true;
+    if (!IsSlot(packet.slot) || !std::isfinite(packet.x) || !std::isfinite(packet.z)) {
+        err << "Dropped ping message for slot " << packet.slot << std::endl;
+        return;
+    }
+    if (pings.size() == kMaxPings)
+        pings.pop_front();
+    pings.push_back({packet.slot, packet.x, packet.z, 0.0f});
+    if (sounds)
+        sounds->PlaySoundAt(Sounds::kPing, packet.x, 0.0f, packet.z);
+}
+
+void MatchScene::ApplyChat(const ChatPacket& packet, float alpha)
+{
+    if (!IsWhole(alpha))
+        return;
+    socialSeen = true;
+    const bool fromServer = packet.slot == ChatPacket::kServerSlot;
+    if ((!fromServer && !IsSlot(packet.slot)) || packet.scope > static_cast<uint32_t>(ChatScope::Server)) {
+        err << "Dropped chat message from slot " << packet.slot << " with scope " << packet.scope << std::endl;
+        return;
+    }
+    ChatEntry line;
+    line.slot = packet.slot;
+    line.scope = fromServer ? ChatScope::Server : static_cast<ChatScope>(packet.scope);
+    line.text = CleanText(packet.text, kChatFieldBytes);
+    if (line.text.empty())
+        return;
+    // The server's notices go without a sender, also when they name a slot.
+    if (line.scope == ChatScope::Server) {
+        out << "chat: server: " << EscapeForLog(line.text) << std::endl;
+    } else {
+        line.sender = {SlotName(packet.slot), TeamNameColor(TeamOfSlot(packet.slot))};
+        const char* scope = line.scope == ChatScope::Team ? "team" : "all";
+        out << "chat: " << EscapeForLog(line.sender.text) << " (" << scope << "): " << EscapeForLog(line.text)
+            << std::endl;
+    }
+    if (chatEntries.size() == kMaxChatEntries)
+        chatEntries.pop_front();
+    chatEntries.push_back(std::move(line));
+    ++chatCount;
+}
+
+// ---------------------------------------------------------------------------------------
 // The scene's own time
 
 void MatchScene::AddMoveMarker(const Float3& point, uint64_t key)
@@ -324,6 +497,8 @@ void MatchScene::Update(float dt)
     for (GoldPopup& popup : goldPopups)
         popup.ageMs += dt;
     std::erase_if(goldPopups, [](const GoldPopup& popup) { return popup.ageMs >= kGoldPopupMs; });
+    AgeAndDrop(killFeed, dt, kFeedLineMs);
+    AgeAndDrop(pings, dt, kPingMs);
     RemovePending();
 }
 

@@ -6,6 +6,7 @@
 #include "match/GameObject.h"
 #include "match/ParticleSystem.h"
 #include "match/Picking.h"
+#include "match/Social.h"
 #include "net/Packets.h"
 
 #include <cstdint>
@@ -64,6 +65,15 @@ public:
     void ApplyLevel(const Networking::UnitLevelPacket& packet, float alpha);
     void ApplyGold(const Networking::GoldPacket& packet, float alpha);
     void ApplyInventory(const Networking::InventoryPacket& packet, float alpha);
+    // Names, scores, the kill feed, pings and chat. Slots outside 0-9, teams outside 0-1 and
+    // unknown events or scopes are left out with one line on `err`; names and chat text are
+    // cleaned again. Kill-feed and chat lines also go to `out`, escaped.
+    void ApplyPlayerName(const Networking::PlayerNamePacket& packet, float alpha);
+    void ApplyPlayerScore(const Networking::PlayerScorePacket& packet, float alpha);
+    void ApplyTeamScore(const Networking::TeamScorePacket& packet, float alpha);
+    void ApplyKillFeed(const Networking::KillFeedPacket& packet, float alpha);
+    void ApplyPing(const Networking::PingPacket& packet, float alpha);
+    void ApplyChat(const Networking::ChatPacket& packet, float alpha);
 
     // The server named the player's own unit.
     void SetOwnUnit(uint64_t id);
@@ -93,6 +103,27 @@ public:
     bool RosterSeen() const { return rosterSeen; }
     // The unit with server id `id`, or null.
     GameObject* FindObject(uint64_t id) const;
+    // A champion's level and items by unit id, also while it waits to respawn; null when none.
+    const UnitGrowth* FindGrowth(uint64_t id) const;
+    // The champion a unit was named as, also after it left the scene.
+    std::optional<ChampionId> ChampionOfUnit(uint64_t id) const;
+
+    // A slot (0-9) as the server described it.
+    const SlotInfo& Slot(int32_t slot) const { return slots[static_cast<size_t>(slot)]; }
+    // The slot whose champion is unit `id`, from the score messages.
+    std::optional<int32_t> SlotOfUnit(uint64_t id) const;
+    std::optional<int32_t> OwnSlot() const { return hasOwnUnit ? SlotOfUnit(ownUnitId) : std::nullopt; }
+    // What a slot goes by: its name, else its champion's name, else "Player N" (N = slot + 1).
+    std::string SlotName(int32_t slot) const;
+    const TeamTally& Team(int32_t team) const { return teams[static_cast<size_t>(team)]; }
+    // A Social message has been played (also in a replay, which has no Hello).
+    bool SocialSeen() const { return socialSeen; }
+    const std::deque<FeedLine>& KillFeed() const { return killFeed; } // newest first
+    const std::deque<PingMark>& Pings() const { return pings; }
+    // The newest chat lines, oldest first, and how many have come in all (the match hands each
+    // new one to its chat box once).
+    const std::deque<ChatEntry>& ChatEntries() const { return chatEntries; }
+    uint64_t ChatCount() const { return chatCount; }
 
     // The first unit in id order whose hit sphere the ray meets and that `accept` takes (every
     // unit when empty). Effects are not among them: a move marker under the cursor does not
@@ -118,6 +149,8 @@ private:
     void RemovePending();
     // Notes the own unit's team and appearance when it is in the scene.
     void NoteOwnUnitAppeared();
+    // Puts the lines on top of the kill feed (the last given ends on top) and on `out`.
+    void AddFeedLines(const std::vector<FeedLine>& lines);
 
     EffectCache effectCache;
     ClipQuery hasClip;
@@ -143,6 +176,14 @@ private:
     bool rosterSeen = false;
     std::optional<Float3> ownSpawnPoint;
     std::deque<GoldPopup> goldPopups;
+    SlotInfo slots[kMaxSlots];
+    TeamTally teams[kTeamCount];
+    bool socialSeen = false;
+    std::deque<FeedLine> killFeed;
+    std::deque<PingMark> pings;
+    std::deque<ChatEntry> chatEntries;
+    uint64_t chatCount = 0;
+    std::map<uint64_t, ChampionId> unitChampions; // champions named by the server, by unit id
     // The growth of champions that left the scene (dead), by unit id, until they spawn again.
     std::map<uint64_t, UnitGrowth> departedGrowth;
     uint64_t effectKey = 0; // the applied-frame count while a frame is applied

@@ -3,6 +3,7 @@
 #include "assets/AssetManager.h"
 #include "game/ClientContent.h"
 #include "match/Picking.h"
+#include "match/Pings.h"
 #include "navmesh/NavMesh.h"
 #include "render/Renderer.h"
 
@@ -168,8 +169,8 @@ void ViewGround(const Camera& camera, int32_t width, int32_t height, Float3 corn
     }
 }
 
-void Minimap::Draw(Renderer& renderer, const UnitMap& units, const GameObject* own, int32_t width,
-                   int32_t height) const
+void Minimap::Draw(Renderer& renderer, const UnitMap& units, const GameObject* own, int32_t width, int32_t height,
+                   const std::deque<PingMark>& pings) const
 {
     const auto marked = [](const GameObject& unit, MinimapMark mark) { return ContentOf(unit.kind).mark == mark; };
     const MinimapRect rect = MinimapPlacement(width, height);
@@ -230,6 +231,20 @@ void Minimap::Draw(Renderer& renderer, const UnitMap& units, const GameObject* o
             continue;
         if (ClipSegment(a, b, left + inset, top + inset, left + size - inset, top + size - inset))
             FillLine(renderer, a, b, lineWidth, kWhite);
+    }
+
+    // Pings over everything but the frame: a ring at half the ground's size, kept inside.
+    for (const PingMark& ping : pings) {
+        const Point2 p = ToScreen(ping.x, ping.z, width, height);
+        if (!IsFinite(p))
+            continue;
+        const float outer = std::max(4.0f, PingRadius(ping.ageMs) * 0.5f * scale);
+        const float reach = std::min(outer, size * 0.5f);
+        const Point2 at{std::clamp(p.x, left + reach, left + size - reach),
+                        std::clamp(p.y, top + reach, top + size - reach)};
+        FillCircle(renderer, at, outer, TeamNameColor(TeamOfSlot(ping.slot)));
+        FillCircle(renderer, at, std::max(1.0f, outer - 2.0f), kBlack);
+        FillCircle(renderer, at, std::max(1.0f, outer * 0.35f), TeamNameColor(TeamOfSlot(ping.slot)));
     }
 
     renderer.DrawRect(rect.left, rect.top, rect.size, rect.size, kBlack);

@@ -3,10 +3,12 @@
 // between its pixels and the ground, taken from the map's extent as loaded.
 #pragma once
 #include "match/GameObject.h"
+#include "match/Social.h"
 #include "render/RenderTypes.h"
 #include "render/math/Math.h"
 
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
 
 namespace Dravo {
@@ -56,10 +58,11 @@ public:
     // Draws, in this order: the picture (a plain dark green square when the renderer lacks it),
     // the units by their kind's mark (game/ClientContent.h): towers as small squares, minions
     // as small dots, champions as larger dots in team colours with a white ring around `own`;
-    // the ground the renderer's camera sees as a white outline cut at the minimap's edges, and a
-    // black frame. Missiles have no mark.
-    void Draw(Renderer& renderer, const UnitMap& units, const GameObject* own, int32_t width,
-              int32_t height) const;
+    // the ground the renderer's camera sees as a white outline cut at the minimap's edges; the
+    // pings as pulsing diamond rings in their pinger's team colour; and a black frame. Missiles
+    // have no mark.
+    void Draw(Renderer& renderer, const UnitMap& units, const GameObject* own, int32_t width, int32_t height,
+              const std::deque<PingMark>& pings = {}) const;
 
     const MapExtent& Extent() const { return extent; }
 

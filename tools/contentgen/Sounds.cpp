@@ -398,6 +398,26 @@ void PutId(std::vector<uint8_t>& out, const char* id)
         out.push_back(static_cast<uint8_t>(id[i]));
 }
 
+// ---------------------------------------------------------------------------------------
+// Names, chat and the kill feed: a map ping and an announcement
+
+// A ping: two quick high sine blips, the second a fifth up.
+Samples Ping()
+{
+    return Make(0.3, [](double t, size_t) {
+        const float first = Sine(Pitch(19) * t) * Envelope(t, 0.002, 0.05);
+        const float second = t < 0.1 ? 0.0f : Sine(Pitch(26) * (t - 0.1)) * Envelope(t - 0.1, 0.002, 0.06);
+        return first + second;
+    });
+}
+
+// An announcement (first blood, a multi-kill, a tower falling): a short brassy rising call.
+Samples Announce()
+{
+    return Jingle({{Pitch(-2), 0.0, 0.12}, {Pitch(5), 0.1, 0.12}, {Pitch(10), 0.2, 0.35}, {Pitch(5), 0.2, 0.35}},
+                  0.6);
+}
+
 } // namespace
 
 std::vector<uint8_t> EncodeWav(const std::vector<float>& samples)
@@ -440,6 +460,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> BuildSounds()
         {"bolt", Bolt},              {"quake", Quake},
         {"bow", Bow},                {"staff", Staff},
         {"hammer", Hammer},          {"coins", Coins},
+        {"ping", Ping},              {"announce", Announce},
     };
     std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
     for (const auto& [name, build] : sounds)

@@ -1,11 +1,15 @@
 // The roster's HUD in a real window at two sizes: portrait, level, experience bar, gold, items,
-// the shop open with an ability's tooltip, and the panel on a hovered champion. The frames are
+// the shop open with an ability's tooltip, and the panel on a hovered champion; names on the
+// plates, the kill feed, a ping, the chat with its input line, and the scoreboard. The frames are
 // checked at a few pixels whose colour only these parts give; DRAVO_HUD_SHOTS=<folder> also
 // writes them there as PNG files for a person to look at.
 #include "assets/AssetManager.h"
 #include "game/ClientContent.h"
 #include "match/Game.h"
 #include "match/Hud.h"
+#include "match/KillFeed.h"
+#include "match/Scoreboard.h"
+#include "match/Minimap.h"
 #include "match/Picking.h"
 #include "render/Image.h"
 #include "states/CLoadingState.h"
@@ -13,6 +17,7 @@
 #include "support/GameArchives.h"
 #include "support/GlWindow.h"
 #include "support/MatchAssets.h"
+#include "unit/match/SocialBytes.h"
 #include "unit/render/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +142,66 @@ TEST_P(HudWindow, RosterHudShopTooltipAndHoverPanel)
     ASSERT_FALSE(game.IsShopOpen());
     ASSERT_TRUE(gl.Present([&](Renderer& target) { game.Render(&target); }));
     WriteShot(gl, "hud-hover-" + std::to_string(width) + "x" + std::to_string(height));
+}
+
+TEST_P(HudWindow, NamesKillFeedPingChatAndScoreboard)
+{
+    FakeHandler handler(*gl.renderer, &assets);
+    int64_t now = 1000;
+    auto network = std::make_unique<ClientNetworkManager>(out, err);
+    network->ConnectOffline();
+    network->SetServerFeatures(Features::Roster | Features::Social);
+    Game game(std::move(network), &handler, width, height, {[&] { return now; }, nullptr, &out, &err});
+    const auto receive = [&](const Bytes& bytes) { game.Handlers().at(TypeOf(bytes))(bytes); };
+    const auto play = [&](std::initializer_list<Bytes> packets) {
+        receive(FrameMarker());
+        for (const Bytes& p : packets)
+            receive(p);
+        for (int k = 0; k < 8; ++k) {
+            now += 17;
+            receive(FrameMarker());
+            game.Update(17);
+        }
+    };
+    const float ahead = -2200.0f - 1500.0f / std::sqrt(3.0f);
+    receive(IdBytes<UnitIdPacket>(1));
+    play({SpawnBytes(1, 2, 0, 3000, 0, -3000), ChampionBytes(1, static_cast<int32_t>(ChampionId::Mage)),
+          StatsBytes(1, 420, 610), LevelBytes(1, 6, 230, 680), InventoryBytes(1, {4, 3, -1, 0, -1, -1}),
+          SpawnBytes(2, 2, 1, 3450, 0, ahead), ChampionBytes(2, static_cast<int32_t>(ChampionId::Archer)),
+          StatsBytes(2, 300, 500), LevelBytes(2, 8, 0, 880), InventoryBytes(2, {7, 2, -1, -1, -1, -1}),
+          ScoreBytes(0, 1, 3, 1, 2, 41), NameBytes(0, "Den"), ScoreBytes(1, 2, 1, 3, 0, 12),
+          NameBytes(1, "WWWWWWWWWWWWWWWW"), NameBytes(2, "Bot Brute"), NameBytes(3, "Bot Knight"),
+          NameBytes(4, "Bot Mage"), NameBytes(5, "Bot Mage 2"), NameBytes(6, "Bot Archer"), NameBytes(7, "Bot Brute 2"),
+          NameBytes(8, "Bot Knight 2"), NameBytes(9, "Bot Archer 2"), TeamScoreBytes(0, 3, 1), TeamScoreBytes(1, 1, 0)});
+    play({KillBytes(0, 0, 2, 1, 1, 2, KillFeedPacket::kFirstBlood), KillBytes(1, -1, 4, -1, 1),
+          KillBytes(0, -1, 1, 3, 1), PingBytes(0, 3200, ahead), ChatBytes(1, 1, "gg \xC3\xA9 well played, all of you"),
+          ChatBytes(0, 0, "push mid"), ChatBytes(-1, 2, "The match has begun")});
+    game.OnKeyDown(Key::Enter);
+    game.OnKeyUp(Key::Enter);
+    for (const char* text : {"o", "n", " ", "m", "y", " ", "w", "a", "y"})
+        game.OnText(text);
+    game.Update(17);
+    ASSERT_TRUE(game.IsChatOpen());
+    ASSERT_TRUE(gl.Present([&](Renderer& target) { game.Render(&target); }));
+    WriteShot(gl, "social-feed-" + std::to_string(width) + "x" + std::to_string(height));
+    Frame frame;
+    ASSERT_TRUE(gl.ReadFrame(frame));
+    // The kill feed's dark band at the right edge of its top line.
+    const Rgb band = frame.At(width - 10, 12);
+    EXPECT_LT(std::max({band.r, band.g, band.b}), 40);
+
+    game.OnKeyDown(Key::Escape);
+    game.OnKeyDown(Key::Tab);
+    game.Update(17);
+    ASSERT_TRUE(game.IsScoreboardOpen());
+    ASSERT_TRUE(gl.Present([&](Renderer& target) { game.Render(&target); }));
+    WriteShot(gl, "social-scoreboard-" + std::to_string(width) + "x" + std::to_string(height));
+    ASSERT_TRUE(gl.ReadFrame(frame));
+    const ScoreboardRect board = ScoreboardPlacement(5, 5, width, height); // ten players
+    EXPECT_LE(board.top + board.height, MinimapPlacement(width, height).top); // clear of the HUD and the minimap
+    const Rgb panel = frame.At(board.left + 3, board.top + board.height - 3);
+    EXPECT_LT(std::max({panel.r, panel.g, panel.b}), 40);
+    EXPECT_EQ(err.str(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HudWindow,

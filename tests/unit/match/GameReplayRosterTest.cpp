@@ -1,10 +1,12 @@
-// The roster's messages in a replay: a live match records them with everything else, and the
-// replay viewer plays them back into the same scene and HUD (a replay has no Hello: the
-// messages themselves show the roster), without a shop to send from.
+// The roster's and the Social feature's messages in a replay: a live match records them with
+// everything else, and the replay viewer plays them back into the same scene and HUD (a replay
+// has no Hello: the messages themselves show the roster), without a shop or a chat line to send
+// from.
 #include "match/Game.h"
 #include "match/ReplayViewer.h"
 #include "replay/ReplayFile.h"
 #include "support/MatchFixture.h"
+#include "unit/match/SocialBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,13 @@ TEST_F(MatchTest, RosterMessagesAreRecordedAndPlayBackFromTheReplay)
                                         ChampionBytes(2, static_cast<int32_t>(ChampionId::Archer)),
                                         LevelBytes(1, 5, 40, 580),
                                         GoldBytes(777, 20, 3000, -3000),
-                                        InventoryBytes(1, {9, -1, -1, -1, -1, -1})};
+                                        InventoryBytes(1, {9, -1, -1, -1, -1, -1}),
+                                        ScoreBytes(0, 1, 3, 1, 2, 41),
+                                        NameBytes(0, "Den"),
+                                        TeamScoreBytes(0, 3, 0),
+                                        KillBytes(0, 0, 2, 1, 1, 1, KillFeedPacket::kFirstBlood),
+                                        PingBytes(0, 3000, -3000),
+                                        ChatBytes(0, 0, "hello")};
     for (const Bytes& bytes : opening)
         receive(bytes);
     for (int k = 1; k <= 30; ++k) {
@@ -60,6 +68,13 @@ TEST_F(MatchTest, RosterMessagesAreRecordedAndPlayBackFromTheReplay)
     EXPECT_EQ(scene.OwnUnit()->growth.level, 5);
     EXPECT_EQ(scene.OwnUnit()->growth.items[0], 9);
     EXPECT_EQ(scene.OwnGold(), 777u);
+    EXPECT_EQ(scene.Slot(0).name, "Den");
+    EXPECT_EQ(scene.Team(0).kills, 3u);
+    EXPECT_EQ(scene.Pings().size(), 1u);
+    ASSERT_EQ(viewer.Match().Chat().Lines().size(), 1u);
+    EXPECT_EQ(viewer.Match().Chat().Lines()[0].text, "hello");
+    EXPECT_NE(out.str().find("kill feed: Den slew Player 2\nkill feed: First blood!\n"), std::string::npos);
+    EXPECT_NE(out.str().find("chat: Den (team): hello\n"), std::string::npos);
 
     const auto& d = handler.Draw(viewer);
     EXPECT_TRUE(HasText(d, "Gold 777"));
@@ -67,6 +82,10 @@ TEST_F(MatchTest, RosterMessagesAreRecordedAndPlayBackFromTheReplay)
     EXPECT_FALSE(HasText(d, "Shop")); // watching: nothing to buy with
     viewer.OnKeyDown(80);               // P
     EXPECT_FALSE(viewer.Match().IsShopOpen());
+    viewer.OnKeyDown(Key::Enter); // watching: nothing to say
+    EXPECT_FALSE(viewer.Match().IsChatOpen());
+    EXPECT_TRUE(HasText(d, "Den"));         // the plate
+    EXPECT_TRUE(HasText(d, "First blood!")); // the feed
     EXPECT_EQ(err.str(), "");
 }
 

@@ -10,6 +10,7 @@
 #include "match/Picking.h"
 #include "support/GameArchives.h"
 #include "support/MatchAssets.h"
+#include "unit/match/SocialBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,7 @@ TEST_F(MatchSounds, SceneEventsRequestTheirSoundsWhereTheyHappen)
         packet.maxHealth = 600;
         scene.ApplyStats(packet, 1.0f);
     };
+    auto kill = [&](const Testing::Bytes& bytes) { scene.ApplyKillFeed(Testing::Read<KillFeedPacket>(bytes), 1.0f); };
     using XZ = std::pair<float, float>;
     const struct {
         const char* event;
@@ -140,6 +142,19 @@ TEST_F(MatchSounds, SceneEventsRequestTheirSoundsWhereTheyHappen)
              scene.ApplyGold(Testing::Read<GoldPacket>(Testing::GoldBytes(120, 0, 7, 8)), 1.0f);
          },
          {}},
+        {"a teammate pings", [&] { scene.ApplyPing(Testing::Read<PingPacket>(Testing::PingBytes(2, 7, 8)), 1.0f); },
+         {{Sounds::kPing, XZ{7.0f, 8.0f}}}},
+        {"a plain kill", [&] { kill(Testing::KillBytes(0, 1, 2, 2, 0)); }, {}},
+        {"first blood", [&] { kill(Testing::KillBytes(0, 1, 2, 4, 0, 1, KillFeedPacket::kFirstBlood)); },
+         {{Sounds::kAnnounce, std::nullopt}}},
+        {"a double kill", [&] { kill(Testing::KillBytes(0, 1, 2, 4, 0, 2)); }, {{Sounds::kAnnounce, std::nullopt}}},
+        {"a tower destroyed", [&] { kill(Testing::KillBytes(1, -1, 4, -1, 0)); }, {{Sounds::kAnnounce, std::nullopt}}},
+        {"the own champion slain",
+         [&] {
+             scene.ApplyPlayerScore(Testing::Read<PlayerScorePacket>(Testing::ScoreBytes(0, 2, 0, 0, 0, 0)), 1.0f);
+             kill(Testing::KillBytes(0, 1, 2, 0, 0));
+         },
+         {{Sounds::kDeath, std::nullopt}}},
     };
     uint64_t frame = 100;
     for (const auto& c : cases) {

@@ -136,7 +136,7 @@ TEST_F(Overlay, NamePlateLevelBoxAndTallBarAroundTheProjectedAnchor)
     unit.team = 0;
     const auto& d = Draw();
     ASSERT_EQ(d.size(), 6u);
-    EXPECT_THAT(d[0], IsDraw(K::Text, 590, 310, 100, 50));
+    EXPECT_THAT(d[0], IsDraw(K::Text, 560, 310, 160, 50));
     EXPECT_EQ(d[0].text, "Vantrel");
     EXPECT_THAT(d[1], IsDraw(K::FillRect, 569, 348, 20, 20));
     EXPECT_EQ(d[1].color, kBlack);
