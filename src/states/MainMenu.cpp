@@ -23,6 +23,7 @@ MainMenu::MainMenu(IClientStateHandler* handler, int32_t width, int32_t height)
     const auto w = static_cast<float>(width);
     const auto h = static_cast<float>(height);
     root.SetBounds(0, 0, w, h);
+    label = handler->PlayerName();
 
     // Quit keeps its place at the bottom; in a short window the three buttons above it close
     // up, spread evenly down to Quit, so that none reaches into the next (down to 480 high).

@@ -1,4 +1,4 @@
-// The main menu: map backdrop, icon, label and the buttons Server Browser, Settings, Replays and Quit.
+// The main menu: map backdrop, icon, the player's name and the buttons Server Browser, Settings, Replays and Quit.
 #pragma once
 #include "app/IClientState.h"
 #include "ui/GuiElement.h"
@@ -23,7 +23,7 @@ public:
     GuiButton replaysButton; // below Settings: the list of recorded matches
     GuiButton quitButton;
     int32_t labelOffset = 0; // the label sits over the icon's row, starting at x 50
-    std::string label = "TODO";
+    std::string label;       // the player's name
 };
 
 } // namespace Dravo
