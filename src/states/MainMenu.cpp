@@ -64,7 +64,8 @@ void MainMenu::Render(Renderer* renderer)
 {
     renderer->DrawMap(kMapModel.name);
     renderer->DrawBitmap(50, 50, 64, 64, "GenericIcon");
-    renderer->DrawText(labelOffset + 50, 50, 200, 50, label);
+    // The name right of the icon, on its middle line; a long one is cut at 300 pixels.
+    renderer->DrawTextLine(labelOffset + 124, 50, 300, 64, {1.0f, 1.0f, 1.0f}, label);
     root.Render(renderer);
 }
 

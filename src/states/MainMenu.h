@@ -22,7 +22,7 @@ public:
     GuiButton settingsButton;
     GuiButton replaysButton; // below Settings: the list of recorded matches
     GuiButton quitButton;
-    int32_t labelOffset = 0; // the label sits over the icon's row, starting at x 50
+    int32_t labelOffset = 0; // the label sits beside the icon, starting at x 124
     std::string label;       // the player's name
 };
 

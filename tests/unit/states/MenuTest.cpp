@@ -45,8 +45,8 @@ TEST(MainMenu, LayoutIn1024x768)
     EXPECT_EQ(draws[0].text, "GenericIcon");
     EXPECT_EQ(draws[0].rect.left, 50);
     EXPECT_EQ(draws[0].rect.right, 114);
-    EXPECT_EQ(draws[1].text, "Zoë Ann"); // the player's name
-    EXPECT_EQ(draws[1].rect.left, 50);
+    EXPECT_EQ(draws[1].text, "Zoë Ann"); // the player's name, beside the icon
+    EXPECT_EQ(draws[1].rect.left, 124);
     const float ys[] = {50, 180, 310, 618};
     const char* labels[] = {"Server Browser", "Settings", "Replays", "Quit"};
     for (int i = 0; i < 4; ++i) {
