@@ -310,7 +310,8 @@ void CCharacterSelectState::RenderRoster(Renderer* renderer)
         const int32_t markW = 76;
         renderer->DrawText(r.x + side + 8, r.y, r.w - side - 12 - markW, r.h / 2, pick.champion ? kText : kDimText,
                            name);
-        renderer->DrawTextLine(r.x + side + 8, r.y + r.h / 2, r.w - side - 12 - markW, r.h / 2,
+        // The name takes the mark's room too until the slot locks in.
+        renderer->DrawTextLine(r.x + side + 8, r.y + r.h / 2, r.w - side - 12 - (pick.locked ? markW : 0), r.h / 2,
                                NameColorOfSlot(slot), NameOfSlot(slot));
         if (pick.locked) {
             renderer->DrawText(r.x + r.w - markW - 4, r.y, markW, r.h, kLockedFrame, "Locked");
