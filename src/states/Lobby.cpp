@@ -45,11 +45,12 @@ Lobby::Lobby(std::string host, IClientStateHandler* handler, int32_t width, int3
     root.SetSounds(handler->GetSoundEffects());
 
     chat.fade = false; // the lobby keeps its last lines on screen
-    chat.onSend = [this](const std::string& text) {
+    // Everyone in the lobby hears every line; "/all " is taken off as elsewhere.
+    chat.onSend = [this](const std::string& line) {
         ChatCmd command;
         command.scope = ChatScope::All;
-        command.text = text;
-        if (network)
+        command.text = ParseChatInput(line).text;
+        if (network && !command.text.empty())
             network->Send(command);
     };
 }

@@ -235,10 +235,12 @@ TEST_F(LobbyTest, NameAndChatGoOutToAServerThatKnowsChat)
         lobby->OnText(t);
     lobby->OnKeyDown(Key::Backspace);
     lobby->OnKeyDown(Key::Escape); // closes the line without sending
-    lobby->OnKeyDown(Key::Enter);
-    lobby->OnText("/");
-    lobby->OnText("a");
-    lobby->OnKeyDown(Key::Enter);
+    for (const char* line : {"/all ", "/all /a"}) { // the first is empty once "/all " is off
+        lobby->OnKeyDown(Key::Enter);
+        for (const char* c = line; *c; ++c)
+            lobby->OnText(std::string(1, *c));
+        lobby->OnKeyDown(Key::Enter);
+    }
     EXPECT_FALSE(lobby->chat.IsOpen());
     ASSERT_TRUE(server.PumpUntil([&] { return !server.received.empty(); }, [&] { lobby->Update(16); }));
     ASSERT_EQ(TypeOf(server.received[0]), PacketType::ChatCommand);
