@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 using namespace Dravo;
@@ -29,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     settings.GetInt("window_mode");
     settings.GetString("video_mode");
+    // A name read from any file is already clean: shown and sent as it is.
+    const std::string name = settings.GetString("player_name");
+    if (name.empty() || CleanPlayerName(name) != name)
+        std::abort();
     char volume[512]; // as Save writes it
     std::snprintf(volume, sizeof volume, "%f", settings.GetDouble("master_volume"));
     return 0;

@@ -43,6 +43,8 @@ public:
     virtual AssetManager* GetAssetManager() = 0;
     // The sound effects of the run (clicks, the match's sounds); null plays nothing.
     virtual SoundEffects* GetSoundEffects() { return nullptr; }
+    // The name the player goes by (the settings' player_name), told to the server.
+    virtual std::string PlayerName() const { return "Player"; }
 };
 
 // Base of every screen. Key codes and mouse buttons are those of app/KeyCodes.h.

@@ -1,12 +1,53 @@
 #include "app/Settings.h"
 
 #include "common/Convert.h"
+#include "common/Text.h"
 #include "app/TextFile.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace Dravo {
+
+namespace {
+constexpr size_t kNameBytes = 64;
+constexpr size_t kNameCharacters = 16;
+} // namespace
+
+std::string CleanPlayerName(std::string_view name)
+{
+    // Spaces are cut before the limit too, so that leading spaces take no room from the name.
+    auto trim = [](std::string_view text) {
+        const size_t first = text.find_first_not_of(' ');
+        if (first == std::string_view::npos)
+            return std::string_view();
+        return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    };
+    const std::string cleaned = CleanText(name, SIZE_MAX);
+    return std::string(trim(CleanText(trim(cleaned), kNameBytes, kNameCharacters)));
+}
+
+std::string DefaultPlayerName()
+{
+    std::string account;
+    for (const char* variable : {"USER", "LOGNAME"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) {
+            account = value;
+            break;
+        }
+    }
+    if (account.empty()) {
+        if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_name)
+            account = entry->pw_name;
+    }
+    std::string name = CleanPlayerName(account);
+    return name.empty() ? "Player" : name;
+}
 
 void Settings::SetDefaults()
 {
@@ -18,6 +59,7 @@ void Settings::SetDefaults(const std::vector<DisplayMode>& modes)
     SetString("video_mode", "1024x768");
     SetInt("window_mode", 1);
     SetInt("master_volume", 1);
+    SetString("player_name", DefaultPlayerName());
 
     for (const auto& mode : modes) {
         std::cout << mode.width << "-" << mode.height << std::endl;
@@ -42,6 +84,14 @@ void Settings::LoadText(std::string_view text)
 void Settings::LoadLines(const std::vector<std::string>& lines)
 {
     for (const auto& line : lines) {
+        // A name may hold '=': everything after the first one is the name.
+        constexpr std::string_view kName = "player_name=";
+        if (std::string_view(line).substr(0, kName.size()) == kName) {
+            const std::string name = CleanPlayerName(std::string_view(line).substr(kName.size()));
+            if (!name.empty())
+                SetString("player_name", name);
+            continue;
+        }
         const auto pieces = SplitString(line, '=');
         if (pieces.size() != 2) {
             std::cerr << "Unexpected number of tokens in setting string " << line << std::endl;
@@ -71,6 +121,7 @@ void Settings::Save(std::string path)
         "window_mode=" + std::to_string(GetInt("window_mode")),
         "video_mode=" + GetString("video_mode"),
         std::string("master_volume=") + volume,
+        "player_name=" + GetString("player_name"),
     });
 }
 

@@ -1,4 +1,5 @@
-// The three user settings, the display-mode table, and ./settings.cfg.
+// The user settings (window mode, video mode, volume, the player's name), the display-mode
+// table, and ./settings.cfg.
 #pragma once
 #include <functional>
 #include <map>
@@ -24,6 +25,14 @@ struct DisplayMode {
 // (empty when no display can be reached).
 std::vector<DisplayMode> EnumerateDisplayModes();
 
+// A player's name as it is kept and shown: cleaned (CleanText: valid UTF-8, no control
+// characters, at most 16 characters in 64 bytes) and without spaces at either end; may be empty.
+std::string CleanPlayerName(std::string_view name);
+
+// The name of the account running the game ($USER, else $LOGNAME, else the password database),
+// as CleanPlayerName leaves it; "Player" when that leaves nothing.
+std::string DefaultPlayerName();
+
 class Settings {
 public:
     // Raised after every SetInt and SetString with the key, changed value or not.
@@ -32,17 +41,20 @@ public:
     // Every distinct resolution once, keyed by "<width>x<height>", byte-wise order.
     std::map<std::string, DisplayMode> displayModes;
 
-    // Defaults (video_mode 1024x768, window_mode 1, master_volume 1), then the display modes
-    // of the primary monitor, with their output lines.
+    // Defaults (video_mode 1024x768, window_mode 1, master_volume 1, player_name
+    // DefaultPlayerName()), then the display modes of the primary monitor, with their output lines.
     void SetDefaults();
     // The same with a given list of modes (first mode enumerated for a resolution wins).
     void SetDefaults(const std::vector<DisplayMode>& modes);
 
     // Reads key=value lines; throws "Could not open file <path>" and the conversion errors.
+    // player_name takes everything after the first '=' and is cleaned (CleanPlayerName); one
+    // that cleans to nothing leaves the name as it was.
     void Load(std::string path);
     // The same from the text of a settings file; throws the conversion errors.
     void LoadText(std::string_view text);
-    // Writes window_mode, video_mode and master_volume ("%f"); throws when it cannot write.
+    // Writes window_mode, video_mode, master_volume ("%f") and player_name; throws when it
+    // cannot write.
     void Save(std::string path);
 
     void SetInt(const std::string& key, int value);

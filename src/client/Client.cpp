@@ -384,6 +384,12 @@ Renderer* Client::GetRenderer()
     return renderer.get();
 }
 
+std::string Client::PlayerName() const
+{
+    std::string name = settings.GetString("player_name");
+    return name.empty() ? "Player" : name;
+}
+
 AssetManager* Client::GetAssetManager()
 {
     return &assets;

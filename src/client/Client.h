@@ -63,6 +63,8 @@ public:
     Renderer* GetRenderer() override;
     AssetManager* GetAssetManager() override;
     SoundEffects* GetSoundEffects() override { return &sounds; }
+    // The settings' player_name ("Player" if it was emptied).
+    std::string PlayerName() const override;
 
     // For tests: the current screen (null once the player quit) and the settings.
     IClientState* CurrentState() const { return currentState.get(); }

@@ -1,6 +1,7 @@
 #include "states/CCharacterSelectState.h"
 
 #include "app/KeyCodes.h"
+#include "app/Settings.h"
 #include "game/ClientContent.h"
 #include "render/Renderer.h"
 
@@ -46,6 +47,8 @@ CCharacterSelectState::CCharacterSelectState(std::unique_ptr<ClientNetworkManage
         timeLeft = std::clamp(remaining.remainingTime, 0, kMaxCountdownMs);
     };
     handlers[PickStatePacket::kType] = [this](std::vector<uint8_t> b) { OnPickState(b); };
+    handlers[PlayerNamePacket::kType] = [this](std::vector<uint8_t> b) { OnPlayerName(b); };
+    handlers[ChatPacket::kType] = [this](std::vector<uint8_t> b) { OnChat(b); };
     // The server starts the match from here just as from the lobby.
     handlers[LobbyGameStartPck::kType] = [this](std::vector<uint8_t>) {
         this->handler->StartGame(std::move(this->network));
@@ -59,6 +62,17 @@ CCharacterSelectState::CCharacterSelectState(std::unique_ptr<ClientNetworkManage
     lockInButton.onClick = [this] { OnLockIn(); };
     root.children = {&lockInButton};
     root.SetSounds(handler->GetSoundEffects());
+
+    chat.fade = false;
+    chat.onSend = [this](const std::string& line) {
+        const ChatInput input = ParseChatInput(line);
+        if (input.text.empty() || !this->network)
+            return;
+        ChatCmd command;
+        command.scope = input.scope;
+        command.text = input.text;
+        this->network->Send(command);
+    };
 }
 
 CCharacterSelectState::~CCharacterSelectState() = default;
@@ -68,6 +82,7 @@ void CCharacterSelectState::Update(float frameTimeMs)
     // Clamped so that a jump of the system clock cannot overflow the counter.
     const double next = static_cast<double>(static_cast<float>(timeLeft) - frameTimeMs);
     timeLeft = static_cast<int32_t>(std::clamp(next, -2147483648.0, 2147483647.0));
+    chat.Update(frameTimeMs);
     network->Update();
 }
 
@@ -95,6 +110,61 @@ void CCharacterSelectState::OnPickState(const std::vector<uint8_t>& bytes)
     if (!ownSlot)
         ownSlot = packet.slot;
     picks[static_cast<size_t>(packet.slot)] = {champion, packet.locked != 0};
+}
+
+// ---- Names and chat -------------------------------------------------------------------------
+
+void CCharacterSelectState::OnPlayerName(const std::vector<uint8_t>& bytes)
+{
+    PlayerNamePacket packet;
+    packet.Deserialize(bytes);
+    if (packet.slot < 0 || packet.slot >= kSlots) {
+        std::cerr << "Dropped name for slot " << packet.slot << std::endl;
+        return;
+    }
+    const auto slot = static_cast<size_t>(packet.slot);
+    bots[slot] = packet.playerId == 0;
+    names[slot] = CleanPlayerName(packet.name);
+}
+
+std::string CCharacterSelectState::NameOfSlot(int slot) const
+{
+    if (slot < 0 || slot >= kSlots)
+        return SlotPlayerName(slot);
+    const auto index = static_cast<size_t>(slot);
+    if (bots[index])
+        return "Bot";
+    return names[index].empty() ? SlotPlayerName(slot) : names[index];
+}
+
+void CCharacterSelectState::OnChat(const std::vector<uint8_t>& bytes)
+{
+    ChatPacket packet;
+    packet.Deserialize(bytes);
+    if (packet.slot == ChatPacket::kServerSlot || packet.scope == static_cast<uint32_t>(ChatScope::Server)) {
+        chat.AddNotice(packet.text);
+        return;
+    }
+    if (packet.slot < 0 || packet.slot >= kSlots) {
+        std::cerr << "Dropped chat line from slot " << packet.slot << std::endl;
+        return;
+    }
+    chat.Add(NameOfSlot(packet.slot), NameColorOfSlot(packet.slot), packet.text);
+}
+
+void CCharacterSelectState::OnKeyDown(uint8_t key)
+{
+    if (chat.OnKeyDown(key) || key != Key::Enter)
+        return;
+    if (network && network->ServerKnows(Features::Social))
+        chat.Open();
+    else
+        chat.AddNotice("This server has no chat.");
+}
+
+void CCharacterSelectState::OnText(const std::string& utf8)
+{
+    chat.OnText(utf8);
 }
 
 bool CCharacterSelectState::IsTaken(ChampionId champion) const
@@ -151,6 +221,14 @@ CCharacterSelectState::Rect CCharacterSelectState::TeamRowRect(int index) const
             static_cast<int32_t>(w * 0.25f), rowH};
 }
 
+CCharacterSelectState::Rect CCharacterSelectState::ChatRect() const
+{
+    const Rect last = TeamRowRect(kSlots / 2 - 1);
+    const int32_t top = last.y + last.h + 12;
+    const int32_t right = static_cast<int32_t>(lockInButton.x) - 20;
+    return {last.x, top, std::max(right - last.x, 0), std::max(height - 20 - top, 0)};
+}
+
 // ---- Drawing --------------------------------------------------------------------------------
 
 void CCharacterSelectState::Render(Renderer* renderer)
@@ -159,6 +237,8 @@ void CCharacterSelectState::Render(Renderer* renderer)
         RenderRoster(renderer);
     else
         RenderOriginal(renderer);
+    const Rect c = ChatRect();
+    chat.Render(renderer, c.x, c.y, c.w, c.h);
 }
 
 // One champion, its caption in a box wide enough for the whole word, beside its icon.
@@ -230,8 +310,9 @@ void CCharacterSelectState::RenderRoster(Renderer* renderer)
         const int32_t markW = 76;
         renderer->DrawText(r.x + side + 8, r.y, r.w - side - 12 - markW, r.h / 2, pick.champion ? kText : kDimText,
                            name);
-        renderer->DrawText(r.x + side + 8, r.y + r.h / 2, r.w - side - 12 - markW, r.h / 2, kDimText,
-                           slot == *ownSlot ? "You" : "Slot " + std::to_string(slot));
+        // The name takes the mark's room too until the slot locks in.
+        renderer->DrawTextLine(r.x + side + 8, r.y + r.h / 2, r.w - side - 12 - (pick.locked ? markW : 0), r.h / 2,
+                               NameColorOfSlot(slot), NameOfSlot(slot));
         if (pick.locked) {
             renderer->DrawText(r.x + r.w - markW - 4, r.y, markW, r.h, kLockedFrame, "Locked");
             Frame(renderer, r, kLockedFrame);

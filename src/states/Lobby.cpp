@@ -1,8 +1,11 @@
 #include "states/Lobby.h"
 
 #include "app/KeyCodes.h"
+#include "app/Settings.h"
+#include "common/Text.h"
 #include "render/Renderer.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace Dravo {
@@ -16,9 +19,12 @@ Lobby::Lobby(std::string host, IClientStateHandler* handler, int32_t width, int3
     handlers[CRemainingTimePacket::kType] = [this](std::vector<uint8_t> b) { OnRemainingTime(b); };
     handlers[LobbyGameStartPck::kType] = [this](std::vector<uint8_t> b) { OnGameStart(b); };
     handlers[LobbyPlayerLeftPacket::kType] = [this](std::vector<uint8_t> b) { OnPlayerLeft(b); };
+    handlers[PlayerNamePacket::kType] = [this](std::vector<uint8_t> b) { OnPlayerName(b); };
+    handlers[ChatPacket::kType] = [this](std::vector<uint8_t> b) { OnChat(b); };
 
     network = std::make_unique<ClientNetworkManager>();
     network->Initialize(&handlers);
+    network->SetPlayerName(handler->PlayerName());
     network->Connect(host, port);
 
     const auto w = static_cast<float>(width);
@@ -37,6 +43,16 @@ Lobby::Lobby(std::string host, IClientStateHandler* handler, int32_t width, int3
     leaveButton.onClick = [this] { this->handler->GoToMainMenu(); };
     root.children = {&readyButton, &leaveButton};
     root.SetSounds(handler->GetSoundEffects());
+
+    chat.fade = false; // the lobby keeps its last lines on screen
+    // Everyone in the lobby hears every line; "/all " is taken off as elsewhere.
+    chat.onSend = [this](const std::string& line) {
+        ChatCmd command;
+        command.scope = ChatScope::All;
+        command.text = ParseChatInput(line).text;
+        if (network && !command.text.empty())
+            network->Send(command);
+    };
 }
 
 Lobby::~Lobby() = default;
@@ -50,8 +66,22 @@ Lobby::SlotRect Lobby::SlotRectangle(int slot) const
     return {x, y, w, h};
 }
 
-void Lobby::Update(float)
+Lobby::SlotRect Lobby::ChatRectangle() const
 {
+    const SlotRect last = SlotRectangle(kSlots - 1);
+    const int32_t top = last.y + last.h + 10;
+    return {50, top, width - 100, std::max(height - 160 - top, 0)};
+}
+
+std::string Lobby::NameOfSlot(int slot) const
+{
+    const Player* player = slot >= 0 && slot < kSlots ? players[static_cast<size_t>(slot)].get() : nullptr;
+    return player && !player->name.empty() ? player->name : SlotPlayerName(slot);
+}
+
+void Lobby::Update(float frameTimeMs)
+{
+    chat.Update(frameTimeMs);
     network->Update();
 }
 
@@ -62,9 +92,11 @@ void Lobby::Render(Renderer* renderer)
         const Player* player = players[i].get();
         const Color3 fill = !player ? Color3{0.6f, 0.6f, 0.6f} : player->ready ? Color3{0, 1, 0} : Color3{1, 0, 0};
         renderer->FillRect(r.x, r.y, r.w, r.h, fill);
-        renderer->DrawText(r.x, r.y, r.w, r.h, player ? player->name : "Take slot");
+        renderer->DrawText(r.x, r.y, r.w, r.h, player ? NameOfSlot(i) : "Take slot");
     }
     root.Render(renderer);
+    const SlotRect c = ChatRectangle();
+    chat.Render(renderer, c.x, c.y, c.w, c.h);
 }
 
 void Lobby::OnMouseDown(int32_t button)
@@ -80,6 +112,21 @@ void Lobby::OnMouseDown(int32_t button)
         }
     }
     root.OnClick(mouseX, mouseY);
+}
+
+void Lobby::OnKeyDown(uint8_t key)
+{
+    if (chat.OnKeyDown(key) || key != Key::Enter)
+        return;
+    if (network && network->ServerKnows(Features::Social))
+        chat.Open();
+    else
+        chat.AddNotice("This server has no chat.");
+}
+
+void Lobby::OnText(const std::string& utf8)
+{
+    chat.OnText(utf8);
 }
 
 void Lobby::OnSlotUpdate(const std::vector<uint8_t>& bytes)
@@ -100,7 +147,9 @@ void Lobby::OnSlotUpdate(const std::vector<uint8_t>& bytes)
             players[slot] = std::move(players[i]);
         return;
     }
-    players[slot] = std::make_unique<Player>(Player{"TODO", packet.playerId, packet.ready});
+    const auto named = names.find(packet.playerId);
+    players[slot] = std::make_unique<Player>(
+        Player{named == names.end() ? std::string() : named->second, packet.playerId, packet.ready});
 }
 
 void Lobby::OnPlayerLeft(const std::vector<uint8_t>& bytes)
@@ -115,6 +164,36 @@ void Lobby::OnPlayerLeft(const std::vector<uint8_t>& bytes)
     }
     // Nothing to do, and no reason to stop: the server may have sent it twice or too late.
     std::cerr << "Dropped lobby player-left packet for unknown player " << packet.id << std::endl;
+}
+
+void Lobby::OnPlayerName(const std::vector<uint8_t>& bytes)
+{
+    PlayerNamePacket packet;
+    packet.Deserialize(bytes);
+    const std::string name = CleanPlayerName(packet.name);
+    if (name.empty()) {
+        std::cerr << "Dropped an empty name for player " << packet.playerId << std::endl;
+        return;
+    }
+    names[packet.playerId] = name;
+    for (std::unique_ptr<Player>& player : players)
+        if (player && player->id == packet.playerId)
+            player->name = name;
+}
+
+void Lobby::OnChat(const std::vector<uint8_t>& bytes)
+{
+    ChatPacket packet;
+    packet.Deserialize(bytes);
+    if (packet.slot == ChatPacket::kServerSlot || packet.scope == static_cast<uint32_t>(ChatScope::Server)) {
+        chat.AddNotice(packet.text);
+        return;
+    }
+    if (packet.slot < 0 || packet.slot >= kSlots) {
+        std::cerr << "Dropped chat line from slot " << packet.slot << std::endl;
+        return;
+    }
+    chat.Add(NameOfSlot(packet.slot), NameColorOfSlot(packet.slot), packet.text);
 }
 
 void Lobby::OnRemainingTime(const std::vector<uint8_t>& bytes)

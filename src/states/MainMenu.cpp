@@ -23,6 +23,7 @@ MainMenu::MainMenu(IClientStateHandler* handler, int32_t width, int32_t height)
     const auto w = static_cast<float>(width);
     const auto h = static_cast<float>(height);
     root.SetBounds(0, 0, w, h);
+    label = handler->PlayerName();
 
     // Quit keeps its place at the bottom; in a short window the three buttons above it close
     // up, spread evenly down to Quit, so that none reaches into the next (down to 480 high).
@@ -63,7 +64,8 @@ void MainMenu::Render(Renderer* renderer)
 {
     renderer->DrawMap(kMapModel.name);
     renderer->DrawBitmap(50, 50, 64, 64, "GenericIcon");
-    renderer->DrawText(labelOffset + 50, 50, 200, 50, label);
+    // The name right of the icon, on its middle line; a long one is cut at 300 pixels.
+    renderer->DrawTextLine(labelOffset + 124, 50, 300, 64, {1.0f, 1.0f, 1.0f}, label);
     root.Render(renderer);
 }
 

@@ -1,4 +1,4 @@
-// The main menu: map backdrop, icon, label and the buttons Server Browser, Settings, Replays and Quit.
+// The main menu: map backdrop, icon, the player's name and the buttons Server Browser, Settings, Replays and Quit.
 #pragma once
 #include "app/IClientState.h"
 #include "ui/GuiElement.h"
@@ -22,8 +22,8 @@ public:
     GuiButton settingsButton;
     GuiButton replaysButton; // below Settings: the list of recorded matches
     GuiButton quitButton;
-    int32_t labelOffset = 0; // the label sits over the icon's row, starting at x 50
-    std::string label = "TODO";
+    int32_t labelOffset = 0; // the label sits beside the icon, starting at x 124
+    std::string label;       // the player's name
 };
 
 } // namespace Dravo

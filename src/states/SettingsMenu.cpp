@@ -56,7 +56,20 @@ SettingsMenu::SettingsMenu(IClientStateHandler* handler, int32_t width, int32_t 
     backButton.text = "Back";
     backButton.color = {0.4f, 0.4f, 0.4f};
     backButton.SetBounds(static_cast<float>(width - 400), static_cast<float>(height - 150), 300, 80);
-    backButton.onClick = [this] { this->handler->GoToMainMenu(); };
+    backButton.onClick = [this] {
+        KeepName();
+        this->handler->GoToMainMenu();
+    };
+
+    nameField.SetBounds(140, 130, 200, 30);
+    nameField.maxCharacters = 16;
+    nameField.maxBytes = 64;
+    nameField.SetText(settings->GetString("player_name"));
+    nameField.onSubmit = [this](const std::string&) { KeepName(); };
+    nameField.onCancel = [this] {
+        nameField.SetText(this->settings->GetString("player_name"));
+        nameField.focused = false;
+    };
 
     windowModeSelector.SetBounds(140, 60, 200, 30);
     windowModeSelector.label = WindowModeLabel;
@@ -76,10 +89,30 @@ SettingsMenu::SettingsMenu(IClientStateHandler* handler, int32_t width, int32_t 
     root.SetSounds(handler->GetSoundEffects());
 }
 
-void SettingsMenu::Update(float) {}
+SettingsMenu::~SettingsMenu()
+{
+    if (nameField.focused)
+        KeepName();
+}
+
+void SettingsMenu::KeepName()
+{
+    const std::string name = CleanPlayerName(nameField.text);
+    if (!name.empty() && name != settings->GetString("player_name"))
+        settings->SetString("player_name", name);
+    nameField.SetText(settings->GetString("player_name"));
+    nameField.focused = false;
+}
+
+void SettingsMenu::Update(float frameTimeMs)
+{
+    nameField.Update(frameTimeMs);
+}
 
 void SettingsMenu::Render(Renderer* renderer)
 {
+    renderer->DrawText(30, 130, 100, 30, "Name:");
+    nameField.Render(renderer);
     renderer->DrawText(30, 60, 100, 30, "Windowmode:");
     renderer->DrawText(30, 90, 100, 30, "Volume:");
     renderer->DrawText(30, 30, 100, 30, "Resolution:");
@@ -118,7 +151,25 @@ void SettingsMenu::OnMouseDown(int32_t button)
         return;
     }
     listOpen = false;
+    if (nameField.Contains(x, y)) {
+        nameField.OnClick(x, y);
+        return;
+    }
+    if (nameField.focused)
+        KeepName();
     root.OnClick(x, y);
+}
+
+void SettingsMenu::OnKeyDown(uint8_t key)
+{
+    if (nameField.focused)
+        nameField.OnKeyDown(key);
+}
+
+void SettingsMenu::OnText(const std::string& utf8)
+{
+    if (nameField.focused)
+        nameField.OnText(utf8);
 }
 
 void SettingsMenu::OnResize()

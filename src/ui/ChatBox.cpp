@@ -123,6 +123,16 @@ void ChatBox::Render(Renderer* renderer, int32_t left, int32_t top, int32_t widt
     }
 }
 
+Color3 NameColorOfSlot(int32_t slot)
+{
+    return slot % 2 == 0 ? Color3{0.55f, 0.78f, 1.0f} : Color3{1.0f, 0.55f, 0.5f};
+}
+
+std::string SlotPlayerName(int32_t slot)
+{
+    return "Player " + std::to_string(static_cast<int64_t>(slot) + 1);
+}
+
 ChatInput ParseChatInput(std::string_view line)
 {
     constexpr std::string_view kAll = "/all";

@@ -64,6 +64,11 @@ private:
     bool open = false;
 };
 
+// The colour of a player's name: team 0 (even slots) light blue, team 1 (odd slots) light red.
+Color3 NameColorOfSlot(int32_t slot);
+// What a slot whose player's name never came shows: "Player N", N the slot + 1.
+std::string SlotPlayerName(int32_t slot);
+
 // What an input line asks for: "/all <text>" speaks to everyone, anything else to the team.
 struct ChatInput {
     Networking::ChatScope scope = Networking::ChatScope::Team;

@@ -28,7 +28,7 @@ void TextField::SetText(std::string_view value)
 
 bool TextField::OnText(const std::string& utf8)
 {
-    const std::string typed = CleanText(utf8, maxBytes, maxCharacters);
+    const std::string typed = CleanText(utf8, SIZE_MAX); // cut nothing: too long is refused whole
     if (typed.empty() || text.size() + typed.size() > maxBytes ||
         CountCharacters(text) + CountCharacters(typed) > maxCharacters)
         return false;

@@ -46,7 +46,8 @@ public:
     // or nothing printable is left.
     bool OnText(const std::string& utf8);
     // Editing keys (EditKey) by whole characters; Enter raises onSubmit, Escape onCancel. True
-    // when the field used the key; other keys are left to the caller.
+    // when the field used the key; other keys are left to the caller, which also decides whether
+    // keys reach an unfocused field.
     bool OnKeyDown(uint8_t key);
     // Advances the caret's blinking.
     void Update(float frameTimeMs);

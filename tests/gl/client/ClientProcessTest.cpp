@@ -88,7 +88,7 @@ protected:
     {
         for (const char* entry : {"Persons", "Buildings", "UI", "Maps", "Shaders.pak", "Sounds.pak"})
             fs::create_symlink(fs::path(DRAVO_GAME_DIR) / entry, dir / entry);
-        std::ofstream(dir / "settings.cfg") << "window_mode=0\nvideo_mode=1024x768\nmaster_volume=0.5\n";
+        std::ofstream(dir / "settings.cfg") << "window_mode=0\nvideo_mode=1024x768\nmaster_volume=0.5\nplayer_name=Ann\n";
     }
 
     // Waits for the window, then closes it as the close button does; the exit status.
@@ -125,7 +125,7 @@ TEST_F(ClientProcess, OpensItsWindowAndEndsCleanlyWhenTheWindowIsClosed)
         at = found;
     }
     EXPECT_EQ(Err(), "");
-    EXPECT_EQ(ReadFile(dir / "settings.cfg"), "window_mode=0\nvideo_mode=1024x768\nmaster_volume=0.500000\n");
+    EXPECT_EQ(ReadFile(dir / "settings.cfg"), "window_mode=0\nvideo_mode=1024x768\nmaster_volume=0.500000\nplayer_name=Ann\n");
 }
 
 // Without a sound device the client says so in one line of its own; the sound libraries say nothing.

@@ -87,7 +87,7 @@ protected:
     {
         events.clear();
         fs::current_path(dir.Path());
-        std::ofstream("settings.cfg") << "window_mode=0\nvideo_mode=640x480\nmaster_volume=0.25\n";
+        std::ofstream("settings.cfg") << "window_mode=0\nvideo_mode=640x480\nmaster_volume=0.25\nplayer_name=Zoë Ann\n";
     }
     void TearDown() override
     {
@@ -163,7 +163,8 @@ TEST_F(ClientLoop, SwitchFromUpdateDrawsTheNewStateInTheSameFrameAndQuitSavesSet
     std::ifstream file("settings.cfg");
     std::stringstream text;
     text << file.rdbuf();
-    EXPECT_EQ(text.str(), "window_mode=0\nvideo_mode=640x480\nmaster_volume=0.250000\n");
+    EXPECT_EQ(text.str(), "window_mode=0\nvideo_mode=640x480\nmaster_volume=0.250000\nplayer_name=Zoë Ann\n");
+    EXPECT_EQ(client.PlayerName(), "Zoë Ann");
 }
 
 // The volume stored in settings.cfg is heard from the first frame, not only after a change.

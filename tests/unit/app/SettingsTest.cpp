@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <unistd.h>
@@ -54,18 +56,94 @@ TEST_F(SettingsFile, LoadsValuesAndSavesThemInTheFileFormat)
     EXPECT_DOUBLE_EQ(settings.GetDouble("master_volume"), 0.5);
 
     settings.Save(path.string());
-    EXPECT_EQ(Read(), "window_mode=2\nvideo_mode=1920x1080\nmaster_volume=0.500000\n");
+    EXPECT_EQ(Read(), "window_mode=2\nvideo_mode=1920x1080\nmaster_volume=0.500000\nplayer_name=" +
+                          settings.GetString("player_name") + "\n");
     EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
 }
 
-TEST_F(SettingsFile, DefaultsSaveAsThreeLines)
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name(name)
+    {
+        if (const char* old = std::getenv(name))
+            previous = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnvironment()
+    {
+        if (previous)
+            setenv(name, previous->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+TEST_F(SettingsFile, DefaultsSaveAsFourLines)
 {
+    ScopedEnvironment user("USER", "tester");
     Settings settings;
     ::testing::internal::CaptureStdout();
     settings.SetDefaults({});
     ::testing::internal::GetCapturedStdout();
     settings.Save(path.string());
-    EXPECT_EQ(Read(), "window_mode=1\nvideo_mode=1024x768\nmaster_volume=1.000000\n");
+    EXPECT_EQ(Read(), "window_mode=1\nvideo_mode=1024x768\nmaster_volume=1.000000\nplayer_name=tester\n");
+}
+
+TEST(Settings, DefaultNameIsTheAccountsCleanedOrPlayer)
+{
+    struct Case {
+        const char* user;
+        const char* logname;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"ann", "other", "ann"},
+        {"  bo b  ", nullptr, "bo b"},
+        {"", "from_logname", "from_logname"},
+        {"\x1b[31mred\x07", nullptr, "[31mred"},
+        {"\x01\x02 \xff", nullptr, "Player"},
+        {"abcdefghijklmnop qrst", nullptr, "abcdefghijklmnop"},
+        {"ÉéÉéÉéÉéÉéÉéÉéÉé€", nullptr, "ÉéÉéÉéÉéÉéÉéÉéÉé"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnvironment user("USER", c.user);
+        ScopedEnvironment logname("LOGNAME", c.logname);
+        EXPECT_EQ(DefaultPlayerName(), c.expected) << c.user;
+    }
+}
+
+TEST_F(SettingsFile, PlayerNameRoundTripsAndIsCleanedWhenRead)
+{
+    struct Case {
+        std::string line;
+        std::string expected; // "keep": the name before the line stays
+    };
+    const Case cases[] = {
+        {"player_name=Ann Lee", "Ann Lee"},
+        {"player_name=Zoë 火山 =x=", "Zoë 火山 =x="},
+        {"player_name=  padded  \r", "padded"},
+        {"player_name=a\x1b\x9b\xe2\x80\xae" "b\xc3", "ab"},
+        {"player_name=" + std::string(40, 'n'), std::string(16, 'n')},
+        {"player_name=\x01 \x02", "keep"},
+        {"player_name=", "keep"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ScopedEnvironment user("USER", "keep");
+        Write(c.line + "\n");
+        Settings settings = LoadSettings();
+        EXPECT_EQ(settings.GetString("player_name"), c.expected);
+        settings.Save(path.string());
+        EXPECT_EQ(LoadSettings().GetString("player_name"), c.expected); // saved, read back
+    }
 }
 
 struct LineCase {

@@ -171,12 +171,86 @@ TEST(CharacterSelectRoster, BadPickStatesAreDroppedAndTheTeamIsListed)
     EXPECT_FALSE(c.select->PickOfSlot(5).champion);
 
     const auto draws = c.handler.Draw(*c.select);
-    EXPECT_NE(FindText(draws, "You"), nullptr);
+    EXPECT_NE(FindText(draws, "Player 4"), nullptr);
     EXPECT_NE(FindText(draws, "Brute"), nullptr);
-    EXPECT_NE(FindText(draws, "Slot 9"), nullptr);
-    EXPECT_EQ(FindText(draws, "Slot 0"), nullptr); // the other team is not listed
+    EXPECT_NE(FindText(draws, "Player 10"), nullptr);
+    EXPECT_EQ(FindText(draws, "Player 1"), nullptr); // the other team is not listed
     const auto row = c.select->TeamRowRect(0);
     EXPECT_NE(FindBitmap(draws, "PortraitBrute", static_cast<float>(row.x + 4)), nullptr);
+}
+
+PlayerNamePacket Name(int32_t slot, uint64_t player, const std::string& name)
+{
+    PlayerNamePacket packet;
+    packet.slot = slot;
+    packet.playerId = player;
+    packet.name = name;
+    return packet;
+}
+
+// The team's rows name their players (bots "Bot", "Player N" without a name); chat lines show
+// the sender's name, and what is typed goes to the team, or to everyone with "/all".
+TEST(CharacterSelectRoster, TeamRowsShowNamesAndChatGoesToTheTeam)
+{
+    Connected c(1024, 768, false);
+    HelloPacket hello;
+    hello.features = Features::Roster | Features::Social;
+    c.server.Send(hello);
+    ASSERT_TRUE(c.server.PumpUntil([&] { return c.select->ShowsRoster(); }, [&] { c.select->Update(0); }));
+    c.Deliver({Pick(2, -1), Pick(0, -1), Pick(4, -1), Pick(6, -1), Pick(8, -1)});
+    std::ostringstream err;
+    auto* old = std::cerr.rdbuf(err.rdbuf());
+    for (const PlayerNamePacket& p : {Name(2, 7, "Zoë"), Name(0, 8, "Ann\x1b]0;x\x07"), Name(4, 0, "Knightbot"),
+                                      Name(10, 9, "Nobody"), Name(1, 10, "Foe")})
+        c.server.Send(p);
+    c.PumpAWhile();
+    std::cerr.rdbuf(old);
+    EXPECT_NE(err.str().find("Dropped name for slot 10"), std::string::npos);
+
+    const std::pair<int, const char*> expected[] = {
+        {0, "Ann]0;x"}, {1, "Foe"}, {2, "Zoë"}, {4, "Bot"}, {6, "Player 7"}, {8, "Player 9"}};
+    for (const auto& [slot, name] : expected)
+        EXPECT_EQ(c.select->NameOfSlot(slot), name) << slot;
+    const auto draws = c.handler.Draw(*c.select);
+    for (const char* shown : {"Zoë", "Ann]0;x", "Bot", "Player 7", "Player 9"})
+        EXPECT_NE(FindText(draws, shown), nullptr) << shown;
+    EXPECT_EQ(FindText(draws, "Foe"), nullptr); // the other team is not listed
+
+    ChatPacket line;
+    line.slot = 1;
+    line.scope = static_cast<uint32_t>(ChatScope::All);
+    line.text = "gl";
+    c.server.Send(line);
+    c.PumpAWhile();
+    ASSERT_EQ(c.select->chat.Lines().size(), 1u);
+    EXPECT_EQ(c.select->chat.Lines()[0].name, "Foe");
+    EXPECT_EQ(c.select->chat.Lines()[0].nameColor, NameColorOfSlot(1));
+
+    struct Case {
+        std::string typed;
+        bool sent;
+        ChatScope scope;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"mid", true, ChatScope::Team, "mid"},
+        {"/all gl hf", true, ChatScope::All, "gl hf"},
+        {"/all", false, ChatScope::All, ""},
+    };
+    for (const Case& k : cases) {
+        c.select->OnKeyDown(Key::Enter);
+        ASSERT_TRUE(c.select->chat.IsOpen());
+        for (char ch : k.typed)
+            c.select->OnText(std::string(1, ch));
+        c.select->OnKeyDown(Key::Enter);
+        const std::vector<Bytes> sent = c.Sent();
+        ASSERT_EQ(sent.size(), k.sent ? 1u : 0u) << k.typed;
+        if (!k.sent)
+            continue;
+        const auto command = Read<ChatCmd>(sent[0]);
+        EXPECT_EQ(command.scope, k.scope) << k.typed;
+        EXPECT_EQ(command.text, k.text) << k.typed;
+    }
 }
 
 // Names and roles whole (no word wider than its box), everything inside the window, at the

@@ -36,10 +36,33 @@ Bytes Left(uint64_t player)
     return BytesOf(packet);
 }
 
+Bytes Name(int32_t slot, uint64_t player, const std::string& name)
+{
+    PlayerNamePacket packet;
+    packet.slot = slot;
+    packet.playerId = player;
+    packet.name = name;
+    return BytesOf(packet);
+}
+
+Bytes Chat(int32_t slot, ChatScope scope, const std::string& text)
+{
+    ChatPacket packet;
+    packet.slot = slot;
+    packet.scope = static_cast<uint32_t>(scope);
+    packet.text = text;
+    return BytesOf(packet);
+}
+
+// A handler whose player has a name.
+struct NamedHandler : FakeHandler {
+    std::string PlayerName() const override { return "Zoë"; }
+};
+
 class LobbyTest : public ::testing::Test {
 protected:
     EnetTestServer server;
-    FakeHandler handler;
+    NamedHandler handler;
 
     // A lobby connected to the test server.
     std::unique_ptr<Lobby> ConnectedLobby()
@@ -76,7 +99,7 @@ TEST_F(LobbyTest, SlotPacketsMoveReplaceAndFreePlayers)
     lobby.OnSlotUpdate(Slot(2, 11, false));
     Player* first = lobby.players[2].get();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->name, "TODO");
+    EXPECT_EQ(lobby.NameOfSlot(2), "Player 3");
 
     lobby.OnSlotUpdate(Slot(7, 11, true)); // the same record moves
     EXPECT_EQ(lobby.players[7].get(), first);
@@ -118,10 +141,122 @@ TEST_F(LobbyTest, SlotsShowTheirPlayersInColour)
     const auto& draws = handler.Draw(lobby);
     ASSERT_GE(draws.size(), 20u);
     EXPECT_EQ(draws[0].color, (Color3{1, 0, 0}));
-    EXPECT_EQ(draws[1].text, "TODO");
+    EXPECT_EQ(draws[1].text, "Player 1");
     EXPECT_EQ(draws[2].color, (Color3{0.6f, 0.6f, 0.6f}));
     EXPECT_EQ(draws[3].text, "Take slot");
     EXPECT_EQ(draws[6].color, (Color3{0, 1, 0}));
+}
+
+// Names are kept by player id: they follow a player who moves, may come before the player's slot,
+// and are cleaned again; a slot whose player has no name shows "Player N".
+TEST_F(LobbyTest, SlotsShowNamesByPlayerIdAndPlayerNWithout)
+{
+    Lobby lobby("127.0.0.1", &handler, 1280, 720, server.port);
+    testing::internal::CaptureStderr();
+    lobby.OnPlayerName(Name(9, 21, "Early")); // before the player has a slot; the slot is not used
+    lobby.OnSlotUpdate(Slot(0, 20, false));
+    lobby.OnSlotUpdate(Slot(5, 21, false));
+    lobby.OnSlotUpdate(Slot(6, 22, false));
+    lobby.OnPlayerName(Name(0, 20, "  Ann\x1b[2J\xff\u202e  "));
+    lobby.OnPlayerName(Name(6, 22, "\x01 \x02")); // nothing left: no name
+    lobby.OnSlotUpdate(Slot(3, 20, true));        // Ann moves and keeps her name
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Dropped an empty name for player 22\n");
+    const std::pair<int, const char*> expected[] = {
+        {0, "Player 1"}, {3, "Ann[2J"}, {5, "Early"}, {6, "Player 7"}, {9, "Player 10"}};
+    for (const auto& [slot, name] : expected)
+        EXPECT_EQ(lobby.NameOfSlot(slot), name) << slot;
+
+    const auto& draws = handler.Draw(lobby);
+    std::vector<std::string> slotTexts;
+    for (int i = 0; i < Lobby::kSlots; ++i)
+        slotTexts.push_back(draws[2 * static_cast<size_t>(i) + 1].text);
+    EXPECT_EQ(slotTexts, (std::vector<std::string>{"Take slot", "Take slot", "Take slot", "Ann[2J", "Take slot",
+                                                   "Early", "Player 7", "Take slot", "Take slot", "Take slot"}));
+
+    lobby.OnPlayerLeft(Left(21));
+    lobby.OnSlotUpdate(Slot(5, 23, false)); // a newcomer in the old slot has no name yet
+    EXPECT_EQ(lobby.NameOfSlot(5), "Player 6");
+}
+
+TEST_F(LobbyTest, ChatPacketsBecomeLinesWithTheSendersNameInTeamColour)
+{
+    Lobby lobby("127.0.0.1", &handler, 1280, 720, server.port);
+    lobby.OnSlotUpdate(Slot(3, 20, false));
+    lobby.OnPlayerName(Name(3, 20, "Ann"));
+    testing::internal::CaptureStderr();
+    lobby.OnChat(Chat(3, ChatScope::All, "hi\r\nall"));
+    lobby.OnChat(Chat(4, ChatScope::All, "from an unnamed slot"));
+    lobby.OnChat(Chat(ChatPacket::kServerSlot, ChatScope::Server, "Ann joined"));
+    lobby.OnChat(Chat(10, ChatScope::All, "no such slot"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Dropped chat line from slot 10\n");
+
+    const auto& lines = lobby.chat.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].name, "Ann");
+    EXPECT_EQ(lines[0].text, "hiall");
+    EXPECT_EQ(lines[0].nameColor, NameColorOfSlot(1));
+    EXPECT_EQ(lines[1].name, "Player 5");
+    EXPECT_EQ(lines[1].nameColor, NameColorOfSlot(0));
+    EXPECT_NE(lines[0].nameColor, lines[1].nameColor);
+    EXPECT_EQ(lines[2].name, "");
+    EXPECT_EQ(lines[2].textColor, ChatBox::kNoticeColor);
+
+    // The lobby keeps them on screen, inside the chat's rectangle.
+    lobby.Update(60000);
+    const Lobby::SlotRect area = lobby.ChatRectangle();
+    std::vector<std::string> shown;
+    for (const Draw2D& d : handler.Draw(lobby)) {
+        if (d.kind != Draw2D::Kind::Text || d.rect.top < static_cast<float>(area.y) ||
+            d.rect.top >= static_cast<float>(area.y + area.h))
+            continue; // the slots and the buttons
+        EXPECT_LE(d.rect.bottom, static_cast<float>(area.y + area.h)) << d.text;
+        EXPECT_LE(d.rect.right, static_cast<float>(area.x + area.w)) << d.text;
+        shown.push_back(d.text);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Ann joined", "Player 5:", "from an unnamed slot", "Ann:", "hiall"}));
+}
+
+// The name goes out once the server's Hello names chat; Enter opens the line, typing fills it,
+// Enter sends it to everyone. While it is open no key reaches the lobby.
+TEST_F(LobbyTest, NameAndChatGoOutToAServerThatKnowsChat)
+{
+    auto lobby = ConnectedLobby();
+    HelloPacket hello;
+    hello.features = Features::Roster | Features::Social;
+    server.Send(hello);
+    ASSERT_TRUE(server.PumpUntil([&] { return !server.received.empty(); }, [&] { lobby->Update(16); }));
+    ASSERT_EQ(TypeOf(server.received[0]), PacketType::PlayerNameCommand);
+    EXPECT_EQ(Testing::Read<PlayerNameCmd>(server.received[0]).name, "Zoë");
+    server.received.clear();
+
+    lobby->OnKeyDown(Key::Enter);
+    ASSERT_TRUE(lobby->chat.IsOpen());
+    for (const char* t : {"g", "l", "h", "f"})
+        lobby->OnText(t);
+    lobby->OnKeyDown(Key::Backspace);
+    lobby->OnKeyDown(Key::Escape); // closes the line without sending
+    for (const char* line : {"/all ", "/all /a"}) { // the first is empty once "/all " is off
+        lobby->OnKeyDown(Key::Enter);
+        for (const char* c = line; *c; ++c)
+            lobby->OnText(std::string(1, *c));
+        lobby->OnKeyDown(Key::Enter);
+    }
+    EXPECT_FALSE(lobby->chat.IsOpen());
+    ASSERT_TRUE(server.PumpUntil([&] { return !server.received.empty(); }, [&] { lobby->Update(16); }));
+    ASSERT_EQ(TypeOf(server.received[0]), PacketType::ChatCommand);
+    const auto sent = Testing::Read<ChatCmd>(server.received[0]);
+    EXPECT_EQ(sent.scope, ChatScope::All);
+    EXPECT_EQ(sent.text, "/a");
+    EXPECT_TRUE(handler.requests.empty());
+}
+
+TEST_F(LobbyTest, EnterAgainstAServerWithoutChatSaysSo)
+{
+    auto lobby = ConnectedLobby(); // the test server never answers the Hello
+    lobby->OnKeyDown(Key::Enter);
+    EXPECT_FALSE(lobby->chat.IsOpen());
+    ASSERT_EQ(lobby->chat.Lines().size(), 1u);
+    EXPECT_EQ(lobby->chat.Lines()[0].text, "This server has no chat.");
 }
 
 TEST_F(LobbyTest, ClicksSendSlotRequestsAndReadyOverTheConnection)
@@ -185,7 +320,7 @@ TEST_F(LobbyTest, GameStartHandsTheConnectionToTheMatch)
 TEST(CharacterSelect, CountdownTextAndLayout)
 {
     EnetTestServer server;
-    FakeHandler handler;
+    NamedHandler handler;
     Testing::AddBitmaps(handler.renderer, {"GenericIcon"});
     auto network = std::make_unique<ClientNetworkManager>();
     network->Initialize(nullptr);

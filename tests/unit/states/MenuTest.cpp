@@ -1,4 +1,5 @@
 // Main menu, server browser and settings menu: layout, clicks and what each screen asks for.
+#include "app/KeyCodes.h"
 #include "states/CConnectingState.h"
 #include "states/MainMenu.h"
 #include "states/ServerBrowser.h"
@@ -28,9 +29,14 @@ std::vector<std::string> Texts(const std::vector<Draw2D>& draws)
     return texts;
 }
 
+// A handler whose player has a name.
+struct NamedHandler : FakeHandler {
+    std::string PlayerName() const override { return "Zoë Ann"; }
+};
+
 TEST(MainMenu, LayoutIn1024x768)
 {
-    FakeHandler handler;
+    NamedHandler handler;
     MainMenu menu(&handler, 1024, 768);
     const auto& draws = handler.Draw(menu);
     // Icon, label, then each button's image and text.
@@ -39,8 +45,8 @@ TEST(MainMenu, LayoutIn1024x768)
     EXPECT_EQ(draws[0].text, "GenericIcon");
     EXPECT_EQ(draws[0].rect.left, 50);
     EXPECT_EQ(draws[0].rect.right, 114);
-    EXPECT_EQ(draws[1].text, "TODO");
-    EXPECT_EQ(draws[1].rect.left, 50);
+    EXPECT_EQ(draws[1].text, "Zoë Ann"); // the player's name, beside the icon
+    EXPECT_EQ(draws[1].rect.left, 124);
     const float ys[] = {50, 180, 310, 618};
     const char* labels[] = {"Server Browser", "Settings", "Replays", "Quit"};
     for (int i = 0; i < 4; ++i) {
@@ -207,6 +213,7 @@ protected:
         ::testing::internal::CaptureStdout();
         settings.SetDefaults({{1920, 1080}, {1280, 720}, {800, 600}});
         ::testing::internal::GetCapturedStdout();
+        settings.SetString("player_name", "Ann");
         settings.onChange = [this](std::string key) { changes.push_back(key + "=" + settings.GetString(key)); };
     }
 };
@@ -215,18 +222,19 @@ TEST_F(SettingsMenuTest, ListOpensShowsModesInOrderAndChoosesTheUpperRowOnABorde
 {
     SettingsMenu menu(&handler, 1024, 768, &settings);
     EXPECT_EQ(Texts(handler.Draw(menu)),
-              (std::vector<std::string>{"Windowmode:", "Volume:", "Resolution:", "1024x768", "Back", "Borderless", "100 %"}));
+              (std::vector<std::string>{"Name:", "Ann", "Windowmode:", "Volume:", "Resolution:", "1024x768", "Back",
+                                        "Borderless", "100 %"}));
 
     ClickAt(menu, 180, 45);
     EXPECT_TRUE(menu.listOpen);
     const auto& draws = handler.Draw(menu);
     std::vector<float> rowTops;
     for (const auto& d : draws)
-        if (d.kind == Kind::FillRect)
+        if (d.kind == Kind::FillRect && d.rect.left == 130) // the list's rows, not the name field
             rowTops.push_back(d.rect.top);
     EXPECT_EQ(rowTops, (std::vector<float>{60, 90, 120}));
-    EXPECT_EQ(Texts(draws), (std::vector<std::string>{"Windowmode:", "Volume:", "Resolution:", "1024x768", "Back",
-                                                      "Borderless", "100 %", "1280x720", "1920x1080", "800x600"}));
+    EXPECT_EQ(Texts(draws), (std::vector<std::string>{"Name:", "Ann", "Windowmode:", "Volume:", "Resolution:", "1024x768",
+                                                      "Back", "Borderless", "100 %", "1280x720", "1920x1080", "800x600"}));
 
     ClickAt(menu, 180, 90);
     EXPECT_FALSE(menu.listOpen);
@@ -250,7 +258,7 @@ TEST_F(SettingsMenuTest, TheOpenListIsAboveTheSelectors)
         for (size_t i = 0; i < draws.size(); ++i) {
             if (draws[i].kind == Kind::FillShape || draws[i].kind == Kind::DrawRect)
                 lastSelectorDraw = i;
-            if (draws[i].kind == Kind::FillRect)
+            if (draws[i].kind == Kind::FillRect && draws[i].rect.left == 130)
                 firstRow = std::min(firstRow, i);
         }
         EXPECT_LT(lastSelectorDraw, firstRow);
@@ -313,6 +321,63 @@ TEST_F(SettingsMenuTest, VolumeStepsSetTheMasterVolumeAtOnce)
         ClickAt(menu, c.clickX, 105);
         EXPECT_EQ(changes, std::vector<std::string>{std::string("master_volume=") + c.changed}) << c.stored;
     }
+}
+
+// The name row: typed text is kept (cleaned, trimmed) on Enter, on a click elsewhere and on
+// leaving the menu; Escape and a name of nothing but spaces bring the stored one back.
+TEST_F(SettingsMenuTest, NameIsKeptWhenTheFieldIsLeftAndRestoredByEscape)
+{
+    enum class Leave { Enter, Escape, ClickElsewhere, Back, Destroyed };
+    struct Case {
+        std::vector<std::string> typed; // after two Backspaces ("Ann" -> "A")
+        Leave leave;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {{"l", "é", " ", " "}, Leave::Enter, "Alé"},
+        {{"l", "é"}, Leave::Escape, "Ann"},
+        {{"x"}, Leave::ClickElsewhere, "Ax"},
+        {{"x"}, Leave::Back, "Ax"},
+        {{"x"}, Leave::Destroyed, "Ax"},
+        {{"0123456789abcdefghij"}, Leave::Enter, "A"}, // one piece past 16 characters: refused
+    };
+    for (const Case& c : cases) {
+        settings.SetString("player_name", "Ann");
+        changes.clear();
+        handler.requests.clear();
+        auto menu = std::make_unique<SettingsMenu>(&handler, 1024, 768, &settings);
+        ClickAt(*menu, 335, 145); // the field's right end: the caret after "Ann"
+        ASSERT_TRUE(menu->nameField.focused);
+        menu->OnKeyDown(Key::Backspace);
+        menu->OnKeyDown(Key::Backspace);
+        for (const std::string& t : c.typed)
+            menu->OnText(t);
+        switch (c.leave) {
+        case Leave::Enter: menu->OnKeyDown(Key::Enter); break;
+        case Leave::Escape: menu->OnKeyDown(Key::Escape); break;
+        case Leave::ClickElsewhere: ClickAt(*menu, 600, 400); break;
+        case Leave::Back: ClickAt(*menu, 700, 650); break;
+        case Leave::Destroyed: menu.reset(); break;
+        }
+        EXPECT_EQ(settings.GetString("player_name"), c.stored) << c.typed[0];
+        if (menu) {
+            EXPECT_FALSE(menu->nameField.focused);
+            EXPECT_EQ(menu->nameField.text, c.stored); // the field shows what is stored
+        }
+    }
+    // A name of spaces only is no name.
+    settings.SetString("player_name", "Ann");
+    SettingsMenu menu(&handler, 1024, 768, &settings);
+    ClickAt(menu, 335, 145);
+    for (int i = 0; i < 4; ++i)
+        menu.OnKeyDown(Key::Backspace);
+    menu.OnText(" ");
+    menu.OnKeyDown(Key::Enter);
+    EXPECT_EQ(settings.GetString("player_name"), "Ann");
+    // Keys do nothing while the field is not focused.
+    menu.OnText("z");
+    menu.OnKeyDown(Key::Backspace);
+    EXPECT_EQ(menu.nameField.text, "Ann");
 }
 
 TEST_F(SettingsMenuTest, ResizeMovesBack)

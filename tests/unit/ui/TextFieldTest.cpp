@@ -75,6 +75,7 @@ TEST(TextField, RefusesWhatPassesALimitOrIsNotPrintable)
         {"character limit", 3, 64, "abc", "d", false, "abc"},
         {"byte limit splits no character", 16, 5, "abc", "€", false, "abc"},
         {"byte limit exactly reached", 16, 5, "abc", "é", true, "abcé"},
+        {"a paste past the limit is refused whole", 4, 64, "", "abcde", false, ""},
         {"control character", 16, 64, "a", "\x1b", false, "a"},
         {"invalid UTF-8", 16, 64, "a", "\xc3", false, "a"},
         {"bidirectional override", 16, 64, "a", "\u202e", false, "a"},
