@@ -407,13 +407,13 @@ void MatchScene::ApplyKillFeed(const KillFeedPacket& packet, float alpha)
         return;
     }
     AddFeedLines(lines);
-    // The own champion's death, first blood, multi-kills and buildings falling are announced.
+    // First blood, multi-kills and buildings falling are announced. The own champion's death
+    // needs nothing more: its death effect already sounds.
     const auto event = static_cast<KillEvent>(packet.event);
-    const bool ownSlain = event == KillEvent::ChampionSlain && OwnSlot() == packet.victimSlot;
     const bool announced = event != KillEvent::ChampionSlain || (packet.flags & KillFeedPacket::kFirstBlood) ||
                            packet.multiKill >= 2;
-    if (sounds && (announced || ownSlain))
-        sounds->PlaySound(ownSlain ? Sounds::kDeath : Sounds::kAnnounce);
+    if (sounds && announced)
+        sounds->PlaySound(Sounds::kAnnounce);
 }
 
 void MatchScene::AddFeedLines(const std::vector<FeedLine>& lines)

@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "game/ClientContent.h"
 #include "render/Renderer.h"
+#include "states/ChatLines.h"
 
 #include <algorithm>
 #include <iostream>
@@ -139,17 +140,7 @@ std::string CCharacterSelectState::NameOfSlot(int slot) const
 
 void CCharacterSelectState::OnChat(const std::vector<uint8_t>& bytes)
 {
-    ChatPacket packet;
-    packet.Deserialize(bytes);
-    if (packet.slot == ChatPacket::kServerSlot || packet.scope == static_cast<uint32_t>(ChatScope::Server)) {
-        chat.AddNotice(packet.text);
-        return;
-    }
-    if (packet.slot < 0 || packet.slot >= kSlots) {
-        std::cerr << "Dropped chat line from slot " << packet.slot << std::endl;
-        return;
-    }
-    chat.Add(NameOfSlot(packet.slot), NameColorOfSlot(packet.slot), packet.text);
+    AddChatPacket(chat, bytes, [this](int slot) { return NameOfSlot(slot); }, std::cout, std::cerr);
 }
 
 void CCharacterSelectState::OnKeyDown(uint8_t key)

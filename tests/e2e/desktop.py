@@ -115,7 +115,7 @@ class GameWindow:
         self.pid = pid
         self.xclose = xclose
         def find():
-            result = subprocess.run(["xdotool", "search", "--pid", str(pid), "--name", "^" + title + "$"],
+            result = subprocess.run(["xdotool", "search", "--all", "--pid", str(pid), "--name", "^" + title + "$"],
                                     capture_output=True, text=True)
             ids = result.stdout.split()
             return ids[0] if ids else None

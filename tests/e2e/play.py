@@ -75,7 +75,7 @@ class Road:
     def finish(self, ok):
         for program in reversed(self.programs):
             program.stop()
-        if ok:
+        if ok and not os.environ.get("VANTREL_E2E_KEEP"):
             remove_folder(self.folder)
             for folder in self.extra_folders:
                 remove_folder(folder)
@@ -601,6 +601,7 @@ def set_name_in_settings(road, window, name):
     time.sleep(1)
     window.click(*SETTINGS_NAME_FIELD)
     window.focus()
+    window.press("End")
     for _ in range(20):
         window.press("BackSpace")
     window.type(name)
@@ -611,7 +612,7 @@ def set_name_in_settings(road, window, name):
 
 
 # The settings menu's Name field at 1024 x 768 (its middle).
-SETTINGS_NAME_FIELD = (240, 165)
+SETTINGS_NAME_FIELD = (240, 145)
 
 
 def road_players(road):
@@ -647,8 +648,15 @@ def road_players(road):
             return client, window
         den2, den2_window = join("Den", 1040)
         server.wait_for_line('is named "Den 2"')
-        den2_window.click(250, 160)  # slot 2: the left column's second row
-        server.wait_for_line("took slot 2")
+        den2_window.settle()  # the lobby has just opened
+        for attempt in range(3):
+            den2_window.click(250, 160)  # slot 2: the left column's second row
+            try:
+                server.wait_for_line("took slot 2", timeout=3)
+                break
+            except Failure:
+                if attempt == 2:
+                    raise
         ola, ola_window = join("Ola", 2080)
         server.wait_for_line('is named "Ola"')
         road.shot(den_window, "lobby-names")
@@ -658,6 +666,7 @@ def road_players(road):
             client.wait_for_line("chat: Den (all): hello lobby")
         road.shot(ola_window, "lobby-chat")
 
+        ola_window.settle()
         for window in (den_window, den2_window, ola_window):
             window.click(250, 660)  # Ready
         server.wait_for_line("match started", timeout=30)

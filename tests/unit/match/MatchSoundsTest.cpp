@@ -149,12 +149,13 @@ TEST_F(MatchSounds, SceneEventsRequestTheirSoundsWhereTheyHappen)
          {{Sounds::kAnnounce, std::nullopt}}},
         {"a double kill", [&] { kill(Testing::KillBytes(0, 1, 2, 4, 0, 2)); }, {{Sounds::kAnnounce, std::nullopt}}},
         {"a tower destroyed", [&] { kill(Testing::KillBytes(1, -1, 4, -1, 0)); }, {{Sounds::kAnnounce, std::nullopt}}},
+        // Its death effect sounds already; the feed line adds no second death sound.
         {"the own champion slain",
          [&] {
              scene.ApplyPlayerScore(Testing::Read<PlayerScorePacket>(Testing::ScoreBytes(0, 2, 0, 0, 0, 0)), 1.0f);
              kill(Testing::KillBytes(0, 1, 2, 0, 0));
          },
-         {{Sounds::kDeath, std::nullopt}}},
+         {}},
     };
     uint64_t frame = 100;
     for (const auto& c : cases) {
