@@ -25,14 +25,15 @@ const char* MultiKillName(int count)
     }
 }
 
-// What dealt a last hit without a champion, for a log line.
+// What dealt a last hit without a champion, for a log line (the kill feed's words); none when
+// nothing is known of it.
 const char* KillerWithoutName(UnitKind kind)
 {
     switch (kind) {
-    case UnitKind::Minion: return "a minion";
-    case UnitKind::Tower: return "a tower";
-    case UnitKind::Champion: return "a champion";
-    default: return "something";
+    case UnitKind::Minion: return "A minion";
+    case UnitKind::Tower: return "A tower";
+    case UnitKind::Champion: return "A champion";
+    default: return nullptr;
     }
 }
 
@@ -126,8 +127,13 @@ void Scoreboard::CountChampionDeath(MatchState& match, const Unit& victim, std::
     streaks_[std::size_t(victimSlot)] = {};
     match.events.slain.push_back(line);
 
-    match.log << "kill: " << (killer >= 0 ? NameOf(names, killer) : std::string(KillerWithoutName(line.killerKind)))
-              << " slew " << NameOf(names, victimSlot);
+    // The kill feed's sentence, then what only the log tells.
+    const char* unnamed = KillerWithoutName(line.killerKind);
+    if (killer >= 0 || unnamed)
+        match.log << "kill: " << (killer >= 0 ? NameOf(names, killer) : std::string(unnamed)) << " slew "
+                  << NameOf(names, victimSlot);
+    else
+        match.log << "kill: " << NameOf(names, victimSlot) << " died";
     for (std::size_t k = 0; k < assisters.size(); ++k)
         match.log << (k == 0 ? ", assisted by " : ", ") << NameOf(names, assisters[k]);
     if (line.firstBlood)
@@ -150,9 +156,10 @@ void Scoreboard::CountBuilding(MatchState& match, const Unit& building, const st
     ++teams_[std::size_t(1 - (building.team & 1))].towers;
     match.events.teamScoresChanged = true;
 
-    match.log << "kill: " << (killer >= 0 ? NameOf(names, killer) : std::string(KillerWithoutName(line.killerKind)))
-              << " destroyed " << (building.baseBuilding ? "the base building" : "a tower") << " of team "
-              << building.team << '\n';
+    const char* unnamed = KillerWithoutName(line.killerKind);
+    match.log << "kill: " << (killer >= 0 ? NameOf(names, killer) : std::string(unnamed ? unnamed : "Someone"))
+              << " destroyed " << (building.baseBuilding ? "the base" : "a tower") << " (team " << building.team
+              << ")\n";
 }
 
 } // namespace Dravo::Server

@@ -145,12 +145,7 @@ void CCharacterSelectState::OnChat(const std::vector<uint8_t>& bytes)
 
 void CCharacterSelectState::OnKeyDown(uint8_t key)
 {
-    if (chat.OnKeyDown(key) || key != Key::Enter)
-        return;
-    if (network && network->ServerKnows(Features::Social))
-        chat.Open();
-    else
-        chat.AddNotice("This server has no chat.");
+    ChatKey(chat, key, network.get());
 }
 
 void CCharacterSelectState::OnText(const std::string& utf8)

@@ -1,6 +1,8 @@
 #include "states/ChatLines.h"
 
+#include "app/KeyCodes.h"
 #include "common/Text.h"
+#include "net/ClientNetworkManager.h"
 #include "net/Packets.h"
 
 #include <ostream>
@@ -29,6 +31,16 @@ void AddChatPacket(ChatBox& chat, const std::vector<uint8_t>& bytes, const std::
     chat.Add(name, NameColorOfSlot(packet.slot), text);
     const char* scope = packet.scope == static_cast<uint32_t>(ChatScope::Team) ? "team" : "all";
     out << "chat: " << EscapeForLog(name) << " (" << scope << "): " << EscapeForLog(text) << std::endl;
+}
+
+void ChatKey(ChatBox& chat, uint8_t key, const ClientNetworkManager* network)
+{
+    if (chat.OnKeyDown(key) || key != Key::Enter)
+        return;
+    if (network && network->ServerKnows(Features::Social))
+        chat.Open();
+    else
+        chat.AddNotice("This server has no chat.");
 }
 
 } // namespace Dravo

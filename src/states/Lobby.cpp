@@ -117,12 +117,7 @@ void Lobby::OnMouseDown(int32_t button)
 
 void Lobby::OnKeyDown(uint8_t key)
 {
-    if (chat.OnKeyDown(key) || key != Key::Enter)
-        return;
-    if (network && network->ServerKnows(Features::Social))
-        chat.Open();
-    else
-        chat.AddNotice("This server has no chat.");
+    ChatKey(chat, key, network.get());
 }
 
 void Lobby::OnText(const std::string& utf8)

@@ -412,12 +412,17 @@ def score_of(line):
 def check_scores(road, server, client, window):
     """The kill feed showed a line for each kill the server logged, and the scoreboard (Tab held)
     agrees with the server's final scores, slot by slot."""
-    kills = server_lines(server, "kill: ")
+    # The server's line is the feed's sentence with what only the log tells after it (the
+    # assists, first blood, the building's team); the feed's announcements ("First blood!",
+    # "Double kill!") and the match's end are lines of their own.
+    kills = [re.split(r", assisted by | \(", line[len("kill: "):])[0] for line in server_lines(server, "kill: ")]
     check(kills, "the server logged no kill in a whole match")
-    wait_for(lambda: len(client_lines(client, "kill feed: ")) >= len(kills), "the kill feed's lines")
-    feed = [line[len("kill feed: "):] for line in client_lines(client, "kill feed: ")]
-    check(feed[:len(kills)] == [line[len("kill: "):] for line in kills],
-          f"the kill feed {feed[:3]}... differs from the server's kills {kills[:3]}...")
+
+    def feed():
+        return [line[len("kill feed: "):] for line in client_lines(client, "kill feed: ")
+                if not line.endswith("!") and line[len("kill feed: "):] not in ("Victory", "Defeat")]
+    wait_for(lambda: len(feed()) >= len(kills), "the kill feed's lines")
+    check(feed() == kills, f"the kill feed {feed()} differs from the server's kills {kills}")
     window.focus()
     subprocess.run(["xdotool", "keydown", "Tab"], check=True)
     rows = wait_for(lambda: client_lines(client, "scoreboard: slot"), "the scoreboard's rows")

@@ -240,8 +240,8 @@ TEST(ServerScores, DeathsWithoutAChampionsBlowMinionsAndBuildings)
     EXPECT_EQ(feed[0].killerKind, std::uint32_t(UnitKind::Tower));
     EXPECT_EQ(feed[0].flags, 0u); // no first blood without a champion's blow
     EXPECT_EQ(feed[1].killerKind, std::uint32_t(UnitKind::Minion));
-    EXPECT_THAT(m.log.str(), HasSubstr("kill: a tower slew B, assisted by A\n"));
-    EXPECT_THAT(m.log.str(), HasSubstr("kill: a minion slew D\n"));
+    EXPECT_THAT(m.log.str(), HasSubstr("kill: A tower slew B, assisted by A\n"));
+    EXPECT_THAT(m.log.str(), HasSubstr("kill: A minion slew D\n"));
 
     // A last-hits a minion, then destroys a tower; a minion brings the base building down.
     a.position = {3000, -3000};
@@ -275,8 +275,8 @@ TEST(ServerScores, DeathsWithoutAChampionsBlowMinionsAndBuildings)
     const TeamScorePacket last = m.Sent<TeamScorePacket>()[m.Sent<TeamScorePacket>().size() - 2];
     EXPECT_EQ(last.team, 0);
     EXPECT_EQ(last.towers, 2u);
-    EXPECT_THAT(m.log.str(), HasSubstr("kill: A destroyed a tower of team 1\n"));
-    EXPECT_THAT(m.log.str(), HasSubstr("kill: a minion destroyed the base building of team 1\n"));
+    EXPECT_THAT(m.log.str(), HasSubstr("kill: A destroyed a tower (team 1)\n"));
+    EXPECT_THAT(m.log.str(), HasSubstr("kill: A minion destroyed the base (team 1)\n"));
     EXPECT_THAT(m.log.str(), HasSubstr("score: slot 0 \"A\" 0/0/1 cs 1\nscore: slot 1 \"B\" 0/1/0 cs 0\n"));
 }
 
