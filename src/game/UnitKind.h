@@ -35,6 +35,19 @@ constexpr std::size_t RowOf(UnitKind kind)
     return static_cast<std::size_t>(kind);
 }
 
+// How far a unit of `kind` sees for its team, in world units: what the server tells the team's
+// clients of and what they see through the fog. Base buildings see as towers do; missiles and
+// markers see nothing.
+constexpr float VisionRadius(UnitKind kind)
+{
+    switch (kind) {
+    case UnitKind::Tower: return 1100.0f;
+    case UnitKind::Champion: return 1200.0f;
+    case UnitKind::Minion: return 900.0f;
+    default: return 0.0f;
+    }
+}
+
 // Lower-case name for log lines: "tower", "champion", "missile", "minion", "marker".
 constexpr const char* KindName(UnitKind kind)
 {

@@ -509,6 +509,18 @@ public:
     float x = 0, z = 0;
 };
 
+// ---- Fog of war (feature Fog) -------------------------------------------------------------
+
+// Type 39, 24 bytes: uint64 unit id at 16. The unit left the sight of the receiving player's
+// team: it is hidden, not dead (no death effect, its champion, level and items kept). It comes
+// back with a new spawn message at its new place when the team sees it again. A client without
+// Fog is sent a despawn (type 10) instead.
+class UnitHiddenPacket : public IdPacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::UnitHidden;
+    UnitHiddenPacket() : IdPacket(kType) {}
+};
+
 // ---- Match, client to server ------------------------------------------------------------
 
 // Type 8 from the client, 24 bytes: ground point x at 16 and z at 20.

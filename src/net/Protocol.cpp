@@ -56,6 +56,7 @@ constexpr std::array kTypeSizes{
     TypeSize{PacketType::KillFeed, true, false, 44},
     TypeSize{PacketType::PingCommand, false, true, 24},
     TypeSize{PacketType::Ping, true, false, 28},
+    TypeSize{PacketType::UnitHidden, true, false, 24},
 };
 
 } // namespace

@@ -57,6 +57,7 @@ enum : std::uint32_t {
     KillFeed = 37,          // server, 44: a champion slain or a building destroyed
     PingCommand = 38,       // client, 24: mark a ground point for the own team
     Ping = 38,              // server, 28: a teammate marked a ground point
+    UnitHidden = 39,        // server, 24: a unit left the team's sight (not a death)
 };
 } // namespace PacketType
 
@@ -66,10 +67,11 @@ namespace Features {
 enum : std::uint32_t {
     Roster = 1u << 0, // champions to pick, levels, gold and items (types 26 to 32)
     Social = 1u << 1, // names, chat, scores, the kill feed and map pings (types 33 to 38)
+    Fog = 1u << 2,    // a unit leaving the team's sight is hidden, not removed (type 39)
 };
 } // namespace Features
 // The features this build knows.
-constexpr std::uint32_t kKnownFeatures = Features::Roster | Features::Social;
+constexpr std::uint32_t kKnownFeatures = Features::Roster | Features::Social | Features::Fog;
 
 enum class Sender { Server, Client };
 
