@@ -137,7 +137,8 @@ void Bots::Think(Simulation& match, const Unit& self, std::mt19937& dice)
     const Unit* enemy = match.NearestEnemy(self, self.sightRange, false);
     if (!enemy) {
         const Vec2 next = NextLanePoint(self.team, self.lane, self.position, kLaneReach, memory.waypoint).point;
-        if (!self.goal || self.goal->DistanceTo(next) > 1)
+        // A target out of the team's sight is let go, as no seen enemy is near.
+        if (self.target || !self.goal || self.goal->DistanceTo(next) > 1)
             match.CommandMove(slot, next.x, next.z);
         return;
     }

@@ -843,7 +843,8 @@ void GameServer::RunSteps(std::int64_t nowMs)
         for (const QueuedOrder& queued : orders_)
             simulation_->Command(queued.slot, queued.order);
         orders_.clear();
-        SendStep(simulation_->Step());
+        simulation_->Step();
+        SendStep();
         ++stepsRun_;
         if (simulation_->Winner()) {
             // The step's messages carried the match end; no more steps. A last, empty frame
@@ -858,16 +859,21 @@ void GameServer::RunSteps(std::int64_t nowMs)
     }
 }
 
-// Every player gets the step's messages; players that know the roster then get the roster's
-// and their own (gold), those that know Social the scores and kill feed, in the same frame. The
-// others get exactly the original messages.
-void GameServer::SendStep(const std::vector<Simulation::Message>& messages)
+// Every player gets its team's messages of the step: all of its own team and of the enemy only
+// what the team sees (an enemy leaving sight is hidden: UnitHidden for players that know Fog, a
+// Despawn for the others). Players that know the roster then get the roster's and their own
+// (gold), those that know Social the scores and kill feed, in the same frame. The others get
+// only the original messages.
+void GameServer::SendStep()
 {
     for (const auto& [id, player] : players_) {
-        for (const Simulation::Message& message : messages)
-            transport_.Send(id, message);
+        const MessageWriter::TeamMessages& team = simulation_->TeamMessages(TeamOfSlot(player.slot));
+        const bool fog = (player.features & Features::Fog) != 0;
+        for (const auto* list : {&team.main, fog ? &team.hiddenFog : &team.hiddenPlain, &team.tail})
+            for (const Simulation::Message& message : *list)
+                transport_.Send(id, message);
         if (player.HasRoster()) {
-            for (const Simulation::Message& message : simulation_->RosterMessages())
+            for (const Simulation::Message& message : team.roster)
                 transport_.Send(id, message);
             for (const Simulation::SlotMessage& own : simulation_->SlotMessages())
                 if (own.slot == player.slot)

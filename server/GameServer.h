@@ -154,7 +154,7 @@ private:
     void SendPickState(int slot);
     void SendPickStateTo(std::uint64_t peer, int slot);
     void RunSteps(std::int64_t nowMs);
-    void SendStep(const std::vector<Simulation::Message>& messages);
+    void SendStep();
     void LetPlayersGo(std::int64_t nowMs);
     void ReturnToLobby();
     void Broadcast(std::span<const std::uint8_t> bytes);

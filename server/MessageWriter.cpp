@@ -56,56 +56,117 @@ bool IsRosterEffect(EffectKind kind)
     return kind > EffectKind::Death;
 }
 
+// Towers and base buildings stand where everyone knows: never hidden.
+bool IsBuilding(const Unit& unit)
+{
+    return unit.kind == UnitKind::Tower;
+}
+
+// The entry of sorted records `shown` for `id`, or their end.
+template <class S> auto FindIn(S& shown, std::uint64_t id)
+{
+    auto it = std::lower_bound(shown.begin(), shown.end(), id, [](const auto& s, std::uint64_t key) { return s.id < key; });
+    return it != shown.end() && it->id == id ? it : shown.end();
+}
+
+bool EraseId(std::vector<std::uint64_t>& ids, std::uint64_t id)
+{
+    auto it = std::lower_bound(ids.begin(), ids.end(), id);
+    if (it == ids.end() || *it != id)
+        return false;
+    ids.erase(it);
+    return true;
+}
+
 } // namespace
 
 void MessageWriter::StartStep(World& world)
 {
-    auto shown = shown_.begin();
-    for (auto& [id, unit] : world.Units()) {
-        while (shown != shown_.end() && shown->id < id)
-            ++shown;
-        if (shown != shown_.end() && shown->id == id)
-            shown->walking = unit.moved;
-        unit.moved = false;
+    for (View& view : views_) {
+        auto shown = view.shown.begin();
+        for (auto& [id, unit] : world.Units()) {
+            while (shown != view.shown.end() && shown->id < id)
+                ++shown;
+            if (shown != view.shown.end() && shown->id == id)
+                shown->walking = unit.moved;
+        }
     }
+    for (auto& [id, unit] : world.Units())
+        unit.moved = false;
 }
 
 ShownClip MessageWriter::ClipShown(std::uint64_t id) const
 {
-    auto it = std::lower_bound(shown_.begin(), shown_.end(), id,
-                               [](const Shown& shown, std::uint64_t key) { return shown.id < key; });
-    return it != shown_.end() && it->id == id ? it->clip : ShownClip::None;
+    auto it = FindIn(views_[0].shown, id);
+    return it != views_[0].shown.end() ? it->clip : ShownClip::None;
+}
+
+bool MessageWriter::Sees(const View& view, const Unit& unit) const
+{
+    if (view.team < 0 || unit.team == view.team)
+        return true;
+    const TeamVision* sight = sight_[std::size_t(view.team)];
+    return !sight || sight->Sees(unit.position.x, unit.position.z);
 }
 
 const std::vector<MessageWriter::Message>& MessageWriter::Write(World& world, StepEvents& events,
-                                                              const Scoreboard& scores)
+                                                              const Scoreboard& scores,
+                                                              const std::array<const TeamVision*, 2>& sight)
 {
+    sight_ = sight;
     SortIds(events.struck);
     SortIds(events.statsChanged);
     SortIds(events.grown);
     SortIds(events.itemsChanged);
-    WriteEvents(events);
-    WriteUnitStates(world, events);
-    WriteRoster(world, events);
+    for (View& view : views_) {
+        TeamMessages& out = view.out;
+        for (auto* list : {&out.main, &out.hiddenFog, &out.hiddenPlain, &out.tail, &out.roster})
+            list->clear();
+        WriteEvents(view, world, events);
+        WriteUnitStates(view, world, events);
+        WriteRoster(view, world, events);
+        Emit(out.main, HeaderOnlyPacket(PacketType::FrameMarker));
+        for (auto* list : {&view.spawns, &view.states, &view.attacks, &view.actions, &view.stats}) {
+            for (Message& m : *list)
+                out.main.push_back(std::move(m));
+            list->clear();
+        }
+    }
+    WriteOwnMessages(world, events);
     WriteSocial(world, events, scores);
     events.Clear();
 
+    // The view that sees everything hides nothing: its step is `main` and `tail`.
     out_.clear();
-    Emit(out_, HeaderOnlyPacket(PacketType::FrameMarker));
-    for (auto* list : {&spawns_, &states_, &attacks_, &actions_, &stats_, &despawns_}) {
-        for (Message& m : *list)
-            out_.push_back(std::move(m));
-        list->clear();
-    }
+    for (auto* list : {&views_[0].out.main, &views_[0].out.tail})
+        for (const Message& m : *list)
+            out_.push_back(m);
     return out_;
 }
 
 // Effects, cooldowns, departures and the end, in the order they happened. A unit the clients
-// never saw leaves without a word.
-void MessageWriter::WriteEvents(const StepEvents& events)
+// never saw leaves without a word; one hidden from them leaves with a Despawn for Fog clients
+// only (the others were told a Despawn when it was hidden), and one they see die where they do
+// not see gets no death effect.
+void MessageWriter::WriteEvents(View& view, const World& world, const StepEvents& events)
 {
+    // Whether the view's clients have (or get in this step) the unit an effect plays on.
+    const auto hasUnit = [&](std::uint64_t id) {
+        const Unit* unit = world.FindUnit(id);
+        if (unit && unit->alive)
+            return Sees(view, *unit) || (IsBuilding(*unit) && FindIn(view.shown, id) != view.shown.end());
+        return FindIn(view.shown, id) != view.shown.end();
+    };
+    const auto seesPoint = [&](Vec2 point) {
+        if (view.team < 0)
+            return true;
+        const TeamVision* sight = sight_[std::size_t(view.team)];
+        return !sight || sight->Sees(point.x, point.z);
+    };
     for (const StepEvent& event : events.happened) {
         if (const auto* effect = std::get_if<EffectStarted>(&event)) {
+            if (effect->unit != 0 ? !hasUnit(effect->unit) : !seesPoint(effect->point))
+                continue;
             PlayParticlePacket packet;
             packet.unitId = static_cast<std::uint32_t>(effect->unit);
             if (effect->unit == 0) {
@@ -113,84 +174,125 @@ void MessageWriter::WriteEvents(const StepEvents& events)
                 packet.z = effect->point.z;
             }
             packet.path = Effect(effect->effect).particleFile;
-            Emit(IsRosterEffect(effect->effect) ? rosterEffects_ : actions_, packet);
+            Emit(IsRosterEffect(effect->effect) ? view.rosterEffects : view.actions, packet);
         } else if (const auto* cooldown = std::get_if<CooldownStarted>(&event)) {
+            // A unit's cooldowns are its team's business.
+            const Unit* unit = world.FindUnit(cooldown->unit);
+            if (view.team >= 0 && (!unit || unit->team != view.team))
+                continue;
             CooldownPacket packet;
             packet.unitId = cooldown->unit;
             packet.slot = cooldown->slot;
             packet.remainingMs = cooldown->cooldownMs;
             packet.fullMs = cooldown->cooldownMs;
-            Emit(actions_, packet);
+            Emit(view.actions, packet);
         } else if (const auto* left = std::get_if<UnitLeft>(&event)) {
-            auto it = std::lower_bound(shown_.begin(), shown_.end(), left->unit,
-                                       [](const Shown& shown, std::uint64_t key) { return shown.id < key; });
-            if (it == shown_.end() || it->id != left->unit)
+            DespawnPacket despawn;
+            despawn.id = left->unit;
+            auto it = FindIn(view.shown, left->unit);
+            if (it == view.shown.end()) {
+                if (EraseId(view.hidden, left->unit))
+                    Emit(view.out.hiddenFog, despawn);
                 continue;
-            shown_.erase(it);
-            if (left->effect) {
+            }
+            view.shown.erase(it);
+            const Unit* unit = world.FindUnit(left->unit);
+            const bool own = view.team >= 0 && unit && unit->team == view.team;
+            if (left->effect && (own || seesPoint(left->position))) {
                 PlayParticlePacket packet;
                 packet.x = left->position.x;
                 packet.z = left->position.z;
                 packet.path = Effect(*left->effect).particleFile;
-                Emit(actions_, packet);
+                Emit(view.actions, packet);
             }
-            DespawnPacket despawn;
-            despawn.id = left->unit;
-            Emit(despawns_, despawn);
+            Emit(view.out.tail, despawn);
         } else if (const auto* end = std::get_if<MatchEnded>(&event)) {
             MatchEndPacket packet;
             packet.winningTeam = end->winner;
-            Emit(despawns_, packet); // after the building's despawn
+            Emit(view.out.tail, packet); // after the building's despawn
         }
     }
 }
 
 // Every living unit, in id order beside the record of what the clients show of it.
-void MessageWriter::WriteUnitStates(World& world, const StepEvents& events)
+void MessageWriter::WriteUnitStates(View& view, World& world, const StepEvents& events)
 {
-    next_.clear();
-    spawned_.clear();
-    auto shown = shown_.cbegin();
+    view.next.clear();
+    view.spawned.clear();
+    auto shown = view.shown.cbegin();
     auto struck = events.struck.cbegin();
     auto statsChanged = events.statsChanged.cbegin();
     for (auto& [id, unit] : world.Units()) {
-        while (shown != shown_.cend() && shown->id < id)
+        while (shown != view.shown.cend() && shown->id < id)
             ++shown;
-        const bool known = shown != shown_.cend() && shown->id == id;
+        const bool known = shown != view.shown.cend() && shown->id == id;
         const bool attacked = Holds(events.struck, struck, id);
         bool statsDue = Holds(events.statsChanged, statsChanged, id);
         if (!unit.alive)
             continue; // a champion waiting to respawn shows nothing
 
+        const bool seen = Sees(view, unit);
+        const bool building = IsBuilding(unit);
+        if (known && !seen && !building) {
+            // Out of the team's sight: hidden, to be spawned again when seen.
+            UnitHiddenPacket hidden;
+            hidden.id = id;
+            Emit(view.out.hiddenFog, hidden);
+            DespawnPacket despawn;
+            despawn.id = id;
+            Emit(view.out.hiddenPlain, despawn);
+            view.hidden.insert(std::lower_bound(view.hidden.begin(), view.hidden.end(), id), id);
+            continue;
+        }
+        if (!known && !seen && !building)
+            continue;
+
         Shown now = known ? *shown : Shown{id};
         if (!known) {
+            EraseId(view.hidden, id);
             SpawnPacket spawn;
             spawn.unitId = id;
             spawn.kind = static_cast<std::uint64_t>(unit.kind);
             spawn.team = unit.team;
             spawn.x = unit.position.x;
             spawn.z = unit.position.z;
-            Emit(spawns_, spawn);
-            spawned_.push_back(id);
-            statsDue = true;
+            Emit(view.spawns, spawn);
+            view.spawned.push_back(id);
+            statsDue = seen;
+            // A unit new to the match has not moved as far as the clients know (the view that
+            // sees everything comes first and tells the others so); one that comes into a team's
+            // sight on the run runs on.
+            if (view.team < 0)
+                unit.moved = false;
             if (unit.kind != UnitKind::Missile) {
-                Emit(spawns_, StateMessage<UnitIdlePacket>(unit)); // starts the idle clip
+                Emit(view.spawns, StateMessage<UnitIdlePacket>(unit)); // starts the idle clip
                 now.clip = ShownClip::Idle;
+                if (unit.moved) {
+                    Emit(view.spawns, StateMessage<UnitMovePacket>(unit));
+                    now.clip = ShownClip::Run;
+                }
             }
-            unit.moved = false;
+        } else if (!seen) {
+            // A building out of sight: its clip and health wait until it is seen.
+            now.seen = false;
+            view.next.push_back(now);
+            continue;
         } else if (unit.moved) {
-            Emit(states_, StateMessage<UnitMovePacket>(unit));
+            Emit(view.states, StateMessage<UnitMovePacket>(unit));
             now.clip = ShownClip::Run;
         } else if (now.walking) {
-            Emit(states_, StateMessage<UnitIdlePacket>(unit));
+            Emit(view.states, StateMessage<UnitIdlePacket>(unit));
             now.clip = ShownClip::Idle;
         }
+        if (building && known && !now.seen)
+            statsDue = true; // seen again: its health may have changed meanwhile
+        now.seen = seen;
         // The attack clip loops until a move or idle replaces it: a unit striking again while it
         // plays gets no second attack message, which would change nothing on the clients.
-        if (attacked && now.clip != ShownClip::Attack) {
+        if (seen && attacked && now.clip != ShownClip::Attack) {
             UnitAttackPacket animation;
             animation.id = id;
-            Emit(attacks_, animation);
+            Emit(view.attacks, animation);
             now.clip = ShownClip::Attack;
         }
         if (statsDue && unit.kind != UnitKind::Missile) {
@@ -198,34 +300,34 @@ void MessageWriter::WriteUnitStates(World& world, const StepEvents& events)
             stats.unitId = static_cast<std::uint32_t>(id);
             stats.health = Health32(unit.health);
             stats.maxHealth = Health32(unit.maxHealth);
-            Emit(stats_, stats);
+            Emit(view.stats, stats);
         }
-        next_.push_back(now);
+        view.next.push_back(now);
     }
-    shown_.swap(next_);
+    view.shown.swap(view.next);
 }
 
-// Roster messages: what a champion (or its missile) is, its level and its items. Cheap when
-// nothing grew: a walk over the units spawned in the step and the ids the rules recorded.
-void MessageWriter::WriteRoster(World& world, const StepEvents& events)
+// Roster messages: what a champion (or its missile) is, its level and its items, for the units
+// the view shows. Cheap when nothing grew: a walk over the units spawned in the step and the ids
+// the rules recorded.
+void MessageWriter::WriteRoster(View& view, const World& world, const StepEvents& events)
 {
-    roster_.clear();
-    slotMessages_.clear();
+    std::vector<Message>& roster = view.out.roster;
     const auto level = [&](const Unit& unit) {
         UnitLevelPacket packet;
         packet.unitId = static_cast<std::uint32_t>(unit.id);
         packet.level = unit.level;
         packet.experience = static_cast<std::uint32_t>(std::max(0, unit.experience));
         packet.experienceToNext = static_cast<std::uint32_t>(ExperienceToNext(unit.level));
-        Emit(roster_, packet);
+        Emit(roster, packet);
     };
     const auto inventory = [&](const Unit& unit) {
         InventoryPacket packet;
         packet.unitId = static_cast<std::uint32_t>(unit.id);
         packet.items = unit.items;
-        Emit(roster_, packet);
+        Emit(roster, packet);
     };
-    for (std::uint64_t id : spawned_) {
+    for (std::uint64_t id : view.spawned) {
         const Unit& unit = *world.FindUnit(id);
         const bool champion = unit.kind == UnitKind::Champion;
         if (!champion && !unit.look)
@@ -233,38 +335,49 @@ void MessageWriter::WriteRoster(World& world, const StepEvents& events)
         UnitChampionPacket look;
         look.unitId = static_cast<std::uint32_t>(id);
         look.champion = static_cast<std::int32_t>(champion ? unit.champion : *unit.look);
-        Emit(roster_, look);
+        Emit(roster, look);
         if (champion) {
             level(unit);
             inventory(unit);
         }
     }
-    const auto justSpawned = [&](std::uint64_t id) { return std::binary_search(spawned_.begin(), spawned_.end(), id); };
+    // Shown and not just spawned: a spawn brought its level and items already.
+    const auto shownBefore = [&](std::uint64_t id) {
+        return FindIn(view.shown, id) != view.shown.end() &&
+               !std::binary_search(view.spawned.begin(), view.spawned.end(), id);
+    };
     for (std::uint64_t id : events.grown) {
         const Unit* unit = world.FindUnit(id);
-        if (unit && unit->alive && !justSpawned(id))
+        if (unit && unit->alive && shownBefore(id))
             level(*unit);
     }
     for (std::uint64_t id : events.itemsChanged) {
         const Unit* unit = world.FindUnit(id);
-        if (!unit || justSpawned(id))
-            continue;
-        if (unit->alive) {
+        if (unit && unit->alive && shownBefore(id))
             inventory(*unit);
-        } else if (unit->slot >= 0) {
-            // The clients no longer have a dead champion: only its player hears what it
-            // bought; everyone else sees the items when it spawns again.
-            InventoryPacket packet;
-            packet.unitId = static_cast<std::uint32_t>(unit->id);
-            packet.items = unit->items;
-            slotMessages_.push_back({unit->slot, {}});
-            packet.Serialize(slotMessages_.back().message);
-        }
     }
     // Effects last: a unit they play on has been announced by then.
-    for (Message& m : rosterEffects_)
-        roster_.push_back(std::move(m));
-    rosterEffects_.clear();
+    for (Message& m : view.rosterEffects)
+        roster.push_back(std::move(m));
+    view.rosterEffects.clear();
+}
+
+// Each player's own messages: the items its dead champion bought, its gold.
+void MessageWriter::WriteOwnMessages(const World& world, const StepEvents& events)
+{
+    slotMessages_.clear();
+    for (std::uint64_t id : events.itemsChanged) {
+        const Unit* unit = world.FindUnit(id);
+        if (!unit || unit->alive || unit->slot < 0)
+            continue;
+        // The clients no longer have a dead champion: only its player hears what it bought;
+        // everyone else sees the items when it spawns again.
+        InventoryPacket packet;
+        packet.unitId = static_cast<std::uint32_t>(unit->id);
+        packet.items = unit->items;
+        slotMessages_.push_back({unit->slot, {}});
+        packet.Serialize(slotMessages_.back().message);
+    }
     for (const GoldChanged& change : events.gold) {
         GoldPacket packet;
         packet.gold = static_cast<std::uint32_t>(std::max(0, change.gold));
@@ -299,7 +412,7 @@ void MessageWriter::WriteSocial(const World& world, const StepEvents& events, co
     for (int slot : events.scoresChanged)
         if (slot >= 0 && slot < kSlotCount)
             due[std::size_t(slot)] = true;
-    for (std::uint64_t id : spawned_) {
+    for (std::uint64_t id : views_[0].spawned) {
         const Unit* unit = world.FindUnit(id);
         if (unit && unit->kind == UnitKind::Champion && unit->slot >= 0 && unit->slot < kSlotCount)
             due[std::size_t(unit->slot)] = true;

@@ -1,9 +1,18 @@
 // Turns what happened in a step into its messages for the clients, keeping its own record of
 // what each client shows of each unit (announced or not, walking, the clip playing), so that a
 // unit's state goes out only when it changes. The one part of the simulation that knows packets.
+//
+// It writes three views of the step: one that sees everything (Write's result: tests, replays
+// and tools), and one per team that tells of an enemy unit only while the team sees it. An
+// enemy that leaves the team's sight is hidden (UnitHidden, or a Despawn for clients without
+// Fog) and spawns again where it stands when seen again; towers and base buildings stay known,
+// their clip and health told only while seen.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <vector>
+
+#include "navmesh/Sight.h"
 
 #include "Scores.h"
 #include "StepEvents.h"
@@ -25,6 +34,15 @@ public:
         Message message;
     };
 
+    // One team's messages of the step, to be sent in this order: `main` (frame marker, spawns,
+    // states, clips, effects, cooldowns, stats), then `hiddenFog` to clients that know Fog
+    // (UnitHidden of the units that left sight, Despawn of hidden units that left the match) or
+    // `hiddenPlain` to the others (Despawn of the units that left sight), then `tail` (despawns,
+    // the match end), then `roster` to clients that know the roster.
+    struct TeamMessages {
+        std::vector<Message> main, hiddenFog, hiddenPlain, tail, roster;
+    };
+
     // Before a step's rules run: notes which of the units shown moved since the last messages
     // (in the last step, or by a dash ordered since), so that one that stops gets its idle, and
     // clears every unit's `moved` for the step to come.
@@ -36,14 +54,18 @@ public:
     // step a unit walks, one idle when it stops, an attack when its clip is not the attack
     // already, stats when health changed. A unit shown for the first time has not moved as far
     // as the clients know: its `moved` is cleared.
-    const std::vector<Message>& Write(World& world, StepEvents& events, const Scoreboard& scores);
+    // `sight` holds what each team sees; a null entry sees everything.
+    const std::vector<Message>& Write(World& world, StepEvents& events, const Scoreboard& scores,
+                                      const std::array<const TeamVision*, 2>& sight = {});
+    // The step's messages for the players of `team` (0 or 1), written by Write.
+    const TeamMessages& ForTeam(int team) const { return views_[std::size_t(1 + (team & 1))].out; }
 
     // The step's roster messages (for clients that know them), written by Write: after the spawn
     // of a champion its UnitChampion, UnitLevel and Inventory; after the spawn of a champion's
     // missile its UnitChampion; a UnitLevel for each champion whose level or experience changed,
     // an Inventory for each whose items changed (dead ones too: they shop); last the effects the
     // roster brought (LevelUp and those after it in EffectKind), which the original clients lack.
-    const std::vector<Message>& RosterMessages() const { return roster_; }
+    const std::vector<Message>& RosterMessages() const { return views_[0].out.roster; }
     // The step's Gold messages, each for the player of its champion's slot, in order.
     const std::vector<SlotMessage>& SlotMessages() const { return slotMessages_; }
     // The step's scores and kill feed (for clients that know them), written by Write: both
@@ -60,19 +82,37 @@ private:
         std::uint64_t id = 0;
         ShownClip clip = ShownClip::None;
         bool walking = false; // moved since the messages before the last
+        bool seen = false;    // a building: seen in the last step (its clip and health are told)
     };
 
-    void WriteEvents(const StepEvents& events);
-    void WriteUnitStates(World& world, const StepEvents& events);
-    void WriteRoster(World& world, const StepEvents& events);
+    // One view: a team's (0, 1) or the one that sees everything (-1).
+    struct View {
+        int team = -1;
+        std::vector<Shown> shown; // in id order
+        std::vector<Shown> next;  // the record being built by WriteUnitStates
+        std::vector<std::uint64_t> hidden;  // enemy units hidden from the team, in id order
+        std::vector<std::uint64_t> spawned; // units shown (again) in this step, in id order
+        std::vector<Message> spawns, states, attacks, actions, stats, rosterEffects;
+        TeamMessages out;
+    };
+
+    static std::array<View, 3> MakeViews()
+    {
+        std::array<View, 3> views;
+        views[1].team = 0;
+        views[2].team = 1;
+        return views;
+    }
+    bool Sees(const View& view, const Unit& unit) const;
+    void WriteEvents(View& view, const World& world, const StepEvents& events);
+    void WriteUnitStates(View& view, World& world, const StepEvents& events);
+    void WriteRoster(View& view, const World& world, const StepEvents& events);
+    void WriteOwnMessages(const World& world, const StepEvents& events);
     void WriteSocial(const World& world, const StepEvents& events, const Scoreboard& scores);
 
-    std::vector<Shown> shown_; // in id order
-    std::vector<Shown> next_;  // the record being built by WriteUnitStates
+    std::array<View, 3> views_ = MakeViews();
+    std::array<const TeamVision*, 2> sight_{};
     std::vector<Message> out_;
-    std::vector<Message> spawns_, states_, attacks_, actions_, stats_, despawns_;
-    std::vector<std::uint64_t> spawned_; // units shown for the first time in this step, in id order
-    std::vector<Message> roster_, rosterEffects_;
     std::vector<SlotMessage> slotMessages_;
     std::vector<Message> social_;
     bool teamScoresShown_ = false;

@@ -21,7 +21,8 @@ constexpr int kBotThinkSteps = 12; // a bot looks around five times a second
 } // namespace
 
 Simulation::Simulation(const SimulationSetup& setup, Pathfinder pathfinder, std::ostream& log)
-    : setup_(setup), log_(log), random_(setup.seed), world_(std::move(pathfinder))
+    : setup_(setup), log_(log), random_(setup.seed), world_(std::move(pathfinder)),
+      sight_(std::make_shared<const SightGrid>(world_.Paths().Grid())), visions_{TeamVision(sight_), TeamVision(sight_)}
 {
     if (setup_.towers) {
         for (const TowerSpot& spot : TowerSpots())
@@ -41,6 +42,7 @@ Simulation::Simulation(const SimulationSetup& setup, Pathfinder pathfinder, std:
         }
     }
     NameSlots(botSlots);
+    UpdateVision();
 }
 
 // The players' names as given (defaults for those without), then the bots', unique among all;
@@ -81,11 +83,13 @@ void Simulation::WriteScores(std::ostream& out) const
 
 std::uint64_t Simulation::AddMinion(int team, int lane, Vec2 position)
 {
+    visionDue_ = true;
     return world_.AddMinion(team, lane, position).id;
 }
 
 std::uint64_t Simulation::AddTower(int team, Vec2 position, int lane)
 {
+    visionDue_ = true;
     const std::uint64_t id = world_.AddTower(team, position, lane, setup_.buildingHealthPercent).id;
     MatchState match = State();
     lifecycle_.UpdateShields(match);
@@ -94,6 +98,7 @@ std::uint64_t Simulation::AddTower(int team, Vec2 position, int lane)
 
 std::uint64_t Simulation::AddBaseBuilding(int team, Vec2 position)
 {
+    visionDue_ = true;
     const std::uint64_t id = world_.AddBaseBuilding(team, position, setup_.buildingHealthPercent).id;
     MatchState match = State();
     lifecycle_.UpdateShields(match);
@@ -104,6 +109,7 @@ std::uint64_t Simulation::AddChampion(int slot, bool bot, Vec2 position)
 {
     // Bots look around at different steps.
     const ChampionId champion = slot >= 0 && slot < kSlotCount ? setup_.champions[std::size_t(slot)] : kDefaultChampion;
+    visionDue_ = true;
     Unit& unit = world_.AddChampion(slot, bot, position, int(random_() % kBotThinkSteps), champion);
     // The owner learns its starting gold with the champion's first messages.
     events_.gold.push_back({slot, unit.gold, 0, position});
@@ -112,6 +118,7 @@ std::uint64_t Simulation::AddChampion(int slot, bool bot, Vec2 position)
 
 std::uint64_t Simulation::AddMissile(std::uint64_t source, std::uint64_t target, int damage)
 {
+    visionDue_ = true;
     return world_.AddMissile(source, target, damage).id;
 }
 
@@ -119,6 +126,24 @@ std::uint64_t Simulation::AddMissile(std::uint64_t source, std::uint64_t target,
 
 bool Simulation::Command(int slot, const Order& order)
 {
+    // A unit the player's team does not see cannot be aimed at: an order names no more than
+    // its team knows.
+    std::uint64_t aimed = 0;
+    if (const auto* attack = std::get_if<AttackOrder>(&order))
+        aimed = attack->target;
+    else if (const auto* cast = std::get_if<CastTargetOrder>(&order))
+        aimed = cast->target;
+    const std::uint64_t own = world_.ChampionOfSlot(slot);
+    if (aimed && own) {
+        if (visionDue_)
+            UpdateVision();
+        const Unit* target = world_.FindUnit(aimed);
+        const int team = world_.FindUnit(own)->team;
+        if (target && !Sees(team, *target)) {
+            log_ << "order refused: unit " << aimed << " is not in sight of team " << team << '\n';
+            return false;
+        }
+    }
     MatchState match = State();
     return GiveOrder(match, slot, order);
 }
@@ -171,7 +196,20 @@ const std::vector<Simulation::Message>& Simulation::Step()
     lifecycle_.UpdateShields(match);
     if (!ended && Winner())
         WriteScores(log_);
-    return writer_.Write(world_, events_, scoreboard_);
+    UpdateVision();
+    return writer_.Write(world_, events_, scoreboard_, {Vision(0), Vision(1)});
+}
+
+void Simulation::UpdateVision()
+{
+    visionDue_ = false;
+    if (!Vision(0))
+        return;
+    for (TeamVision& vision : visions_)
+        vision.Clear();
+    for (const auto& [id, unit] : world_.Units())
+        if (unit.alive && (unit.team == 0 || unit.team == 1))
+            visions_[std::size_t(unit.team)].AddSight(unit.position.x, unit.position.z, VisionRadius(unit.kind));
 }
 
 // A unit's turn: its timers, a champion's healing and bot, then fighting, else walking; a

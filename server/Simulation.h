@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -90,6 +91,9 @@ public:
     const std::vector<SlotMessage>& SlotMessages() const { return writer_.SlotMessages(); }
     // The step's scores and kill feed, for clients that know them (Features::Social).
     const std::vector<Message>& SocialMessages() const { return writer_.SocialMessages(); }
+    // The step's messages for the players of `team`: only what the team sees of the enemy
+    // (MessageWriter::TeamMessages); the roster messages and the order of sending are there.
+    const MessageWriter::TeamMessages& TeamMessages(int team) const { return writer_.ForTeam(team); }
 
     // ---- Setup for tests and benchmarks
     std::uint64_t AddMinion(int team, int lane, Vec2 position);
@@ -121,10 +125,25 @@ public:
     // other team.
     bool IsEnemyTarget(const Unit& self, std::uint64_t id) const { return world_.IsEnemyTarget(self, id); }
     // The nearest enemy of `self` within `range`, ties to the lower id; with `minionsFirst`
-    // the nearest minion when there is one. Null when none is in range.
+    // the nearest minion when there is one. Null when none is in range. Only the enemies the
+    // team of `self` sees.
     const Unit* NearestEnemy(const Unit& self, float range, bool minionsFirst) const
     {
-        return world_.NearestEnemy(self, range, minionsFirst);
+        return world_.NearestEnemy(self, range, minionsFirst, Vision(self.team));
+    }
+    // What `team` sees as of the last step; null when the match has no ground to see on (then
+    // every team sees everything).
+    const TeamVision* Vision(int team) const
+    {
+        return sight_ && sight_->CellCount() > 0 ? &visions_[std::size_t(team & 1)] : nullptr;
+    }
+    // Whether `team` sees unit `unit`: its own units always, towers and base buildings too
+    // (they stand where everyone knows).
+    bool Sees(int team, const Unit& unit) const
+    {
+        const TeamVision* vision = Vision(team);
+        return unit.team == team || unit.kind == UnitKind::Tower || !vision ||
+               vision->Sees(unit.position.x, unit.position.z);
     }
     // The clip the clients play for unit `id`, as the messages sent so far set it.
     ShownClip ClipShown(std::uint64_t id) const { return writer_.ClipShown(id); }
@@ -134,6 +153,8 @@ private:
     bool IsWaveDue() const;
     void NameSlots(const std::array<bool, kSlotCount>& botSlots);
     void ActUnit(MatchState& match, Unit& unit);
+    // Each team's sight from its living units where they stand now.
+    void UpdateVision();
 
     SimulationSetup setup_;
     std::ostream& log_;
@@ -146,6 +167,10 @@ private:
     std::array<std::string, kSlotCount> names_;
     Scoreboard scoreboard_;
     MessageWriter writer_;
+    // The sight grid from the ground's navigation grid, and each team's view of it.
+    std::shared_ptr<const SightGrid> sight_;
+    std::array<TeamVision, 2> visions_;
+    bool visionDue_ = false; // a unit was added since the last vision
 };
 
 } // namespace Dravo::Server

@@ -130,7 +130,7 @@ bool World::IsEnemyTarget(const Unit& self, std::uint64_t id) const
 // z alone than both best distances so far cannot be nearer: it is passed over without taking
 // its distance (the search runs for every minion and tower each step; the distance is exact
 // only through hypot, which is never below either side).
-const Unit* World::NearestEnemy(const Unit& self, float range, bool minionsFirst) const
+const Unit* World::NearestEnemy(const Unit& self, float range, bool minionsFirst, const TeamVision* sight) const
 {
     const Unit* best = nullptr;
     const Unit* bestMinion = nullptr;
@@ -142,6 +142,8 @@ const Unit* World::NearestEnemy(const Unit& self, float range, bool minionsFirst
         const float dx = std::abs(self.position.x - other.position.x);
         const float dz = std::abs(self.position.z - other.position.z);
         if (dx > reach || dz > reach)
+            continue;
+        if (sight && !sight->Sees(other.position.x, other.position.z))
             continue;
         float d = self.position.DistanceTo(other.position);
         if (d <= bestDistance && (!best || d < bestDistance)) {

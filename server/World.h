@@ -10,6 +10,7 @@
 #include "game/Champions.h"
 #include "game/Items.h"
 #include "MapLayout.h"
+#include "navmesh/Sight.h"
 #include "Pathfinder.h"
 #include "Tables.h"
 
@@ -139,8 +140,9 @@ public:
     // Whether `self` may attack or target unit `id` (IsEnemy).
     bool IsEnemyTarget(const Unit& self, std::uint64_t id) const;
     // The nearest enemy of `self` within `range`, ties to the lower id; with `minionsFirst`
-    // the nearest minion when there is one. Null when none is in range.
-    const Unit* NearestEnemy(const Unit& self, float range, bool minionsFirst) const;
+    // the nearest minion when there is one; with `sight` only the enemies it sees. Null when
+    // none is in range.
+    const Unit* NearestEnemy(const Unit& self, float range, bool minionsFirst, const TeamVision* sight = nullptr) const;
 
 private:
     Unit& NewUnit(UnitKind kind, int team, Vec2 position);

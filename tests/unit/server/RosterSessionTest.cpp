@@ -52,15 +52,19 @@ TEST(ServerRoster, OnlyAPlayerWithTheRosterGetsItsMessagesInTheFrameOfTheirChang
     options.skipSelect = true;
     options.seed = 3;
     GameServer server(options, transport, Testing::OpenMap(), log);
-    constexpr std::uint64_t rosterPeer = 1, plainPeer = 2;
+    // Slots alternate teams: the roster and the plain player share team 0 (slots 0 and 2), so
+    // that they are told of the same units.
+    constexpr std::uint64_t rosterPeer = 1, plainPeer = 2, otherTeamPeer = 3;
     transport.Connect(rosterPeer);
+    transport.Connect(otherTeamPeer);
     transport.Connect(plainPeer);
     server.Poll(0);
     HelloPacket hello;
-    hello.features = kKnownFeatures;
+    hello.features = kKnownFeatures & ~Features::Fog; // hiding an enemy is Fog's own message
     transport.Receive(rosterPeer, hello);
     transport.Receive(rosterPeer, HeaderOnlyPacket(PacketType::LobbyReady));
     transport.Receive(plainPeer, HeaderOnlyPacket(PacketType::LobbyReady));
+    transport.Receive(otherTeamPeer, HeaderOnlyPacket(PacketType::LobbyReady));
     server.Poll(0);
     ASSERT_EQ(server.CurrentPhase(), GameServer::Phase::Match);
     // A level up of its own champion: an enemy champion falls beside it.
@@ -116,11 +120,12 @@ TEST(ServerRoster, OnlyAPlayerWithTheRosterGetsItsMessagesInTheFrameOfTheirChang
             ASSERT_TRUE(spawnedAt.count(look.unitId));
             EXPECT_GT(spawnedAt[look.unitId], frameAt);
             const Unit* unit = sim.FindUnit(look.unitId); // a missile may be gone by now
-            champions += unit && unit->kind == UnitKind::Champion;
+            champions += unit && unit->kind == UnitKind::Champion && unit->team == 0;
         }
     }
-    EXPECT_EQ(champions, std::size_t(kSlotCount));
-    EXPECT_GE(OfType<UnitLevelPacket>(roster).size(), std::size_t(kSlotCount) + 1); // and the level up
+    // Its team's champions; the enemy ones stay out of sight at their base.
+    EXPECT_EQ(champions, std::size_t(kSlotCount / 2));
+    EXPECT_GE(OfType<UnitLevelPacket>(roster).size(), std::size_t(kSlotCount / 2) + 1); // and the level up
 
     // Its own champion's inventory shows the sword; its gold, and nobody else's, came along.
     const Unit& own = *sim.FindUnit(sim.ChampionOfSlot(0));

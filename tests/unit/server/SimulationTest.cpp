@@ -539,7 +539,9 @@ TEST(ServerSimulation, CommandsAreCheckedForSlotAndValues)
     std::ostringstream log;
     Simulation sim(EmptySetup(true), Testing::OpenMap(), log);
     const std::uint64_t own = sim.ChampionOfSlot(0);
-    const std::uint64_t enemy = sim.AddMinion(1, 1, {3000, -3000});
+    const std::uint64_t unseen = sim.AddMinion(1, 1, {3000, -3000});
+    const Vec2 near = sim.FindUnit(own)->position;
+    const std::uint64_t enemy = sim.AddMinion(1, 1, {near.x + 300, near.z});
     EXPECT_FALSE(sim.CommandMove(1, 100, -100));  // no champion in slot 1
     EXPECT_FALSE(sim.CommandMove(-1, 100, -100));
     EXPECT_FALSE(sim.CommandMove(10, 100, -100));
@@ -547,6 +549,8 @@ TEST(ServerSimulation, CommandsAreCheckedForSlotAndValues)
     EXPECT_FALSE(sim.CommandMove(0, 6001, -100));
     EXPECT_FALSE(sim.CommandAttack(0, own));
     EXPECT_FALSE(sim.CommandAttack(0, 12345));
+    EXPECT_FALSE(sim.CommandAttack(0, unseen)); // out of the team's sight
+    EXPECT_FALSE(sim.CommandCastTarget(0, 0, unseen));
     EXPECT_TRUE(sim.CommandAttack(0, enemy));
     EXPECT_TRUE(sim.CommandStop(0));
     EXPECT_TRUE(sim.CommandMove(0, 6000, -6000));
