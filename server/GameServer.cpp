@@ -616,6 +616,7 @@ void GameServer::StartMatch(std::int64_t nowMs)
     setup.botCount = options_.bots;
     setup.buildingHealthPercent = options_.buildingHealthPercent;
     setup.humanSlots = HumanSlots();
+    setup.wholeView = false; // each team gets its own view
     for (int slot = 0; slot < kSlotCount; ++slot)
         setup.champions[std::size_t(slot)] = picks_[std::size_t(slot)].champion.value_or(kDefaultChampion);
     for (const auto& [id, player] : players_)

@@ -118,7 +118,14 @@ const std::vector<MessageWriter::Message>& MessageWriter::Write(World& world, St
     SortIds(events.statsChanged);
     SortIds(events.grown);
     SortIds(events.itemsChanged);
+    // A unit new to the match has not moved as far as the clients know (a champion that
+    // respawns is told so by its respawn).
+    for (auto it = world.Units().lower_bound(newFromId_); it != world.Units().end(); ++it)
+        it->second.moved = false;
+    newFromId_ = world.NextId();
     for (View& view : views_) {
+        if (view.team < 0 && !wholeView_)
+            continue;
         TeamMessages& out = view.out;
         for (auto* list : {&out.main, &out.hiddenFog, &out.hiddenPlain, &out.tail, &out.roster})
             list->clear();
@@ -138,6 +145,8 @@ const std::vector<MessageWriter::Message>& MessageWriter::Write(World& world, St
 
     // The view that sees everything hides nothing: its step is `main` and `tail`.
     out_.clear();
+    if (!wholeView_)
+        return out_;
     for (auto* list : {&views_[0].out.main, &views_[0].out.tail})
         for (const Message& m : *list)
             out_.push_back(m);
@@ -195,9 +204,9 @@ void MessageWriter::WriteEvents(View& view, const World& world, const StepEvents
                     Emit(view.out.hiddenFog, despawn);
                 continue;
             }
+            // A team sees its own units fall; an enemy's fall where the team sees.
+            const bool own = it->team == view.team;
             view.shown.erase(it);
-            const Unit* unit = world.FindUnit(left->unit);
-            const bool own = view.team >= 0 && unit && unit->team == view.team;
             if (left->effect && (own || seesPoint(left->position))) {
                 PlayParticlePacket packet;
                 packet.x = left->position.x;
@@ -248,6 +257,7 @@ void MessageWriter::WriteUnitStates(View& view, World& world, const StepEvents& 
             continue;
 
         Shown now = known ? *shown : Shown{id};
+        now.team = unit.team;
         if (!known) {
             EraseId(view.hidden, id);
             SpawnPacket spawn;
@@ -259,11 +269,7 @@ void MessageWriter::WriteUnitStates(View& view, World& world, const StepEvents& 
             Emit(view.spawns, spawn);
             view.spawned.push_back(id);
             statsDue = seen;
-            // A unit new to the match has not moved as far as the clients know (the view that
-            // sees everything comes first and tells the others so); one that comes into a team's
-            // sight on the run runs on.
-            if (view.team < 0)
-                unit.moved = false;
+            // One that comes into a team's sight on the run runs on.
             if (unit.kind != UnitKind::Missile) {
                 Emit(view.spawns, StateMessage<UnitIdlePacket>(unit)); // starts the idle clip
                 now.clip = ShownClip::Idle;
@@ -412,10 +418,14 @@ void MessageWriter::WriteSocial(const World& world, const StepEvents& events, co
     for (int slot : events.scoresChanged)
         if (slot >= 0 && slot < kSlotCount)
             due[std::size_t(slot)] = true;
-    for (std::uint64_t id : views_[0].spawned) {
-        const Unit* unit = world.FindUnit(id);
-        if (unit && unit->kind == UnitKind::Champion && unit->slot >= 0 && unit->slot < kSlotCount)
-            due[std::size_t(unit->slot)] = true;
+    // A champion that spawned (its own team's view shows every spawn of it).
+    for (const View* view : {&views_[1], &views_[2]}) {
+        for (std::uint64_t id : view->spawned) {
+            const Unit* unit = world.FindUnit(id);
+            if (unit && unit->kind == UnitKind::Champion && unit->team == view->team && unit->slot >= 0 &&
+                unit->slot < kSlotCount)
+                due[std::size_t(unit->slot)] = true;
+        }
     }
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (!due[std::size_t(slot)])

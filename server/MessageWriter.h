@@ -43,6 +43,10 @@ public:
         std::vector<Message> main, hiddenFog, hiddenPlain, tail, roster;
     };
 
+    // Whether Write writes the view that sees everything (its result). The server, which sends
+    // each team its own, goes without; Write then returns no messages.
+    explicit MessageWriter(bool wholeView = true) : wholeView_(wholeView) {}
+
     // Before a step's rules run: notes which of the units shown moved since the last messages
     // (in the last step, or by a dash ordered since), so that one that stops gets its idle, and
     // clears every unit's `moved` for the step to come.
@@ -83,6 +87,7 @@ private:
         ShownClip clip = ShownClip::None;
         bool walking = false; // moved since the messages before the last
         bool seen = false;    // a building: seen in the last step (its clip and health are told)
+        int team = 0;
     };
 
     // One view: a team's (0, 1) or the one that sees everything (-1).
@@ -112,6 +117,8 @@ private:
 
     std::array<View, 3> views_ = MakeViews();
     std::array<const TeamVision*, 2> sight_{};
+    bool wholeView_ = true;
+    std::uint64_t newFromId_ = 0; // units with this id or a higher one are new since the last Write
     std::vector<Message> out_;
     std::vector<SlotMessage> slotMessages_;
     std::vector<Message> social_;

@@ -21,7 +21,7 @@ constexpr int kBotThinkSteps = 12; // a bot looks around five times a second
 } // namespace
 
 Simulation::Simulation(const SimulationSetup& setup, Pathfinder pathfinder, std::ostream& log)
-    : setup_(setup), log_(log), random_(setup.seed), world_(std::move(pathfinder)),
+    : setup_(setup), log_(log), random_(setup.seed), world_(std::move(pathfinder)), writer_(setup.wholeView),
       sight_(std::make_shared<const SightGrid>(world_.Paths().Grid())), visions_{TeamVision(sight_), TeamVision(sight_)}
 {
     if (setup_.towers) {

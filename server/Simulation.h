@@ -44,6 +44,9 @@ struct SimulationSetup {
     // The name of each slot's player, unique; an empty one is filled at the start: "Player N"
     // for a player, "Bot <champion>" (unique as well) for a bot.
     std::array<std::string, kSlotCount> names{};
+    // Whether Step returns the messages of a view that sees everything (tests, replays and
+    // tools); the server sends each team its own (TeamMessages) and goes without.
+    bool wholeView = true;
 
     static constexpr std::array<ChampionId, kSlotCount> DefaultChampions()
     {

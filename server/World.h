@@ -137,6 +137,8 @@ public:
     std::uint64_t ChampionOfSlot(int slot) const;
     // The base building of `team`, or 0 when it has none (fallen, or a setup without towers).
     std::uint64_t BaseBuildingOf(int team) const;
+    // The id the next unit will get: every unit added later has this one or a higher one.
+    std::uint64_t NextId() const { return nextId_; }
     // Whether `self` may attack or target unit `id` (IsEnemy).
     bool IsEnemyTarget(const Unit& self, std::uint64_t id) const;
     // The nearest enemy of `self` within `range`, ties to the lower id; with `minionsFirst`

@@ -29,9 +29,10 @@ Pathfinder OpenMap()
 // The world after its first step: every unit announced, minions spread along all lanes so
 // that some walk and some fight, missiles on their way from the towers; every champion of the
 // roster in play.
-Simulation BusyMatch()
+Simulation BusyMatch(bool wholeView = true)
 {
     SimulationSetup setup;
+    setup.wholeView = wholeView;
     setup.seed = 3;
     for (int slot = 0; slot < kSlotCount; ++slot)
         setup.champions[std::size_t(slot)] = static_cast<Dravo::ChampionId>(slot % Dravo::kChampionCount);
@@ -70,16 +71,31 @@ void BM_ServerStep(benchmark::State& state)
 }
 BENCHMARK(BM_ServerStep)->Unit(benchmark::kMicrosecond);
 
+// The step as the server runs it: each team's own view (what it sees of the enemy), no view
+// that sees everything.
+void BM_ServerStepTeamViews(benchmark::State& state)
+{
+    const Simulation start = BusyMatch(false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Simulation sim = start;
+        state.ResumeTiming();
+        sim.Step();
+        benchmark::DoNotOptimize(sim.TeamMessages(0).main.data());
+    }
+}
+BENCHMARK(BM_ServerStepTeamViews)->Unit(benchmark::kMicrosecond);
+
 // Bytes of packets (headers included, ENet's own overhead not) one client receives in the first
 // second of the busy match, per second.
 void BM_ServerClientBytesPerSecond(benchmark::State& state)
 {
     const Simulation start = BusyMatch();
-    double bytes = 0, messages = 0, rosterBytes = 0;
+    double bytes = 0, messages = 0, rosterBytes = 0, teamBytes = 0;
     for (auto _ : state) {
         Simulation sim = start;
         bytes = messages = 0;
-        rosterBytes = 0;
+        rosterBytes = teamBytes = 0;
         for (int step = 0; step < kStepsPerSecond; ++step) {
             for (const auto& m : sim.Step()) {
                 bytes += double(m.size());
@@ -90,8 +106,14 @@ void BM_ServerClientBytesPerSecond(benchmark::State& state)
                 rosterBytes += double(m.size());
             for (const auto& own : sim.SlotMessages())
                 rosterBytes += own.slot == 0 ? double(own.message.size()) : 0;
+            // What a client of team 0 that knows Fog gets of the original messages.
+            const auto& team = sim.TeamMessages(0);
+            for (const auto* list : {&team.main, &team.hiddenFog, &team.tail})
+                for (const auto& m : *list)
+                    teamBytes += double(m.size());
         }
     }
+    state.counters["team0_bytes_per_second"] = teamBytes;
     state.counters["bytes_per_second"] = bytes;
     state.counters["packets_per_second"] = messages;
     state.counters["roster_bytes_per_second"] = rosterBytes;
