@@ -163,7 +163,7 @@ void MessageWriter::WriteEvents(View& view, const World& world, const StepEvents
     const auto hasUnit = [&](std::uint64_t id) {
         const Unit* unit = world.FindUnit(id);
         if (unit && unit->alive)
-            return Sees(view, *unit) || (IsBuilding(*unit) && FindIn(view.shown, id) != view.shown.end());
+            return Sees(view, *unit); // a building out of sight included: nothing of it is told
         return FindIn(view.shown, id) != view.shown.end();
     };
     const auto seesPoint = [&](Vec2 point) {

@@ -127,18 +127,17 @@ std::uint64_t Simulation::AddMissile(std::uint64_t source, std::uint64_t target,
 bool Simulation::Command(int slot, const Order& order)
 {
     // A unit the player's team does not see cannot be aimed at: an order names no more than
-    // its team knows.
+    // its team knows. (Slot and champion are checked with the order itself.)
     std::uint64_t aimed = 0;
     if (const auto* attack = std::get_if<AttackOrder>(&order))
         aimed = attack->target;
     else if (const auto* cast = std::get_if<CastTargetOrder>(&order))
         aimed = cast->target;
-    const std::uint64_t own = world_.ChampionOfSlot(slot);
-    if (aimed && own) {
+    if (aimed && slot >= 0 && slot < kSlotCount) {
         if (visionDue_)
             UpdateVision();
         const Unit* target = world_.FindUnit(aimed);
-        const int team = world_.FindUnit(own)->team;
+        const int team = SlotTeam(slot);
         if (target && !Sees(team, *target)) {
             log_ << "order refused: unit " << aimed << " is not in sight of team " << team << '\n';
             return false;

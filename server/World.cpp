@@ -76,7 +76,7 @@ Unit& World::AddBaseBuilding(int team, Vec2 position, int healthPercent)
 
 Unit& World::AddChampion(int slot, bool bot, Vec2 position, int thinkTimer, ChampionId champion)
 {
-    Unit& u = NewUnit(UnitKind::Champion, slot % 2, position);
+    Unit& u = NewUnit(UnitKind::Champion, SlotTeam(slot), position);
     u.slot = slot;
     u.bot = bot;
     u.lane = (slot / 2) % kLaneCount;

@@ -30,6 +30,12 @@ constexpr std::array<std::int32_t, kInventorySlots> EmptyInventory()
     return items;
 }
 
+// The team a slot's champion plays for: the slots alternate.
+constexpr int SlotTeam(int slot)
+{
+    return slot % 2;
+}
+
 struct Unit {
     std::uint64_t id = 0;
     UnitKind kind = UnitKind::Marker;
