@@ -104,6 +104,9 @@ Game::Game(std::unique_ptr<ClientNetworkManager> network, IClientStateHandler* h
 Game::~Game()
 {
     ReportPlayback();
+    // The renderer outlives the match: the next screen draws the ground clear.
+    if (Renderer* renderer = handler->GetRenderer())
+        renderer->SetGroundFog(nullptr);
 }
 
 // Once only: after the match end no frames follow, and every client frame would count as empty.
