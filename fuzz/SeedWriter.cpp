@@ -218,7 +218,15 @@ Bytes EveryServerMessage()
     InventoryPacket inventory;
     inventory.unitId = 0x40000001;
     inventory.items = {0, -1, 6, -1, -1, 9};
-    frames[0] = {BytesOf(champion), BytesOf(tower), BytesOf(look), BytesOf(level), BytesOf(gold), BytesOf(inventory)};
+    // An enemy champion that leaves the team's sight and comes back elsewhere.
+    SpawnPacket enemy = champion;
+    enemy.unitId = 0x40000003;
+    enemy.team = 1;
+    enemy.x = 1300;
+    UnitChampionPacket enemyLook = look;
+    enemyLook.unitId = 0x40000003;
+    frames[0] = {BytesOf(champion), BytesOf(tower), BytesOf(look), BytesOf(level), BytesOf(gold), BytesOf(inventory),
+                 BytesOf(enemy), BytesOf(enemyLook)};
 
     UnitMovePacket move;
     move.unitId = 0x40000001;
@@ -243,7 +251,10 @@ Bytes EveryServerMessage()
     ground.path = "Persons/ChessPerson\\blast.pts";
     UnitAttackPacket attack;
     attack.id = 0x40000001;
-    frames[1] = {BytesOf(move), BytesOf(stats), BytesOf(cooldown), BytesOf(attached), BytesOf(ground), BytesOf(attack)};
+    UnitHiddenPacket hidden;
+    hidden.id = 0x40000003;
+    frames[1] = {BytesOf(move),   BytesOf(stats),  BytesOf(cooldown), BytesOf(attached),
+                 BytesOf(ground), BytesOf(attack), BytesOf(hidden)};
 
     UnitIdlePacket idle;
     idle.unitId = 0x40000001;
@@ -253,7 +264,10 @@ Bytes EveryServerMessage()
     despawn.id = 0x40000002;
     PlayParticlePacket death = ground;
     death.path = "Persons/ChessPerson\\death.pts";
-    frames[2] = {BytesOf(idle), BytesOf(despawn), BytesOf(death)};
+    SpawnPacket enemyBack = enemy;
+    enemyBack.x = 900;
+    enemyBack.z = -700;
+    frames[2] = {BytesOf(idle), BytesOf(despawn), BytesOf(death), BytesOf(enemyBack), BytesOf(enemyLook)};
 
     MatchEndPacket end;
     end.winningTeam = 0;

@@ -19,6 +19,8 @@ layout(std140) uniform Frame {
 };
 layout(std140) uniform Model {
     mat4 world;
+    vec4 fogArea; // the ground's fog: min x, max z, 1 / width, 1 / depth
+    vec4 shade;   // x: 1 where the fog map applies; y: opacity
 };
 #ifndef NO_SKIN
 layout(std140) uniform Joints {
@@ -28,6 +30,7 @@ layout(std140) uniform Joints {
 
 out vec3 vNormal;
 out vec2 vTexCoord;
+out vec2 vGround; // world x and z
 
 void main()
 {
@@ -50,5 +53,6 @@ void main()
     vNormal = normalize((vec4(inNormal, 0.0) * skin * world).xyz);
 #endif
     gl_Position = worldPosition * view * projection;
+    vGround = worldPosition.xz;
     vTexCoord = inTexCoord;
 }

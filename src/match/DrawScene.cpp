@@ -57,6 +57,8 @@ void DrawObject(Renderer& renderer, const GameObject* object)
     model.rotation = {object->rotation[0], object->rotation[1], object->rotation[2]};
     model.animation = object->animation.name;
     model.animationTime = object->animation.time;
+    if (object->hiding)
+        model.opacity = std::clamp(object->hideMsLeft / kHideFadeMs, 0.0f, 1.0f);
     renderer.DrawModel(model);
 }
 

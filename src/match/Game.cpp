@@ -78,6 +78,7 @@ Game::Game(std::unique_ptr<ClientNetworkManager> network, IClientStateHandler* h
 {
     navMesh.Load(RequireAssets(handler).LoadAssetLines(kNavMeshPath));
     navGrid = BuildNavGrid(navMesh);
+    fog = std::make_unique<FogOfWar>(navGrid);
     minimap = Minimap(MapExtentOf(navMesh));
     LoadMinimapPicture(RequireAssets(handler), *handler->GetRenderer(), err);
     RegisterHandlers();
@@ -103,6 +104,9 @@ Game::Game(std::unique_ptr<ClientNetworkManager> network, IClientStateHandler* h
 Game::~Game()
 {
     ReportPlayback();
+    // The renderer outlives the match: the next screen draws the ground clear.
+    if (Renderer* renderer = handler->GetRenderer())
+        renderer->SetGroundFog(nullptr);
 }
 
 // Once only: after the match end no frames follow, and every client frame would count as empty.
@@ -157,6 +161,7 @@ void Game::RegisterHandlers()
     Route<UnitIdlePacket, &MatchScene::ApplyIdle>();
     Route<PlayParticlePacket, &MatchScene::ApplyEffect>();
     Route<DespawnPacket, &MatchScene::ApplyDespawn>();
+    Route<UnitHiddenPacket, &MatchScene::ApplyHidden>();
     Route<UnitStatsPacket, &MatchScene::ApplyStats>();
     Route<CooldownPacket, &MatchScene::ApplyCooldown>();
     Route<UnitAttackPacket, &MatchScene::ApplyAttack>();
@@ -211,6 +216,8 @@ void Game::Update(float frameTimeMs)
         ForwardChat();
     }
     scene.Update(matchMs);
+    if (ShowsFog())
+        fog->Update(scene.Units(), *scene.OwnTeam(), matchMs);
     input.UpdateCamera(frameTimeMs);
     PlaceListenerAtCamera(sounds, input.CameraPosition(), width, height);
 }
@@ -241,6 +248,9 @@ void Game::Render(Renderer* target)
     }
     const float* eye = input.CameraPosition();
     std::copy(eye, eye + 3, target->camera.position);
+    const bool fogged = ShowsFog() && fog->Light().size() > 0;
+    const GroundFog ground = fogged ? fog->Ground() : GroundFog{};
+    target->SetGroundFog(fogged ? &ground : nullptr);
     DrawScene(*target, scene.Units(), scene.Effects());
     DrawInterface(target);
 }
@@ -272,7 +282,12 @@ void Game::DrawInterface(Renderer* target)
     chat.Render(target, kChatLeft, height - kChatBottomGap - kChatHeight, std::min(kChatWidth, width - 2 * kChatLeft),
                 kChatHeight);
     hud.Draw(*target, scene, inputs, width, height);
-    minimap.Draw(*target, scene.Units(), scene.OwnUnit(), width, height, scene.Pings());
+    if (ShowsFog() && fog->Version() != minimapFogVersion) {
+        target->SetBitmap(kMinimapFogBitmap, MinimapFogImage(*fog));
+        minimapFogVersion = fog->Version();
+    }
+    minimap.Draw(*target, scene.Units(), scene.OwnUnit(), width, height, scene.Pings(),
+                 ShowsFog() ? fog.get() : nullptr);
     if (CanShop())
         shop.Draw(*target, ShopState(), input.MouseX(), input.MouseY(), width, height);
     if (scoreboardOpen)
@@ -366,6 +381,13 @@ void Game::OnMouseDown(int32_t button)
 bool Game::HasRoster() const
 {
     return network->ServerKnows(Features::Roster) || scene.RosterSeen();
+}
+
+// A replay has no Hello: a unit leaving sight tells that its server spoke Fog. The fog is the
+// own team's, so it waits until the own unit has shown its team.
+bool Game::ShowsFog() const
+{
+    return (network->ServerKnows(Features::Fog) || scene.FogSeen()) && scene.OwnTeam().has_value();
 }
 
 bool Game::CanTalk() const

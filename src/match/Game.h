@@ -5,6 +5,7 @@
 #include "app/IClientState.h"
 #include "app/KeyCodes.h"
 #include "match/FrameQueue.h"
+#include "match/Fog.h"
 #include "match/FrameStats.h"
 #include "match/Hud.h"
 #include "match/MatchInput.h"
@@ -113,6 +114,9 @@ public:
     const ChatBox& Chat() const { return chat; }
     const NavMesh& Navigation() const { return navMesh; }
     const NavGrid& NavigationGrid() const { return navGrid; }
+    // The own team's fog, drawn once the server speaks Fog and the own team is known.
+    bool ShowsFog() const;
+    const FogOfWar& Fog() const { return *fog; }
 
 private:
     // The one place a server message is dispatched: its handler queues it with the scene
@@ -149,6 +153,8 @@ private:
 
     NavMesh navMesh;
     NavGrid navGrid;
+    std::unique_ptr<FogOfWar> fog; // over navGrid
+    uint64_t minimapFogVersion = UINT64_MAX; // of the fog in the renderer's minimap bitmap
     PacketHandlerTable handlers;
     FrameQueue frames;
     MatchScene scene;

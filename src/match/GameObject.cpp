@@ -11,6 +11,11 @@ namespace Dravo {
 void GameObject::Update(float dt)
 {
     animation.time += dt;
+    if (hiding) {
+        hideMsLeft -= dt;
+        if (hideMsLeft <= 0.0f)
+            pendingRemoval = true;
+    }
     if (castMsLeft <= 0.0f)
         return;
     castMsLeft -= dt;

@@ -33,6 +33,9 @@ struct UnitGrowth {
     bool hasInventory = false;     // an inventory message has come
 };
 
+// A unit leaving the team's sight fades out over this long before it leaves the scene.
+constexpr float kHideFadeMs = 300.0f;
+
 // A one-off cast clip shows this long before the clip it interrupted comes back; a move or idle
 // message ends it sooner.
 constexpr float kCastClipMs = 600.0f;
@@ -57,6 +60,8 @@ public:
     int32_t team = 0;                       // team 1 is drawn red, any other green
     std::string renderableName;             // model to draw; empty draws nothing
     bool pendingRemoval = false;            // deleted by the match at the end of its update
+    bool hiding = false;                    // left the team's sight: fades out, then leaves
+    float hideMsLeft = 0.0f;                // of the fade while hiding
     bool hasStats = false;                  // health and maximum came from the server
     AnimationState animation;
     const char* attackSound = nullptr;      // its kind's, or its champion's

@@ -116,8 +116,26 @@ void MatchScene::ApplyFrame(const ServerFrame& frame, float alpha, uint64_t fram
 void MatchScene::ApplySpawn(const SpawnPacket& spawn, float)
 {
     const float position[3] = {spawn.x, spawn.y, spawn.z};
+    // A unit the scene still holds (seen, or fading out of sight) is back where the spawn says.
+    if (GameObject* held = FindObject(spawn.unitId); held && !held->pendingRemoval) {
+        std::copy(position, position + 3, held->position);
+        if (held->hiding) {
+            held->hiding = false;
+            held->targetable = ContentOf(held->kind).targetable;
+        }
+        return;
+    }
     if (!Spawn(units, spawn.unitId, spawn.kind, spawn.team, position, err))
         return;
+    // A champion back in sight looks as it did.
+    if (const std::optional<ChampionId> champion = ChampionOfUnit(spawn.unitId))
+        if (GameObject* unit = FindObject(spawn.unitId); unit->kind == UnitKind::Champion) {
+            const ChampionLook& look = LookOf(*champion);
+            unit->champion = champion;
+            unit->renderableName = look.look.model;
+            unit->attackSound = look.look.attackSound;
+            unit->hasCastClip = hasClip && hasClip(unit->renderableName, "cast");
+        }
     // A champion back from the dead keeps its level and items.
     if (const auto departed = departedGrowth.find(spawn.unitId); departed != departedGrowth.end()) {
         FindObject(spawn.unitId)->growth = departed->second;
@@ -159,6 +177,19 @@ void MatchScene::ApplyDespawn(const DespawnPacket& packet, float alpha)
         return;
     if (GameObject* unit = FindObject(packet.id))
         unit->pendingRemoval = true;
+}
+
+void MatchScene::ApplyHidden(const UnitHiddenPacket& packet, float alpha)
+{
+    if (!IsWhole(alpha))
+        return;
+    fogSeen = true;
+    GameObject* unit = FindObject(packet.id);
+    if (!unit || unit->hiding)
+        return;
+    unit->hiding = true;
+    unit->hideMsLeft = kHideFadeMs;
+    unit->targetable = false;
 }
 
 void MatchScene::ApplyStats(const UnitStatsPacket& stats, float alpha)

@@ -53,6 +53,9 @@ public:
     void ApplyMove(const Networking::UnitMovePacket& packet, float alpha);
     void ApplyIdle(const Networking::UnitIdlePacket& packet, float alpha);
     void ApplyDespawn(const Networking::DespawnPacket& packet, float alpha);
+    // The unit left the team's sight: it fades out (kHideFadeMs) and leaves without a death;
+    // its champion, level and items are kept for when a spawn brings it back.
+    void ApplyHidden(const Networking::UnitHiddenPacket& packet, float alpha);
     void ApplyStats(const Networking::UnitStatsPacket& packet, float alpha);
     void ApplyCooldown(const Networking::CooldownPacket& packet, float alpha);
     void ApplyEffect(const Networking::PlayParticlePacket& packet, float alpha);
@@ -116,6 +119,8 @@ public:
     // What a slot goes by: its name, else its champion's name, else "Player N" (N = slot + 1).
     std::string SlotName(int32_t slot) const;
     const TeamTally& Team(int32_t team) const { return teams[static_cast<size_t>(team)]; }
+    // A unit has left the team's sight: the server speaks Fog (also in a replay).
+    bool FogSeen() const { return fogSeen; }
     // A Social message has been played (also in a replay, which has no Hello).
     bool SocialSeen() const { return socialSeen; }
     const std::deque<FeedLine>& KillFeed() const { return killFeed; } // newest first
@@ -179,6 +184,7 @@ private:
     SlotInfo slots[kMaxSlots];
     TeamTally teams[kTeamCount];
     bool socialSeen = false;
+    bool fogSeen = false;
     std::deque<FeedLine> killFeed;
     std::deque<PingMark> pings;
     std::deque<ChatEntry> chatEntries;

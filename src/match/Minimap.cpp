@@ -2,6 +2,7 @@
 
 #include "assets/AssetManager.h"
 #include "game/ClientContent.h"
+#include "match/Fog.h"
 #include "match/Picking.h"
 #include "match/Pings.h"
 #include "navmesh/NavMesh.h"
@@ -170,7 +171,7 @@ void ViewGround(const Camera& camera, int32_t width, int32_t height, Float3 corn
 }
 
 void Minimap::Draw(Renderer& renderer, const UnitMap& units, const GameObject* own, int32_t width, int32_t height,
-                   const std::deque<PingMark>& pings) const
+                   const std::deque<PingMark>& pings, const FogOfWar* fog) const
 {
     const auto marked = [](const GameObject& unit, MinimapMark mark) { return ContentOf(unit.kind).mark == mark; };
     const MinimapRect rect = MinimapPlacement(width, height);
@@ -183,6 +184,15 @@ void Minimap::Draw(Renderer& renderer, const UnitMap& units, const GameObject* o
         renderer.DrawBitmap(left, top, size, size, kMinimapPicturePath);
     else
         renderer.FillRect(rect.left, rect.top, rect.size, rect.size, kPlainGround);
+    if (fog && renderer.HasBitmap(kMinimapFogBitmap)) {
+        // The grid's far corners; the minimap's rows run with z.
+        const SightGrid& grid = fog->Grid();
+        const float cell = static_cast<float>(SightGrid::kCellSize);
+        const Point2 a = ToScreen(grid.MinX(), grid.MaxZ() - cell * static_cast<float>(grid.Rows()), width, height);
+        const Point2 b = ToScreen(grid.MinX() + cell * static_cast<float>(grid.Columns()), grid.MaxZ(), width, height);
+        if (IsFinite(a) && IsFinite(b))
+            renderer.DrawBitmap(a.x, a.y, b.x - a.x, b.y - a.y, kMinimapFogBitmap);
+    }
 
     // A mark's centre, kept `reach` pixels inside the edges; none for a unit off the map.
     const auto markAt = [&](const GameObject& unit, float reach) -> std::optional<Point2> {

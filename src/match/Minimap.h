@@ -14,6 +14,7 @@
 namespace Dravo {
 
 class AssetManager;
+class FogOfWar;
 class NavMesh;
 class Renderer;
 struct Camera;
@@ -21,6 +22,8 @@ struct Camera;
 // The map's picture as contentgen makes it: top-down, x to the right, row 0 at the smallest z
 // of the extent (the far side as the camera looks); also its key in the renderer's bitmaps.
 constexpr const char* kMinimapPicturePath = "Maps/map1\\minimap.png";
+// The renderer's bitmap of the minimap's fog.
+constexpr const char* kMinimapFogBitmap = "match:minimap fog";
 
 // The square of ground the minimap shows: x from minX and z from minZ, `side` units each way.
 struct MapExtent {
@@ -61,8 +64,10 @@ public:
     // the ground the renderer's camera sees as a white outline cut at the minimap's edges; the
     // pings as pulsing diamond rings in their pinger's team colour; and a black frame. Missiles
     // have no mark.
+    // With `fog`, the bitmap kMinimapFogBitmap (MinimapFogImage) darkens the picture over the
+    // fog's grid before the marks are drawn.
     void Draw(Renderer& renderer, const UnitMap& units, const GameObject* own, int32_t width, int32_t height,
-              const std::deque<PingMark>& pings = {}) const;
+              const std::deque<PingMark>& pings = {}, const FogOfWar* fog = nullptr) const;
 
     const MapExtent& Extent() const { return extent; }
 

@@ -137,6 +137,8 @@ public:
     }
     // 8-bit RGBA, one mip level; null when the device cannot hold it.
     virtual std::unique_ptr<DeviceTexture> CreateTexture(const Image&) { return nullptr; }
+    // Replaces the texture's texels with the image's, of the same size (main thread).
+    virtual void UpdateTexture(DeviceTexture&, const Image&) {}
     // Replaces the buffer's first bytes (at most its size) and discards the rest (main thread).
     virtual void UpdateBuffer(DeviceBuffer&, std::span<const uint8_t>) {}
 
@@ -146,6 +148,9 @@ public:
     virtual void BindConstantBuffer(int, const DeviceBuffer*) {}
     // Null unbinds: the shader then samples black.
     virtual void BindTexture(const DeviceTexture*) {}
+    // The fog map the model pixel shader reads, filtered linearly and clamped at its edges;
+    // null unbinds.
+    virtual void BindFogTexture(const DeviceTexture*) {}
     virtual void SetBlendState(BlendState) {}
     virtual void SetDepthState(DepthState) {}
     // A triangle list of indexCount 32-bit indices into 52-byte vertices, from index firstIndex

@@ -204,6 +204,11 @@ void Renderer::AddBitmap(const std::string& name, std::span<const uint8_t> bytes
     bitmaps.emplace(name, LoadBitmap(bytes));
 }
 
+void Renderer::SetBitmap(const std::string& name, const Image& image)
+{
+    bitmaps[name] = device->CreateBitmap(image);
+}
+
 bool Renderer::HasBitmap(const std::string& name) const
 {
     const auto found = bitmaps.find(name);

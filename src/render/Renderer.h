@@ -22,6 +22,7 @@ namespace Dravo {
 
 class AssetManager;
 class DeviceBitmap;
+struct Image;
 class DeviceTexture;
 class IGraphicsContext;
 class RenderDevice;
@@ -33,6 +34,14 @@ struct PreparedRenderables;
 struct RenderModel;
 enum class MeshSkinning : uint8_t;
 
+// The fog over the ground: a grid of square cells, row 0 along maxZ with z falling row by row,
+// and one byte of light per cell (0 fogged, 255 clear), row by row.
+struct GroundFog {
+    float minX = 0.0f, maxZ = 0.0f, cellSize = 0.0f;
+    int32_t columns = 0, rows = 0;
+    std::span<const uint8_t> light;
+};
+
 // One model to draw, posed by its clip.
 struct ModelInstance {
     std::string renderable;   // model cache key; empty draws nothing
@@ -40,6 +49,7 @@ struct ModelInstance {
     Float3 rotation;          // degrees: pitch, yaw, roll
     std::string animation;    // clip name; empty (no clip yet) draws the bind pose
     float animationTime = 0;  // milliseconds since the clip started
+    float opacity = 1.0f;     // below 1 blends the model over what is behind it (fading out)
 };
 
 // One particle emitter to draw: its transform inputs, buffers, texture and particles.
@@ -165,6 +175,8 @@ public:
     // Decodes and caches a bitmap under name; an existing entry is kept, a failed decode
     // stores a null entry that draws nothing.
     void AddBitmap(const std::string& name, std::span<const uint8_t> bytes);
+    // Caches the decoded pixels under name, in place of any bitmap there (main thread).
+    void SetBitmap(const std::string& name, const Image& image);
     // True when the cache holds a usable bitmap under name.
     bool HasBitmap(const std::string& name) const;
 
@@ -191,6 +203,11 @@ public:
     // 3D scene, drawn before the frame's 2D. DrawMap draws the cached `model` unposed, last node
     // first (nothing when it is not cached); DrawModel draws a cached model posed by its clip.
     void DrawMap(const std::string& model);
+    // The fog over the ground from now on: each later DrawMap darkens and greys the ground by
+    // the light of the cell under each pixel, blended between cells. Null, or a fog whose light
+    // does not hold columns x rows bytes, draws the ground clear.
+    void SetGroundFog(const GroundFog* fog);
+    bool HasGroundFog() const { return groundFog.columns > 0; }
     void DrawModel(const ModelInstance& object);
     // One instanced draw: particles sorted far to near, alpha-blended, depth read-only.
     void DrawEmitter(EmitterInstance& emitter);
@@ -219,6 +236,8 @@ private:
 
     std::unique_ptr<ParticleShaderSet> particleSet;
     std::unique_ptr<ModelShaderSet> modelSet;
+    GroundFog groundFog; // its light lives in fogTexture; no columns: no fog
+    std::unique_ptr<DeviceTexture> fogTexture;
     std::map<std::string, std::unique_ptr<DeviceTexture>> textures;
     std::map<std::string, std::unique_ptr<RenderModel>> models;
     std::unique_ptr<GraphicsContext> graphicsContext;

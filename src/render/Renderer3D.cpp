@@ -37,8 +37,14 @@ struct ModelShaderSet {
     std::unique_ptr<DeviceSampler> sampler;
     std::unique_ptr<DeviceBuffer> frameBuffer; // projection, view
     std::array<Float4x4, 2> frameData{};
-    std::unique_ptr<DeviceBuffer> modelBuffer; // world
-    Float4x4 modelData{};
+    std::unique_ptr<DeviceBuffer> modelBuffer; // world, fog
+    // The Model block: the world matrix, then the ground's fog (the grid's min x and max z, one
+    // over its width and depth; then 1 where the fog map applies, else 0, and the opacity).
+    struct ModelConstants {
+        Float4x4 world;
+        float fogArea[4];
+        float shade[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+    } modelData{};
     std::unique_ptr<DeviceBuffer> jointBuffer; // 256 skinning matrices
     std::array<Float4x4, kMaxJoints> jointData{};
     bool jointsInBindPose = false; // jointBuffer holds 256 identities, written whole
@@ -162,7 +168,7 @@ void Renderer::CreateModelShaders(std::span<const uint8_t> vertexSource, std::sp
     ModelShaderSet& set = *modelSet;
     for (Float4x4& m : set.frameData)
         m = ZeroMatrix();
-    set.modelData = ZeroMatrix();
+    set.modelData.world = ZeroMatrix();
     for (Float4x4& m : set.jointData)
         m = ZeroMatrix();
 
@@ -347,10 +353,23 @@ void Renderer::DrawMap(const std::string& model)
     const auto found = models.find(model);
     if (!BindModelShaders())
         return;
-    modelSet->modelData = Float4x4{};
-    if (modelSet->modelBuffer)
-        device->UpdateBuffer(*modelSet->modelBuffer, Bytes(modelSet->modelData));
-    device->BindConstantBuffer(kModelSlot, modelSet->modelBuffer.get());
+    ModelShaderSet& set = *modelSet;
+    set.modelData.world = Float4x4{};
+    const bool fogged = fogTexture && groundFog.columns > 0 && groundFog.rows > 0;
+    if (fogged) {
+        set.modelData.fogArea[0] = groundFog.minX;
+        set.modelData.fogArea[1] = groundFog.maxZ;
+        set.modelData.fogArea[2] = 1.0f / (groundFog.cellSize * static_cast<float>(groundFog.columns));
+        set.modelData.fogArea[3] = 1.0f / (groundFog.cellSize * static_cast<float>(groundFog.rows));
+    }
+    set.modelData.shade[0] = fogged ? 1.0f : 0.0f;
+    set.modelData.shade[1] = 1.0f;
+    device->BindFogTexture(fogged ? fogTexture.get() : nullptr);
+    if (set.modelBuffer)
+        device->UpdateBuffer(*set.modelBuffer, Bytes(set.modelData));
+    device->BindConstantBuffer(kModelSlot, set.modelBuffer.get());
+    // Models drawn after the ground are never fogged.
+    set.modelData.shade[0] = 0.0f;
     if (found == models.end())
         return;
     device->BeginObject(model);
@@ -359,6 +378,27 @@ void Renderer::DrawMap(const std::string& model)
     const auto& nodes = found->second->nodes;
     for (auto node = nodes.rbegin(); node != nodes.rend(); ++node)
         DrawMesh(*found->second, node->second.mesh, Float4x4{});
+}
+
+void Renderer::SetGroundFog(const GroundFog* fog)
+{
+    if (!fog || fog->columns <= 0 || fog->rows <= 0 || !(fog->cellSize > 0.0f) ||
+        fog->light.size() != static_cast<size_t>(fog->columns) * static_cast<size_t>(fog->rows)) {
+        groundFog = {};
+        return;
+    }
+    const bool sameSize = fogTexture && groundFog.columns == fog->columns && groundFog.rows == fog->rows;
+    groundFog = {fog->minX, fog->maxZ, fog->cellSize, fog->columns, fog->rows, {}};
+    Image fogImage;
+    fogImage.width = fog->columns;
+    fogImage.height = fog->rows;
+    fogImage.rgba.resize(fog->light.size() * 4);
+    for (size_t cell = 0; cell < fog->light.size(); ++cell)
+        std::fill_n(fogImage.rgba.begin() + static_cast<std::ptrdiff_t>(cell * 4), 4, fog->light[cell]);
+    if (sameSize)
+        device->UpdateTexture(*fogTexture, fogImage);
+    else
+        fogTexture = device->CreateTexture(fogImage);
 }
 
 // The four side planes of the view from view x projection (row vectors: clip = p M, kept
@@ -413,7 +453,13 @@ void Renderer::DrawModel(const ModelInstance& object)
     world.m[3][0] = object.position.x;
     world.m[3][1] = object.position.y;
     world.m[3][2] = object.position.z;
-    set.modelData = Transpose(world);
+    set.modelData.world = Transpose(world);
+    set.modelData.shade[0] = 0.0f;
+    const float opacity = std::clamp(object.opacity, 0.0f, 1.0f);
+    set.modelData.shade[1] = opacity;
+    const bool fading = opacity < 1.0f;
+    if (fading)
+        device->SetBlendState(BlendState::AlphaBlend);
     if (set.modelBuffer)
         device->UpdateBuffer(*set.modelBuffer, Bytes(set.modelData));
     device->BindConstantBuffer(kModelSlot, set.modelBuffer.get());
@@ -477,6 +523,8 @@ void Renderer::DrawModel(const ModelInstance& object)
         drawnMeshes.push_back(drawn);
         DrawMesh(model, node.mesh, world);
     }
+    if (fading)
+        device->SetBlendState(BlendState::Opaque);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -45,11 +45,13 @@ public:
                                                        uint32_t elementSize) override;
     std::unique_ptr<DeviceTexture> CreateTexture(const Image& image) override;
     void UpdateBuffer(DeviceBuffer& buffer, std::span<const uint8_t> bytes) override;
+    void UpdateTexture(DeviceTexture& texture, const Image& image) override;
 
     void BindShaders(const DeviceShader* vertexShader, const DeviceShader* pixelShader,
                      const DeviceInputLayout* layout, const DeviceSampler* sampler) override;
     void BindConstantBuffer(int slot, const DeviceBuffer* buffer) override;
     void BindTexture(const DeviceTexture* texture) override;
+    void BindFogTexture(const DeviceTexture* texture) override;
     void SetBlendState(BlendState state) override;
     void SetDepthState(DepthState state) override;
     void DrawIndexed(const DeviceBuffer* vertices, const DeviceBuffer* indices, uint32_t indexCount,

@@ -95,6 +95,8 @@ public:
     mutable Image pending;
 };
 
+constexpr GLint kFogTextureUnit = 1;
+
 GLuint CompileStage(GLenum stage, std::span<const uint8_t> source)
 {
     return Dravo::CompileStage(stage, std::string_view(reinterpret_cast<const char*>(source.data()), source.size()));
@@ -111,11 +113,26 @@ void BindBlocks(GLuint program)
     }
 }
 
+// The texture units of the model pixel shader's samplers: its base colour, and the fog map.
+void BindSamplerUnits(GLuint program)
+{
+    const GLint fogMap = glGetUniformLocation(program, "fogMap");
+    if (fogMap < 0)
+        return;
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    glUseProgram(program);
+    glUniform1i(fogMap, kFogTextureUnit);
+    glUseProgram(static_cast<GLuint>(current));
+}
+
 GLuint LinkProgram(GLuint vertex, GLuint pixel)
 {
     const GLuint program = LinkStages(vertex, pixel);
-    if (program)
+    if (program) {
         BindBlocks(program);
+        BindSamplerUnits(program);
+    }
     return program;
 }
 
@@ -503,6 +520,47 @@ void GlDevice::BindTexture(const DeviceTexture* texture)
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, id);
     boundTexture = id;
+}
+
+void GlDevice::BindFogTexture(const DeviceTexture* texture)
+{
+    if (!ready)
+        return;
+    GLuint id = 0;
+    if (texture) {
+        const auto& gl = static_cast<const GlTexture&>(*texture);
+        if (!gl.id && !gl.pending.rgba.empty()) {
+            UploadTexture(gl, gl.pending);
+            gl.pending = Image{};
+        }
+        id = gl.id;
+    }
+    glActiveTexture(GL_TEXTURE0 + kFogTextureUnit);
+    glBindTexture(GL_TEXTURE_2D, id);
+    if (id) {
+        // No sampler object on this unit: the texture's own state filters it.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void GlDevice::UpdateTexture(DeviceTexture& texture, const Image& image)
+{
+    if (!ready || image.width != texture.width || image.height != texture.height ||
+        image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
+        return;
+    auto& gl = static_cast<GlTexture&>(texture);
+    if (!gl.id) {
+        gl.pending = image;
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, gl.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    glBindTexture(GL_TEXTURE_2D, boundTexture);
 }
 
 void GlDevice::SetBlendState(BlendState state)

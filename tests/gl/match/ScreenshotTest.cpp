@@ -6,6 +6,7 @@
 #include "assets/AssetManager.h"
 #include "game/EffectKind.h"
 #include "match/DrawScene.h"
+#include "match/Fog.h"
 #include "match/GameObject.h"
 #include "match/Minimap.h"
 #include "match/ParticleSystem.h"
@@ -170,6 +171,44 @@ TEST_F(Screenshots, MatchFrame)
     }));
     EXPECT_EQ(err.str(), "");
     ExpectLooksAsReference(gl, "match-frame");
+}
+
+// The own team's fog over the map and the minimap: a blue champion and minion in the lower left
+// of the view see their ground; a red tower stands in the fog, and a red champion fades out at
+// the edge of the sight.
+TEST_F(Screenshots, MatchInFog)
+{
+    UnitMap scene;
+    std::ostringstream err;
+    const auto add = [&](uint64_t id, uint64_t kind, int team, float x, float z) {
+        const float at[3] = {x, 0, z};
+        ASSERT_TRUE(Spawn(scene, id, kind, team, at, err));
+        scene.at(id)->animation.name = "idle";
+    };
+    add(1, 2, 0, 1400, -1500);
+    add(2, 4, 0, 1250, -1350);
+    add(3, 1, 1, 2600, -2300);
+    add(4, 2, 1, 2450, -1500);
+    scene.at(4)->hiding = true;
+    scene.at(4)->hideMsLeft = kHideFadeMs / 2;
+
+    NavMesh navigation;
+    navigation.Load(assets.LoadAssetLines("Maps/map1\\map1.nvm"));
+    FogOfWar fog(BuildNavGrid(navigation));
+    fog.Update(scene, 0, 17);
+    LoadMinimapPicture(assets, *gl.renderer, err);
+    gl.renderer->SetBitmap(kMinimapFogBitmap, MinimapFogImage(fog));
+    const Minimap minimap(MapExtentOf(navigation));
+    const GroundFog ground = fog.Ground();
+
+    ASSERT_TRUE(gl.Present([&](Renderer& r) {
+        r.SetGroundFog(&ground);
+        DrawScene(r, scene, {});
+        minimap.Draw(r, scene, scene.at(1).get(), kWidth, kHeight, {}, &fog);
+    }));
+    gl.renderer->SetGroundFog(nullptr);
+    EXPECT_EQ(err.str(), "");
+    ExpectLooksAsReference(gl, "match-fog");
 }
 
 // The four champions side by side from the default camera, the way a player tells them apart:
