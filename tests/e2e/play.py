@@ -697,9 +697,42 @@ def road_players(road):
               "the scoreboard lacks the players: " + repr(rows))
 
 
+FOG_MATCH_SECONDS = 300
+
+
+def road_fog(road):
+    """Five minutes of a match against nine bots from slot 0 (team 0), recorded by the client,
+    which idles on its base while the bots fight; fogcheck then reads the replay: the client was
+    told of no enemy unit and no effect outside its team's sight, and of enemies within it."""
+    server = road.start_server("--skip-select")
+    client = road.start_client("-connect", "127.0.0.1")
+    window = road.window(client)
+    server.wait_for_line("took slot 0")
+    window.settle()  # the lobby has just opened
+    window.click(250, 660)  # Ready starts the match at once
+    server.wait_for_line("match started")
+    client.wait_for_line("Recording replay ")
+    path = os.path.join(road.folder, re.search(r"Recording replay (\S+)", client.out()).group(1))
+    window.move_to(512, 300)  # inside, away from the edges
+    time.sleep(FOG_MATCH_SECONDS / 2)
+    road.shot(window, "base-in-fog")
+    window.click(1024 - 100, 768 - 100)  # the minimap's middle: the view turns there
+    window.move_to(512, 300)
+    time.sleep(FOG_MATCH_SECONDS / 2)
+    road.shot(window, "middle-in-fog")
+    window.hold_key("Escape", 0.3)
+    wait_for(lambda: road.shot(window, "menu").lit(640, 658), "the main menu after Escape")
+    result = subprocess.run([road.args.fogcheck, path], capture_output=True, text=True)
+    print(result.stdout.strip())
+    check(result.returncode == 0, "fogcheck found messages out of sight:\n" + result.stdout + result.stderr)
+    spawns = int(re.search(r"(\d+) enemy spawns", result.stdout).group(1))
+    check(spawns > 0, "the client was told of no enemy in five minutes")
+
+
 ROADS = {"menus": road_menus, "lan": road_lan, "no-server": road_no_server, "missing-archive": road_missing_archive,
          "match": road_match, "match-end": road_match_end, "server-lost": road_server_lost,
          "replays": road_replays, "replay-screenshots": road_replay_screenshots, "players": road_players,
+         "fog": road_fog,
          **{f"match-loss-{p}": lambda road, p=p: road_match_lossy(road, p) for p in LOSSY_LINKS}}
 
 
@@ -709,6 +742,7 @@ def main():
     parser.add_argument("--game-dir", required=True)
     parser.add_argument("--xclose", required=True)
     parser.add_argument("--netsim", help="the lossy relay, for the match-loss roads")
+    parser.add_argument("--fogcheck", help="the replay's fog check, for the fog road")
     args = parser.parse_args()
     road = Road(args)
     ok = False
