@@ -7,8 +7,50 @@
 
 namespace Dravo {
 
+namespace {
+
+// The offsets within `radius` cells, nearest first (by the larger of the two steps), each with
+// the cell one step back toward the viewer along its ray.
+std::vector<std::pair<std::int32_t, std::int32_t>> OffsetsWithin(std::int32_t radius)
+{
+    std::vector<std::pair<std::int32_t, std::int32_t>> offsets;
+    // Cell centres within the radius; r (r + 1) instead of r squared rounds the circle's edge.
+    const std::int32_t reach = radius * (radius + 1);
+    for (std::int32_t dy = -radius; dy <= radius; ++dy)
+        for (std::int32_t dx = -radius; dx <= radius; ++dx)
+            if (dx * dx + dy * dy <= reach)
+                offsets.emplace_back(dx, dy);
+    std::stable_sort(offsets.begin(), offsets.end(), [](const auto& a, const auto& b) {
+        return std::max(std::abs(a.first), std::abs(a.second)) < std::max(std::abs(b.first), std::abs(b.second));
+    });
+    return offsets;
+}
+
+} // namespace
+
 SightGrid::SightGrid(const NavGrid& navigation)
 {
+    // Every radius's rays, worked out once: a few hundred thousand bytes for all of them.
+    rays_.resize(std::size_t(kMaxRadiusCells) + 1);
+    for (std::int32_t radius = 0; radius <= kMaxRadiusCells; ++radius) {
+        const auto offsets = OffsetsWithin(radius);
+        std::vector<RayCell>& rays = rays_[std::size_t(radius)];
+        rays.reserve(offsets.size());
+        const std::int32_t side = 2 * radius + 1;
+        std::vector<std::int32_t> indexOf(std::size_t(side) * std::size_t(side), -1);
+        for (const auto& [dx, dy] : offsets) {
+            const std::int32_t steps = std::max(std::abs(dx), std::abs(dy));
+            std::int32_t before = -1;
+            if (steps >= 2) {
+                // One step back toward the viewer: nearer by the larger step, so already listed.
+                const double back = double(steps - 1) / double(steps);
+                const std::int32_t bx = std::int32_t(std::lround(dx * back)), by = std::int32_t(std::lround(dy * back));
+                before = indexOf[std::size_t((by + radius) * side + bx + radius)];
+            }
+            indexOf[std::size_t((dy + radius) * side + dx + radius)] = std::int32_t(rays.size());
+            rays.push_back({dx, dy, before});
+        }
+    }
     if (navigation.columns <= 0 || navigation.rows <= 0 ||
         navigation.cells.size() < std::size_t(navigation.columns) * std::size_t(navigation.rows))
         return;
@@ -34,6 +76,7 @@ SightGrid::SightGrid(const NavGrid& navigation)
     }
 }
 
+
 std::optional<std::int32_t> SightGrid::CellAt(float x, float z) const
 {
     const float column = std::floor((x - minX_) / float(kCellSize));
@@ -57,54 +100,43 @@ std::int32_t SightGrid::RadiusCells(float radius)
     return std::min(kMaxRadiusCells, std::int32_t(std::lround(radius / float(kCellSize))));
 }
 
-// Walks the cells of the line between two cell centres (Bresenham); the first and the last cell
-// never block it.
-bool SightGrid::LineClear(std::int32_t fromColumn, std::int32_t fromRow, std::int32_t toColumn, std::int32_t toRow) const
+std::vector<std::uint32_t> SightGrid::VisibleFrom(std::int32_t cell, std::int32_t radiusCells) const
 {
-    const std::int32_t dx = std::abs(toColumn - fromColumn), dy = -std::abs(toRow - fromRow);
-    const std::int32_t sx = fromColumn < toColumn ? 1 : -1, sy = fromRow < toRow ? 1 : -1;
-    std::int32_t error = dx + dy;
-    std::int32_t column = fromColumn, row = fromRow;
-    while (true) {
-        const std::int32_t twice = 2 * error;
-        if (twice >= dy) {
-            error += dy;
-            column += sx;
-        }
-        if (twice <= dx) {
-            error += dx;
-            row += sy;
-        }
-        if (column == toColumn && row == toRow)
-            return true;
-        if (Blocks(row * columns_ + column))
-            return false;
-    }
+    std::vector<std::uint32_t> cells;
+    if (cell < 0 || cell >= CellCount())
+        return cells;
+    std::vector<std::uint8_t> seen(std::size_t(CellCount()), 0), scratch;
+    MarkVisible(cell, radiusCells, seen, scratch);
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        if (seen[i])
+            cells.push_back(std::uint32_t(i));
+    return cells;
 }
 
-std::span<const std::uint32_t> SightGrid::VisibleFrom(std::int32_t cell, std::int32_t radiusCells) const
+void SightGrid::MarkVisible(std::int32_t cell, std::int32_t radiusCells, std::vector<std::uint8_t>& seen,
+                            std::vector<std::uint8_t>& scratch) const
 {
-    if (cell < 0 || cell >= CellCount())
-        return {};
-    radiusCells = std::clamp(radiusCells, 0, kMaxRadiusCells);
-    const std::uint64_t key = std::uint64_t(cell) * 64 + std::uint64_t(radiusCells);
-    auto found = visible_.find(key);
-    if (found != visible_.end())
-        return found->second;
-    std::vector<std::uint32_t> cells;
+    if (cell < 0 || cell >= CellCount() || seen.size() < std::size_t(CellCount()))
+        return;
+    const std::vector<RayCell>& rays = rays_[std::size_t(std::clamp(radiusCells, 0, kMaxRadiusCells))];
+    scratch.assign(rays.size(), 0);
     const std::int32_t column = cell % columns_, row = cell / columns_;
-    // Cell centres within the radius; r (r + 1) instead of r squared rounds the circle's edge.
-    const std::int32_t reach = radiusCells * (radiusCells + 1);
-    for (std::int32_t dy = -radiusCells; dy <= radiusCells; ++dy) {
-        for (std::int32_t dx = -radiusCells; dx <= radiusCells; ++dx) {
-            const std::int32_t c = column + dx, r = row + dy;
-            if (dx * dx + dy * dy > reach || c < 0 || c >= columns_ || r < 0 || r >= rows_)
-                continue;
-            if ((dx == 0 && dy == 0) || LineClear(column, row, c, r))
-                cells.push_back(std::uint32_t(r * columns_ + c));
+    for (std::size_t i = 0; i < rays.size(); ++i) {
+        const RayCell& ray = rays[i];
+        const std::int32_t c = column + ray.dx, r = row + ray.dy;
+        if (c < 0 || c >= columns_ || r < 0 || r >= rows_)
+            continue; // off the map: neither seen nor seen through
+        bool open = true;
+        if (ray.before >= 0) {
+            const RayCell& before = rays[std::size_t(ray.before)];
+            open = scratch[std::size_t(ray.before)] != 0 &&
+                   !Blocks((row + before.dy) * columns_ + column + before.dx);
+        }
+        if (open) {
+            scratch[i] = 1;
+            seen[std::size_t(r * columns_ + c)] = 1;
         }
     }
-    return visible_.emplace(key, std::move(cells)).first->second;
 }
 
 TeamVision::TeamVision(std::shared_ptr<const SightGrid> grid) : grid_(std::move(grid)), seen_(std::size_t(grid_->CellCount()), 0)
@@ -118,11 +150,8 @@ void TeamVision::Clear()
 
 void TeamVision::AddSight(float x, float z, float radius)
 {
-    const std::optional<std::int32_t> cell = grid_->CellAt(x, z);
-    if (!cell)
-        return;
-    for (std::uint32_t seen : grid_->VisibleFrom(*cell, SightGrid::RadiusCells(radius)))
-        seen_[seen] = 1;
+    if (const std::optional<std::int32_t> cell = grid_->CellAt(x, z))
+        grid_->MarkVisible(*cell, SightGrid::RadiusCells(radius), seen_, scratch_);
 }
 
 bool TeamVision::Sees(float x, float z) const

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "navmesh/NavMesh.h"
@@ -38,23 +36,32 @@ public:
     // A cell blocks sight when at least three of its four navigation cells are not walkable.
     bool Blocks(std::int32_t cell) const { return blocks_[std::size_t(cell)] != 0; }
 
-    // The cells a unit standing in `cell` sees within `radiusCells`: those whose centre lies
-    // within the radius and that a line from the centre of `cell` reaches without passing
-    // through a blocking cell (a blocking cell itself is seen: the edge of a wood). Worked out
-    // once per cell and radius, then kept: not for two threads at once.
-    std::span<const std::uint32_t> VisibleFrom(std::int32_t cell, std::int32_t radiusCells) const;
+    // Marks in `seen` (one byte per cell) the cells a unit standing in `cell` sees within
+    // `radiusCells`: those whose centre lies within the radius and whose ray from `cell` passes
+    // no blocking cell (a blocking cell itself is seen: the edge of a wood). Rays share their
+    // first cells: a cell is seen when the cell before it on its ray is seen and open, so a whole
+    // sight costs one look per cell. `scratch` is reused between calls.
+    void MarkVisible(std::int32_t cell, std::int32_t radiusCells, std::vector<std::uint8_t>& seen,
+                     std::vector<std::uint8_t>& scratch) const;
+    // The same as a list of cells, in no particular order (for tests and tools).
+    std::vector<std::uint32_t> VisibleFrom(std::int32_t cell, std::int32_t radiusCells) const;
 
     // World units to whole cells, at least 0 and at most kMaxRadiusCells.
     static std::int32_t RadiusCells(float radius);
 
 private:
-    bool LineClear(std::int32_t fromColumn, std::int32_t fromRow, std::int32_t toColumn, std::int32_t toRow) const;
+    // One cell of a radius's rays: its offset from the viewer and the index of the cell before
+    // it on its ray (-1: the viewer's own cell). Nearer cells come first.
+    struct RayCell {
+        std::int32_t dx, dy;
+        std::int32_t before;
+    };
 
     std::int32_t columns_ = 0;
     std::int32_t rows_ = 0;
     float minX_ = 0, maxZ_ = 0;
     std::vector<std::uint8_t> blocks_;
-    mutable std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> visible_; // by cell * 64 + radius
+    std::vector<std::vector<RayCell>> rays_; // by radius in cells, 0 to kMaxRadiusCells
 };
 
 // The cells one team sees this moment: cleared, then every unit of the team adds its sight.
@@ -75,6 +82,7 @@ public:
 private:
     std::shared_ptr<const SightGrid> grid_;
     std::vector<std::uint8_t> seen_;
+    std::vector<std::uint8_t> scratch_;
 };
 
 } // namespace Dravo
