@@ -150,6 +150,8 @@ void TeamVision::Clear()
 
 void TeamVision::AddSight(float x, float z, float radius)
 {
+    if (!(radius > 0.0f))
+        return; // a missile sees nothing, not even its own cell
     if (const std::optional<std::int32_t> cell = grid_->CellAt(x, z))
         grid_->MarkVisible(*cell, SightGrid::RadiusCells(radius), seen_, scratch_);
 }

@@ -70,7 +70,8 @@ public:
     explicit TeamVision(std::shared_ptr<const SightGrid> grid);
 
     void Clear();
-    // A unit at (x, z) with the sight radius `radius` (world units). Outside the grid: nothing.
+    // A unit at (x, z) with the sight radius `radius` (world units). Outside the grid, or with a
+    // radius of 0 (missiles): nothing.
     void AddSight(float x, float z, float radius);
     // Whether the team sees the point (x, z); never outside the grid.
     bool Sees(float x, float z) const;

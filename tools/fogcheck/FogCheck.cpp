@@ -55,8 +55,8 @@ public:
                 CheckPoint(type, 0, effect.x, effect.z);
             break;
         }
-        case PacketType::Despawn: units_.erase(Read<DespawnPacket>(record.packet).id & 0xFFFFFFFFu); break;
-        case PacketType::UnitHidden: units_.erase(Read<UnitHiddenPacket>(record.packet).id & 0xFFFFFFFFu); break;
+        case PacketType::Despawn: Forget(Read<DespawnPacket>(record.packet).id); break;
+        case PacketType::UnitHidden: Forget(Read<UnitHiddenPacket>(record.packet).id); break;
         default: break;
         }
     }
@@ -80,6 +80,18 @@ private:
     {
         auto found = units_.find(id & 0xFFFFFFFFu);
         return found == units_.end() ? nullptr : &found->second;
+    }
+
+    // A unit that left the client. An own unit that fell still saw what its frame told: it
+    // counts until the frame is judged.
+    void Forget(std::uint64_t id)
+    {
+        auto found = units_.find(id & 0xFFFFFFFFu);
+        if (found == units_.end())
+            return;
+        if (found->second.team == result_.ownTeam)
+            departed_.push_back(found->second);
+        units_.erase(found);
     }
 
     void OnSpawn(const SpawnPacket& spawn)
@@ -124,11 +136,15 @@ private:
     {
         for (Finding& point : pending_) {
             float nearest = std::numeric_limits<float>::infinity();
-            for (const auto& [ownId, own] : units_) {
+            const auto look = [&](const Known& own) {
                 const float reach = VisionRadius(own.kind);
                 if (own.team == result_.ownTeam && reach > 0.0f)
                     nearest = std::min(nearest, std::hypot(own.x - point.x, own.z - point.z) - reach);
-            }
+            };
+            for (const auto& entry : units_)
+                look(entry.second);
+            for (const Known& own : departed_)
+                look(own);
             if (nearest <= kCellSlack)
                 continue;
             point.nearest = nearest;
@@ -137,11 +153,13 @@ private:
                 result_.findings.push_back(point);
         }
         pending_.clear();
+        departed_.clear();
     }
 
     std::uint32_t timeMs_ = 0;
     std::unordered_map<std::uint64_t, Known> units_;
     std::vector<Finding> pending_; // points placed in the frame under way
+    std::vector<Known> departed_;  // own units that left in it
     Result result_;
 };
 

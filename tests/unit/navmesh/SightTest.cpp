@@ -80,8 +80,9 @@ TEST(Sight, ATeamSeesWhatAnyOfItsUnitsSeesUntilCleared)
     team.AddSight(X(14), Z(10), 300);
     EXPECT_TRUE(team.Sees(X(13), Z(10)));
     EXPECT_TRUE(team.Sees(X(7), Z(10)));
-    team.AddSight(X(1), Z(1), 0); // a missile sees nothing but the cell it is in
+    team.AddSight(X(1), Z(1), 0); // a missile sees nothing, not even its own cell
     team.AddSight(std::nanf(""), 0, 900);
+    EXPECT_FALSE(team.Sees(X(1), Z(1)));
     team.Clear();
     EXPECT_FALSE(team.Sees(X(7), Z(10)));
     // The cache answers the same the second time.
