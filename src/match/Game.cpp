@@ -180,6 +180,13 @@ void Game::RegisterHandlers()
 
 void Game::RecordEveryPacket(std::function<void(std::span<const uint8_t>, int64_t)> record)
 {
+    // The recording opens with the server's answer to the Hello, which playback reads as the
+    // live client did: it knows what the match spoke (the fog, for one) from the first frame.
+    HelloPacket hello;
+    hello.features = network->ServerFeatures();
+    std::vector<uint8_t> helloBytes;
+    hello.Serialize(helloBytes);
+    record(helloBytes, 0);
     for (auto& [type, handler] : handlers)
         handler = [this, record, inner = std::move(handler)](std::vector<uint8_t> bytes) {
             record(bytes, clock() - matchStartMs);

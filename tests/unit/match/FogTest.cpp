@@ -199,5 +199,42 @@ TEST_F(MatchTest, AReplayWithHiddenUnitsPlaysBackWithTheFog)
     EXPECT_TRUE(viewer.Match().Scene().KillFeed().empty());
 }
 
+// A live match records the server's Hello answer first: the replay of a match whose server
+// spoke Fog draws the recording player's fog from its first frames.
+TEST_F(MatchTest, AReplayKnowsItsServersFeaturesFromTheStart)
+{
+    std::vector<uint8_t> records;
+    GameServices services = Services();
+    services.record = [&](std::span<const uint8_t> packet, int64_t ms) {
+        AppendReplayRecord(records, static_cast<uint32_t>(ms), packet);
+    };
+    now = 0;
+    std::unique_ptr<ClientNetworkManager> network = Network();
+    network->SetServerFeatures(Networking::kKnownFeatures);
+    auto live = std::make_unique<Game>(std::move(network), &handler, 1280, 720, std::move(services));
+    game = nullptr;
+    const auto receive = [&](const Bytes& bytes) { live->Handlers().at(TypeOf(bytes))(bytes); };
+    receive(IdBytes<UnitIdPacket>(1));
+    receive(FrameMarker());
+    receive(SpawnBytes(1, 2, 0, 30, 0, -30));
+    for (int k = 1; k <= 10; ++k) {
+        now = 17 * k;
+        receive(FrameMarker());
+    }
+    live.reset();
+
+    std::vector<uint8_t> file = EncodeReplayHeader({"map1", 1, 0});
+    const std::vector<uint8_t> frame = CompressReplayFrame(records);
+    file.insert(file.end(), frame.begin(), frame.end());
+    ReplayViewerOptions options;
+    options.services.out = &out;
+    options.services.err = &err;
+    ReplayViewer viewer(&handler, 1280, 720, std::move(file), "fog.vrp", std::move(options));
+    for (int k = 0; k < 8; ++k)
+        viewer.Update(17);
+    EXPECT_TRUE(viewer.Match().Units().contains(1));
+    EXPECT_TRUE(viewer.Match().ShowsFog());
+}
+
 } // namespace
 } // namespace Dravo
