@@ -6,6 +6,7 @@
 #include "match/ReplayViewer.h"
 #include "replay/ReplayFile.h"
 #include "support/MatchFixture.h"
+#include "unit/match/RecordedReplay.h"
 #include "unit/match/SocialBytes.h"
 
 #include <gtest/gtest.h>
@@ -50,9 +51,7 @@ TEST_F(MatchTest, RosterMessagesAreRecordedAndPlayBackFromTheReplay)
     }
     live.reset();
 
-    std::vector<uint8_t> file = EncodeReplayHeader({"map1", 1, 0});
-    const std::vector<uint8_t> frame = CompressReplayFrame(records);
-    file.insert(file.end(), frame.begin(), frame.end());
+    std::vector<uint8_t> file = RecordedReplay(records);
     ReplayViewerOptions options;
     options.services.out = &out;
     options.services.err = &err;
