@@ -285,10 +285,7 @@ void GameServer::OnChat(Player& player, const std::vector<std::uint8_t>& bytes)
         Drop(player.id, "chat line with nothing left after cleaning");
         return;
     }
-    std::deque<std::int64_t>& recent = player.chatAtMs;
-    while (!recent.empty() && recent.front() <= nowMs_ - kSocialWindowMs)
-        recent.pop_front();
-    if (recent.size() >= kChatLinesPerWindow) {
+    if (!TakeTurn(player.chatAtMs, kChatLinesPerWindow)) {
         log_ << "chat from player " << player.id << " refused: too many lines\n";
         ChatPacket notice;
         notice.slot = ChatPacket::kServerSlot;
@@ -297,7 +294,6 @@ void GameServer::OnChat(Player& player, const std::vector<std::uint8_t>& bytes)
         SendTo(player.id, notice);
         return;
     }
-    recent.push_back(nowMs_);
 
     const bool team = phase_ != Phase::Lobby && command.scope == ChatScope::Team;
     const int senderTeam = TeamOfSlot(player.slot);
@@ -314,6 +310,18 @@ void GameServer::OnChat(Player& player, const std::vector<std::uint8_t>& bytes)
     SendToSocial(line, [&](const Player& other) { return !team || TeamOfSlot(other.slot) == senderTeam; });
 }
 
+// Whether one more chat line or ping fits the sliding window of kSocialWindowMs that `recent`
+// holds (the times of those taken); if it does, it is counted.
+bool GameServer::TakeTurn(std::deque<std::int64_t>& recent, std::size_t limit) const
+{
+    while (!recent.empty() && recent.front() <= nowMs_ - kSocialWindowMs)
+        recent.pop_front();
+    if (recent.size() >= limit)
+        return false;
+    recent.push_back(nowMs_);
+    return true;
+}
+
 // A ping marks a point of the map for the sender's team.
 void GameServer::OnPing(Player& player, const std::vector<std::uint8_t>& bytes)
 {
@@ -323,15 +331,11 @@ void GameServer::OnPing(Player& player, const std::vector<std::uint8_t>& bytes)
         Drop(player.id, "ping off the map");
         return;
     }
-    std::deque<std::int64_t>& recent = player.pingAtMs;
-    while (!recent.empty() && recent.front() <= nowMs_ - kSocialWindowMs)
-        recent.pop_front();
-    if (recent.size() >= kPingsPerWindow) {
+    if (!TakeTurn(player.pingAtMs, kPingsPerWindow)) {
         Drop(player.id, "more than " + std::to_string(kPingsPerWindow) + " pings in " +
                             std::to_string(kSocialWindowMs) + " ms");
         return;
     }
-    recent.push_back(nowMs_);
     log_ << "ping from player " << player.id << " at " << command.x << " " << command.z << '\n';
     PingPacket ping;
     ping.slot = player.slot;

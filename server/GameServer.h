@@ -105,6 +105,8 @@ private:
     void OnConnect(std::uint64_t peer);
     void OnDisconnect(std::uint64_t peer);
     void OnReceive(std::uint64_t peer, const std::vector<std::uint8_t>& bytes);
+    // Whether one more chat line or ping fits the player's sliding window; counts it if so.
+    bool TakeTurn(std::deque<std::int64_t>& recent, std::size_t limit) const;
     void OnHello(Player& player, const std::vector<std::uint8_t>& bytes);
     void OnLobbyPacket(Player& player, std::uint32_t type, const std::vector<std::uint8_t>& bytes);
     void OnMatchPacket(Player& player, std::uint32_t type, const std::vector<std::uint8_t>& bytes);

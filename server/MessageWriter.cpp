@@ -103,10 +103,15 @@ ShownClip MessageWriter::ClipShown(std::uint64_t id) const
 
 bool MessageWriter::Sees(const View& view, const Unit& unit) const
 {
-    if (view.team < 0 || unit.team == view.team)
+    return unit.team == view.team || SeesPoint(view, unit.position);
+}
+
+bool MessageWriter::SeesPoint(const View& view, Vec2 point) const
+{
+    if (view.team < 0)
         return true;
     const TeamVision* sight = sight_[std::size_t(view.team)];
-    return !sight || sight->Sees(unit.position.x, unit.position.z);
+    return !sight || sight->Sees(point.x, point.z);
 }
 
 const std::vector<MessageWriter::Message>& MessageWriter::Write(World& world, StepEvents& events,
@@ -166,15 +171,9 @@ void MessageWriter::WriteEvents(View& view, const World& world, const StepEvents
             return Sees(view, *unit); // a building out of sight included: nothing of it is told
         return FindIn(view.shown, id) != view.shown.end();
     };
-    const auto seesPoint = [&](Vec2 point) {
-        if (view.team < 0)
-            return true;
-        const TeamVision* sight = sight_[std::size_t(view.team)];
-        return !sight || sight->Sees(point.x, point.z);
-    };
     for (const StepEvent& event : events.happened) {
         if (const auto* effect = std::get_if<EffectStarted>(&event)) {
-            if (effect->unit != 0 ? !hasUnit(effect->unit) : !seesPoint(effect->point))
+            if (effect->unit != 0 ? !hasUnit(effect->unit) : !SeesPoint(view, effect->point))
                 continue;
             PlayParticlePacket packet;
             packet.unitId = static_cast<std::uint32_t>(effect->unit);
@@ -207,7 +206,7 @@ void MessageWriter::WriteEvents(View& view, const World& world, const StepEvents
             // A team sees its own units fall; an enemy's fall where the team sees.
             const bool own = it->team == view.team;
             view.shown.erase(it);
-            if (left->effect && (own || seesPoint(left->position))) {
+            if (left->effect && (own || SeesPoint(view, left->position))) {
                 PlayParticlePacket packet;
                 packet.x = left->position.x;
                 packet.z = left->position.z;

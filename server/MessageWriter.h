@@ -109,6 +109,8 @@ private:
         return views;
     }
     bool Sees(const View& view, const Unit& unit) const;
+    // Whether the view's team sees the ground point (the whole view sees everything).
+    bool SeesPoint(const View& view, Vec2 point) const;
     void WriteEvents(View& view, const World& world, const StepEvents& events);
     void WriteUnitStates(View& view, World& world, const StepEvents& events);
     void WriteRoster(View& view, const World& world, const StepEvents& events);
