@@ -506,4 +506,40 @@ void CastTargetCommandPacket::Serialize(std::vector<std::uint8_t>& bytes) const
     writer.U64(20, targetId);
 }
 
+// ---- State stream and rejoin --------------------------------------------------------------
+
+void FrameStepPacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    step = ByteReader(bytes).U64(16);
+}
+
+void FrameStepPacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    AppendPacket(bytes, type, kSize).U64(16, step);
+}
+
+void RejoinKeyPacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    const auto field = ByteReader(bytes).Bytes(16, secret.size());
+    for (std::size_t i = 0; i < secret.size(); ++i)
+        secret[i] = static_cast<std::uint8_t>(field[i]);
+}
+
+void RejoinKeyPacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    ByteWriter writer = AppendPacket(bytes, type, kSize);
+    for (std::size_t i = 0; i < secret.size(); ++i)
+        writer.U8(16 + i, secret[i]);
+}
+
+void RejoinResultPacket::Deserialize(std::span<const std::uint8_t> bytes)
+{
+    result = ByteReader(bytes).U32(16);
+}
+
+void RejoinResultPacket::Serialize(std::vector<std::uint8_t>& bytes) const
+{
+    AppendPacket(bytes, type, kSize).U32(16, result);
+}
+
 } // namespace Dravo::Networking

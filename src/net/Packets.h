@@ -521,6 +521,67 @@ public:
     UnitHiddenPacket() : IdPacket(kType) {}
 };
 
+// ---- State stream and rejoin (features Stream and Rejoin) ----------------------------------
+
+// Type 11 to a client whose Hello named Stream, 24 bytes: uint64 server step at 16. Starts the
+// reliable messages of that step (sent only for steps that have some); the stream's snapshots
+// carry the same step numbers. Other clients get the 16-byte marker of every step.
+class FrameStepPacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::FrameMarker;
+    static constexpr std::uint64_t kSize = 24;
+    FrameStepPacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::uint64_t step = 0;
+};
+
+// The 16 random bytes that let a player back into a running match.
+using RejoinKey = std::array<std::uint8_t, 16>;
+
+// The 32-byte layout of a rejoin secret at 16: the server's RejoinSecret (type 41, sent to a
+// player whose Hello named Rejoin when the match starts and when it rejoins) and the client's
+// RejoinCommand (type 41: take my slot of the running match back).
+class RejoinKeyPacket : public BasePacket {
+public:
+    static constexpr std::uint64_t kSize = 32;
+    explicit RejoinKeyPacket(std::uint32_t packetType) : BasePacket(packetType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    RejoinKey secret{};
+};
+
+class RejoinSecretPacket : public RejoinKeyPacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::RejoinSecret;
+    RejoinSecretPacket() : RejoinKeyPacket(kType) {}
+};
+
+class RejoinCmd : public RejoinKeyPacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::RejoinCommand;
+    RejoinCmd() : RejoinKeyPacket(kType) {}
+};
+
+// Type 42 from the server, 20 bytes: uint32 result at 16 (RejoinOutcome).
+enum class RejoinOutcome : std::uint32_t {
+    Accepted = 0, // the match's messages follow as to a player who just arrived
+    Refused = 1,  // no kept slot has that secret
+    NoMatch = 2,  // no match is running
+};
+class RejoinResultPacket : public BasePacket {
+public:
+    static constexpr std::uint32_t kType = PacketType::RejoinResult;
+    static constexpr std::uint64_t kSize = 20;
+    RejoinResultPacket() : BasePacket(kType) {}
+    void Deserialize(std::span<const std::uint8_t> bytes) override;
+    void Serialize(std::vector<std::uint8_t>& bytes) const override;
+
+    std::uint32_t result = 0;
+};
+
 // ---- Match, client to server ------------------------------------------------------------
 
 // Type 8 from the client, 24 bytes: ground point x at 16 and z at 20.

@@ -57,6 +57,11 @@ constexpr std::array kTypeSizes{
     TypeSize{PacketType::PingCommand, false, true, 24},
     TypeSize{PacketType::Ping, true, false, 28},
     TypeSize{PacketType::UnitHidden, true, false, 24},
+    TypeSize{PacketType::StateStream, true, false, 32},
+    TypeSize{PacketType::StreamAck, false, true, 20},
+    TypeSize{PacketType::RejoinSecret, true, false, 32},
+    TypeSize{PacketType::RejoinCommand, false, true, 32},
+    TypeSize{PacketType::RejoinResult, true, false, 20},
 };
 
 } // namespace

@@ -58,6 +58,11 @@ enum : std::uint32_t {
     PingCommand = 38,       // client, 24: mark a ground point for the own team
     Ping = 38,              // server, 28: a teammate marked a ground point
     UnitHidden = 39,        // server, 24: a unit left the team's sight (not a death)
+    StateStream = 40,       // server, 32 or more: a snapshot of the units seen (StateStream.h)
+    StreamAck = 40,         // client, 20: the newest snapshot the client decoded
+    RejoinSecret = 41,      // server, 32: the secret that lets the player back into this match
+    RejoinCommand = 41,     // client, 32: back into a running match, with its secret
+    RejoinResult = 42,      // server, 20: whether the rejoin was accepted
 };
 } // namespace PacketType
 
@@ -68,6 +73,8 @@ enum : std::uint32_t {
     Roster = 1u << 0, // champions to pick, levels, gold and items (types 26 to 32)
     Social = 1u << 1, // names, chat, scores, the kill feed and map pings (types 33 to 38)
     Fog = 1u << 2,    // a unit leaving the team's sight is hidden, not removed (type 39)
+    Stream = 1u << 3, // unit states as an unreliable snapshot stream (type 40), events on their own
+    Rejoin = 1u << 4, // a secret to return to a running match with (types 41 and 42)
 };
 } // namespace Features
 // The features this build knows.
