@@ -374,7 +374,7 @@ def road_match_lossy(road, link):
         client.process.send_signal(signal.SIGCONT)
     time.sleep(quiet / (stalls + 1))
     check(client.process.poll() is None and "disconnected" not in client.out(), "the client lost the server")
-    check("left" not in server.out().split("match started", 1)[-1], "the server let the client go")
+    check(not re.search(r"player \d+ left", server.out().split("match started", 1)[-1]), "the server let the client go")
     leave_and_quit(road, window, client)
 
     line = wait_for(lambda: [l for l in client.out().splitlines() if l.startswith("Playback: ")], "the playback line")[0]
