@@ -215,7 +215,7 @@ void GameServer::OnHello(Player& player, const std::vector<std::uint8_t>& bytes)
 {
     HelloPacket hello;
     hello.Deserialize(bytes);
-    player.features = hello.features & kKnownFeatures;
+    player.features = hello.features & kKnownFeatures & options_.features;
     log_ << "player " << player.id << " knows features " << player.features << '\n';
     HelloPacket answer;
     answer.features = player.features;

@@ -47,6 +47,9 @@ struct ServerOptions {
     int matchEndLingerMs = kMatchEndLingerMs;   // from the end of a match to the lobby
     std::string name;             // told to LAN searches (the program puts the host name here)
     std::uint16_t lanPort = Networking::kLanDiscoveryPort; // LAN discovery; 0 = none
+    // The protocol features the server offers (its Hello answers name no other): all it knows
+    // by default; fewer to play as a server from before some of them.
+    std::uint32_t features = Networking::kKnownFeatures;
 };
 
 class GameServer {

@@ -75,6 +75,9 @@ public:
     // Connect; a server that does not calls the player "Player N").
     void SetPlayerName(std::string name) { playerName_ = std::move(name); }
     const std::string& PlayerName() const { return playerName_; }
+    // The features every later Hello of this process names: those of `features` this build knows
+    // (the run's -features option: to play as a client from before some of them).
+    static void LimitFeatures(std::uint32_t features);
     // For a match fed recorded traffic: the features its recording spoke.
     void SetServerFeatures(std::uint32_t features) { serverFeatures_ = features; }
     // The running totals of the packets received and sent.

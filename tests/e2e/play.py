@@ -397,6 +397,37 @@ def road_match_lossy(road, link):
           f"{empty:.0f} of {frames:.0f} client frames empty, more than {LOSSY_EMPTY_SHARE[link] * 100:.1f} %")
 
 
+# Features without the state stream and rejoining: the roster, names and chat, the fog.
+ORIGINAL_STREAM_FEATURES = "7"
+
+
+def road_original_peers(road):
+    """A match each way between our side and one that knows only the original state messages:
+    our client against a server that never offers the stream, then a client that never asks for
+    it against our server. Each plays a match (moves, casts, a while of playback) with nothing
+    said of a unit it does not have."""
+    for server_options, client_options in ((["--features", ORIGINAL_STREAM_FEATURES], []),
+                                           ([], ["-features", ORIGINAL_STREAM_FEATURES])):
+        server = road.start_server("--select-ms", "10000", *server_options)
+        client = road.start_client("-connect", "127.0.0.1", *client_options)
+        window = road.window(client)
+        client.wait_for_line("connected to server")
+        client_id = enter_match(road, server, window)
+        check(f"player {client_id} knows features {ORIGINAL_STREAM_FEATURES}" in server.out(),
+              "the Hello did not settle on the original state messages")
+        time.sleep(2)
+        window.move_to(512, 300)
+        window.hold_key("space", 0.5)
+        moves_and_casts(road, server, window, client_id)
+        window.move_to(512, 300)
+        time.sleep(10)
+        leave_and_quit(road, window, client)
+        check(any(l.startswith("Playback: ") for l in client.out().splitlines()), "no playback line")
+        unknown = [l for l in client.out().splitlines() + client.err().splitlines() if UNKNOWN_UNIT.search(l)]
+        check(not unknown, f"{len(unknown)} lines about units the client does not have, the first: {unknown[:1]}")
+        server.stop()  # the port is free for the next server
+
+
 def road_match_end(road):
     """The player idles while the bots play with buildings at 1 % health: the match ends by itself,
     the banner shows, and Continue returns to the main menu. No unit is ever unknown."""
@@ -762,7 +793,7 @@ def road_fog(road):
 ROADS = {"menus": road_menus, "lan": road_lan, "no-server": road_no_server, "missing-archive": road_missing_archive,
          "match": road_match, "match-end": road_match_end, "server-lost": road_server_lost,
          "replays": road_replays, "replay-screenshots": road_replay_screenshots, "players": road_players,
-         "fog": road_fog,
+         "fog": road_fog, "original-peers": road_original_peers,
          **{f"match-loss-{p}": lambda road, p=p: road_match_lossy(road, p) for p in LOSSY_LINKS}}
 
 

@@ -403,7 +403,7 @@ TEST(ServerCommandLine, ReadsOptionsAndRejectsBadOnes)
     std::string error;
     auto options = ParseCommandLine({"--port", "4000", "--bind", "127.0.0.1", "--select-ms", "500", "--skip-select",
                                      "--bots", "3", "--seed", "42", "--building-health", "5", "--game-dir", "/tmp/g",
-                                     "--name", "Den", "--lan-port", "0"},
+                                     "--name", "Den", "--lan-port", "0", "--features", "7"},
                                     error);
     ASSERT_TRUE(options);
     EXPECT_EQ(options->port, 4000);
@@ -416,6 +416,8 @@ TEST(ServerCommandLine, ReadsOptionsAndRejectsBadOnes)
     EXPECT_EQ(options->buildingHealthPercent, 5);
     EXPECT_EQ(options->name, "Den");
     EXPECT_EQ(options->lanPort, 0);
+    EXPECT_EQ(options->features, 7u);
+    EXPECT_EQ(ParseCommandLine({}, error)->features, Networking::kKnownFeatures);
     EXPECT_EQ(ParseCommandLine({}, error)->port, 23119);
     EXPECT_EQ(ParseCommandLine({}, error)->lanPort, 23120);
     EXPECT_EQ(ParseCommandLine({}, error)->buildingHealthPercent, 100);
