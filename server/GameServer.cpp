@@ -216,6 +216,10 @@ void GameServer::OnHello(Player& player, const std::vector<std::uint8_t>& bytes)
     HelloPacket hello;
     hello.Deserialize(bytes);
     player.features = hello.features & kKnownFeatures & options_.features;
+    if (player.features & Features::Stream)
+        player.stream.emplace();
+    else
+        player.stream.reset();
     log_ << "player " << player.id << " knows features " << player.features << '\n';
     HelloPacket answer;
     answer.features = player.features;
@@ -428,6 +432,17 @@ void GameServer::OnLobbyPacket(Player& player, std::uint32_t type, const std::ve
 // in the next step.
 void GameServer::OnMatchPacket(Player& player, std::uint32_t type, const std::vector<std::uint8_t>& bytes)
 {
+    if (type == PacketType::StreamAck) {
+        // Thirty a second from each stream client: no log line unless refused.
+        if (!player.stream) {
+            Drop(player.id, "stream acknowledgement from a player without the stream");
+            return;
+        }
+        StreamAckCmd ack;
+        ack.Deserialize(bytes);
+        player.stream->Acknowledge(ack.sequence);
+        return;
+    }
     Order order;
     switch (type) {
     case PacketType::MoveCommand: {
@@ -854,7 +869,14 @@ void GameServer::RunSteps(std::int64_t nowMs)
         if (simulation_->Winner()) {
             // The step's messages carried the match end; no more steps. A last, empty frame
             // closes that step's frame: clients play a frame in full once the next one has come.
-            BroadcastPacket(HeaderOnlyPacket(PacketType::FrameMarker));
+            FrameStepPacket closing;
+            closing.step = simulation_->StepCount() + 1;
+            for (const auto& [id, player] : players_) {
+                if (player.stream)
+                    SendTo(id, closing);
+                else
+                    SendTo(id, HeaderOnlyPacket(PacketType::FrameMarker));
+            }
             phase_ = Phase::MatchEnd;
             lingerEndMs_ = nowMs + options_.matchEndLingerMs;
             log_ << "match over after " << stepsRun_ << " steps: players leave in " << options_.matchEndLingerMs
@@ -868,10 +890,17 @@ void GameServer::RunSteps(std::int64_t nowMs)
 // what the team sees (an enemy leaving sight is hidden: UnitHidden for players that know Fog, a
 // Despawn for the others). Players that know the roster then get the roster's and their own
 // (gold), those that know Social the scores and kill feed, in the same frame. The others get
-// only the original messages.
+// only the original messages. A player that knows the stream gets the same less the unit
+// states, in a frame only when there is something to send, and its snapshots (StreamFeed).
 void GameServer::SendStep()
 {
-    for (const auto& [id, player] : players_) {
+    for (auto& [id, player] : players_) {
+        if (player.stream) {
+            player.stream->Step(
+                *simulation_, player.slot, player.features, [&](StreamFeed::Bytes bytes) { transport_.Send(id, bytes); },
+                [&](StreamFeed::Bytes bytes) { transport_.SendUnreliable(id, bytes); });
+            continue;
+        }
         const MessageWriter::TeamMessages& team = simulation_->TeamMessages(TeamOfSlot(player.slot));
         const bool fog = (player.features & Features::Fog) != 0;
         for (const auto* list : {&team.main, fog ? &team.hiddenFog : &team.hiddenPlain, &team.tail})

@@ -25,6 +25,7 @@
 #include "net/Packets.h"
 #include "ServerTransport.h"
 #include "Simulation.h"
+#include "StreamFeed.h"
 
 namespace Dravo::Server {
 
@@ -92,6 +93,8 @@ private:
         std::uint32_t features = 0;
         bool HasRoster() const { return (features & Networking::Features::Roster) != 0; }
         bool HasSocial() const { return (features & Networking::Features::Social) != 0; }
+        // The state stream of a player whose Hello named it: its snapshots and acknowledgements.
+        std::optional<StreamFeed> stream;
         // Unique among the players; "Player N" from the slot it joined until it names itself.
         std::string name;
         // When its last chat lines and pings were taken (at most a window's worth each).

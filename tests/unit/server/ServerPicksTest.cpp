@@ -40,6 +40,7 @@ public:
     {
         sent[peer].emplace_back(bytes.begin(), bytes.end());
     }
+    void SendUnreliable(std::uint64_t, std::span<const std::uint8_t>) override {} // no match here
     void Disconnect(std::uint64_t) override {}
     void Flush() override {}
 };
