@@ -309,6 +309,9 @@ ClientTotals RunClients(std::uint16_t port, int seconds)
     const auto duration = std::chrono::seconds(seconds);
     const auto window = std::min<Clock::duration>(kSampleEvery, duration);
     ClientList clients;
+    // The load clients answer every step's frame marker with a batch: they speak the original
+    // state messages (a frame each step, every move reliable), the heavier path of the two.
+    Dravo::ClientNetworkManager::LimitFeatures(Dravo::Networking::kKnownFeatures & ~Dravo::Networking::Features::Stream);
     for (int k = 0; k < kClients; ++k)
         clients.push_back(std::make_unique<Load::LoadClient>(port, 1000u + unsigned(k), window, Load::BatchShape{},
                                                              chatter));
