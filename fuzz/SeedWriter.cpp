@@ -289,6 +289,59 @@ Bytes EveryServerMessage()
     return input;
 }
 
+// A match against a server that streams unit states: its Hello answer naming the stream, frame
+// markers with their step (the spawns, later a despawn), and a snapshot every 2nd step, the first
+// whole and each later one as the changes against the one before, which the client decodes in
+// order. The snapshots also name a unit that never spawned.
+Bytes StreamedMatch()
+{
+    Bytes input;
+    HelloPacket hello;
+    hello.features = Features::Roster | Features::Social | Features::Fog | Features::Stream;
+    Fuzz::AppendClientPacket(input, BytesOf(hello));
+    UnitIdPacket own;
+    own.id = 1;
+    Fuzz::AppendClientPacket(input, BytesOf(own));
+    StateSnapshot previous;
+    for (uint32_t step = 1; step <= 60; ++step) {
+        if (step == 1 || step == 40) {
+            FrameStepPacket marker;
+            marker.step = step;
+            Fuzz::AppendClientPacket(input, BytesOf(marker));
+        }
+        if (step == 1)
+            for (uint64_t id : {1, 2}) {
+                SpawnPacket spawn;
+                spawn.unitId = id;
+                spawn.kind = id == 1 ? 2 : 4;
+                spawn.x = 1000;
+                spawn.z = -1000;
+                Fuzz::AppendClientPacket(input, BytesOf(spawn));
+            }
+        if (step == 40) {
+            DespawnPacket despawn;
+            despawn.id = 2;
+            Fuzz::AppendClientPacket(input, BytesOf(despawn));
+        }
+        if (step % 2 == 0) {
+            StateSnapshot now{step, {}};
+            const float x = 1000.0f + 5.0f * static_cast<float>(step);
+            const StreamClip clip = step < 20 ? StreamClip::Run : step < 30 ? StreamClip::Attack : StreamClip::Idle;
+            now.units.push_back({1, QuantisePosition(x), QuantisePosition(-1000.0f), QuantiseFacing(90.0f), clip,
+                                 600 - step, 600});
+            if (step < 40)
+                now.units.push_back({2, QuantisePosition(1000.0f), QuantisePosition(-1000.0f), 0, StreamClip::Idle, 300, 300});
+            now.units.push_back({3, QuantisePosition(500.0f), QuantisePosition(-500.0f), 0, StreamClip::None, 0, 0});
+            Bytes bytes;
+            EncodeStateStream(now, previous.sequence == 0 ? nullptr : &previous, bytes);
+            Fuzz::AppendClientPacket(input, bytes);
+            previous = std::move(now);
+        }
+        Fuzz::AppendClientFrame(input);
+    }
+    return input;
+}
+
 // Names, scores, the kill feed, pings and chat about two champions: good messages, then ones
 // the match leaves out (slots and teams out of range, an unknown event and scope), and text
 // with malformed UTF-8, control and bidi characters.
@@ -620,6 +673,7 @@ void WriteSeeds(const fs::path& out, const fs::path& generated, const fs::path& 
     WriteFile(client / "match-opening.bin", MatchOpening(generated));
     WriteFile(client / "every-message.bin", EveryServerMessage());
     WriteFile(client / "social.bin", SocialMessages());
+    WriteFile(client / "streamed-match.bin", StreamedMatch());
 
     const fs::path server = folder("server_packets");
     WriteFile(server / "every-command.bin", EveryCommand());

@@ -112,15 +112,24 @@ Game::~Game()
 // Once only: after the match end no frames follow, and every client frame would count as empty.
 void Game::ReportPlayback()
 {
-    if (playbackReported || frames.PlaybackStart() < 0)
+    const int64_t start = Streamed() ? stream.PlaybackStart() : frames.PlaybackStart();
+    if (playbackReported || start < 0)
         return;
     playbackReported = true;
-    const double seconds = static_cast<double>(clock() - frames.PlaybackStart()) / 1000.0;
+    const double seconds = static_cast<double>(clock() - start) / 1000.0;
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", seconds);
-    out << "Playback: " << frames.EmptyPlays() << " of " << frames.Plays() << " frames empty in " << text
-        << " s of match, " << frames.FramesApplied() << " server frames played, " << 1 + frames.HoldFrames()
-        << " frames behind" << std::endl;
+    if (Streamed())
+        out << "Playback: " << stream.EmptyPlays() << " of " << stream.Plays() << " frames empty in " << text
+            << " s of match, " << stream.StepsPlayed() << " server frames played, " << stream.HoldSteps()
+            << " frames behind\n";
+    else
+        out << "Playback: " << frames.EmptyPlays() << " of " << frames.Plays() << " frames empty in " << text
+            << " s of match, " << frames.FramesApplied() << " server frames played, " << 1 + frames.HoldFrames()
+            << " frames behind\n";
+    const NetworkTraffic& traffic = network->Traffic();
+    out << "Traffic: " << traffic.bytesReceived << " bytes in " << traffic.packetsReceived << " packets received in "
+        << text << " s of match" << std::endl;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -131,7 +140,7 @@ template <class Packet, void (MatchScene::*Apply)(const Packet&, float)> void Ga
     handlers[Packet::kType] = [this](std::vector<uint8_t> bytes) {
         auto packet = std::make_unique<Packet>();
         packet->Deserialize(bytes);
-        frames.Add({std::move(packet), &ApplyAs<Packet, Apply>});
+        Queue({std::move(packet), &ApplyAs<Packet, Apply>});
     };
 }
 
@@ -140,12 +149,33 @@ template <class Packet, void (MatchScene::*Apply)(const Packet&, float)> void Ga
     handlers[Packet::kType] = [this](std::vector<uint8_t> bytes) {
         auto packet = std::make_unique<Packet>();
         packet->Deserialize(bytes);
-        if (frames.Count() == 0) {
+        if (FramesReceived() == 0) {
             (scene.*Apply)(*packet, 1.0f);
             return;
         }
-        frames.Add({std::move(packet), &ApplyAs<Packet, Apply>});
+        Queue({std::move(packet), &ApplyAs<Packet, Apply>});
     };
+}
+
+void Game::Queue(QueuedMessage message)
+{
+    if (Streamed())
+        stream.Add(std::move(message));
+    else
+        frames.Add(std::move(message));
+}
+
+void Game::ReceiveSnapshot(const std::vector<uint8_t>& bytes)
+{
+    std::string fault;
+    const std::optional<uint32_t> sequence = stream.ReceiveSnapshot(bytes, clock(), &fault);
+    if (!fault.empty())
+        err << "Dropped state stream packet: " << fault << std::endl;
+    if (!sequence || watchOnly)
+        return;
+    StreamAckCmd ack;
+    ack.sequence = *sequence;
+    network->SendUnreliable(ack);
 }
 
 void Game::RegisterHandlers()
@@ -155,7 +185,23 @@ void Game::RegisterHandlers()
         packet.Deserialize(bytes);
         scene.SetOwnUnit(packet.id);
     };
-    handlers[PacketType::FrameMarker] = [this](std::vector<uint8_t>) { frames.StartFrame(clock()); };
+    // With the stream, the marker carries its server step (a bare 16-byte one joins the step
+    // before); without it, playback times frames by their arrival.
+    handlers[PacketType::FrameMarker] = [this](std::vector<uint8_t> bytes) {
+        if (!Streamed()) {
+            frames.StartFrame(clock());
+            return;
+        }
+        FrameStepPacket marker;
+        if (bytes.size() >= FrameStepPacket::kSize)
+            marker.Deserialize(bytes);
+        stream.StartFrame(marker.step);
+    };
+    // Snapshots from a server that does not speak the stream are not played.
+    handlers[PacketType::StateStream] = [this](std::vector<uint8_t> bytes) {
+        if (Streamed())
+            ReceiveSnapshot(bytes);
+    };
     Route<SpawnPacket, &MatchScene::ApplySpawn>();
     Route<UnitMovePacket, &MatchScene::ApplyMove>();
     Route<UnitIdlePacket, &MatchScene::ApplyIdle>();
@@ -213,8 +259,13 @@ void Game::Update(float frameTimeMs)
         return;
     // Every pending event, so that a frame's messages are all queued before it is played.
     network->DrainEvents();
-    // The clock is read only when there is a frame to play.
-    if (frames.Count() > 0) {
+    // The clock is read only when there is something to play.
+    if (Streamed() && (stream.Latest() || stream.FrameCount() > 0)) {
+        stream.Play(clock(), scene);
+        if (scene.WinningTeam())
+            ReportPlayback();
+        ForwardChat();
+    } else if (!Streamed() && frames.Count() > 0) {
         frames.Play(clock(), matchMs, [this](const ServerFrame& frame, float alpha) {
             scene.ApplyFrame(frame, alpha, frames.FramesApplied());
         });
@@ -300,7 +351,8 @@ void Game::DrawInterface(Renderer* target)
     if (scoreboardOpen)
         DrawScoreboard(*target, scene, MatchClockText(frames.FramesApplied()), width, height);
     if (choices.statsPanel)
-        DrawStatsPanel(*target, StatsPanelLines(stats.Figures(), network->RoundTripMs(), frames.Waiting()));
+        DrawStatsPanel(*target, StatsPanelLines(stats.Figures(), network->RoundTripMs(),
+                                                       Streamed() ? stream.Waiting() : frames.Waiting()));
 }
 
 void Game::OnKeyDown(uint8_t code)

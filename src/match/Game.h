@@ -1,5 +1,6 @@
-// The running match as a client state: wires the connection's messages into the frame queue,
-// plays the frames back into the scene, hands keys and the mouse to the input, and draws the
+// The running match as a client state: wires the connection's messages into the frame queue
+// (or, for a server that speaks the state stream, into the stream's playback), plays them back
+// into the scene, hands keys and the mouse to the input, and draws the
 // scene and the HUD. Each job lives in its own part; Game only connects them.
 #pragma once
 #include "app/IClientState.h"
@@ -12,6 +13,7 @@
 #include "match/MatchScene.h"
 #include "match/Minimap.h"
 #include "match/Shop.h"
+#include "match/StreamPlayback.h"
 #include "navmesh/NavMesh.h"
 #include "ui/ChatBox.h"
 #include "net/ClientNetworkManager.h"
@@ -102,9 +104,17 @@ public:
     const EffectMap& Effects() const { return scene.Effects(); }
     const PacketHandlerTable& Handlers() const { return handlers; }
     const float* CameraPosition() const { return input.CameraPosition(); }
-    uint64_t FramesApplied() const { return frames.FramesApplied(); }
-    size_t FrameCount() const { return frames.Count(); }
-    uint64_t EmptyPlaybackFrames() const { return frames.EmptyPlays(); }
+    // Server frames played; with the stream, the server step playback stands at.
+    uint64_t FramesApplied() const { return Streamed() ? stream.Step() : frames.FramesApplied(); }
+    // Frame markers received.
+    size_t FrameCount() const { return Streamed() ? stream.FrameCount() : frames.Count(); }
+    // Client frames since playback started with nothing new to show (FrameQueue::EmptyPlays,
+    // StreamPlayback::EmptyPlays).
+    uint64_t EmptyPlaybackFrames() const { return Streamed() ? stream.EmptyPlays() : frames.EmptyPlays(); }
+    // The server speaks the state stream (its Hello answer, or the recording's): playback runs
+    // on snapshots and stepped frames instead of the frame queue.
+    bool Streamed() const { return network->ServerKnows(Networking::Features::Stream); }
+    const StreamPlayback& Stream() const { return stream; }
     bool IsStatsPanelShown() const { return choices.statsPanel; }
     const int32_t* CooldownLeft() const { return scene.CooldownLeft(); }
     const MatchScene& Scene() const { return scene; }
@@ -126,9 +136,16 @@ private:
     // As Route, but a message that comes before the first frame marker (names and scores come
     // with the match's start) is applied at once instead of breaking the protocol.
     template <class Packet, void (MatchScene::*Apply)(const Packet&, float)> void RouteAnyTime();
-    // One line on `out`: the client frames playback had nothing to play in, the match time since
-    // playback started, the server frames played and how many frames playback runs behind. Once:
-    // when the match ends or the player leaves it, whichever comes first.
+    // Queues a received message on the newest frame of the playback in use.
+    void Queue(QueuedMessage message);
+    // Frames received by the playback in use (before the first, messages apply at once).
+    size_t FramesReceived() const { return Streamed() ? stream.FrameCount() : frames.Count(); }
+    // A stream packet: decoded, and acknowledged unless the match is only watched.
+    void ReceiveSnapshot(const std::vector<uint8_t>& bytes);
+    // Two lines on `out`: the client frames playback had nothing to play in, the match time
+    // since playback started, the server frames (steps, with the stream) played and how many
+    // playback runs behind; and the bytes and packets received. Once: when the match ends or
+    // the player leaves it, whichever comes first.
     void ReportPlayback();
     // Without a connection: the main menu once the match has ended or when Escape is down.
     void LeaveLostConnection();
@@ -157,6 +174,7 @@ private:
     uint64_t minimapFogVersion = UINT64_MAX; // of the fog in the renderer's minimap bitmap
     PacketHandlerTable handlers;
     FrameQueue frames;
+    StreamPlayback stream;
     MatchScene scene;
     Minimap minimap; // its extent from the navigation mesh
     MatchInput input;

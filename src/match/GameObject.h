@@ -70,6 +70,11 @@ public:
     float castMsLeft = 0.0f;                // while a cast clip plays
     std::string resumeClip;                 // the clip the cast interrupted
     UnitGrowth growth;
+    // The state stream's view of it: whether the stream has placed it yet (its first placing
+    // may jump, as a spawn does), and the clip the stream last gave it (kNoStreamClip: none).
+    bool streamPlaced = false;
+    uint8_t streamClip = kNoStreamClip;
+    static constexpr uint8_t kNoStreamClip = 0xFF;
 };
 
 // The match's units by server unit id, iterated in ascending id order. Effects live apart

@@ -176,6 +176,38 @@ void MatchScene::ApplyUnitState(const UnitStatePacket& packet, float alpha, cons
     SwitchAnimation(*unit, clip);
 }
 
+void MatchScene::ApplyStreamed(const StreamedUnit& state, float maxTravel)
+{
+    GameObject* unit = FindObject(state.id);
+    if (!unit)
+        return;
+    const float dx = state.x - unit->position[0];
+    const float dz = state.z - unit->position[2];
+    const float distance = std::hypot(dx, dz);
+    const float share = !unit->streamPlaced || distance <= maxTravel ? 1.0f : maxTravel / distance;
+    unit->position[0] += dx * share;
+    unit->position[2] += dz * share;
+    unit->streamPlaced = true;
+    unit->rotation[1] = state.facing;
+    const uint8_t clip = static_cast<uint8_t>(state.clip);
+    if (clip != unit->streamClip && state.clip != StreamClip::None) {
+        if (state.clip == StreamClip::Attack) {
+            SwitchAnimation(*unit, "attack1");
+            PlaySoundAtObject(sounds, unit->attackSound, *unit);
+        } else {
+            SwitchAnimation(*unit, state.clip == StreamClip::Run ? "run" : "idle");
+        }
+    }
+    unit->streamClip = clip;
+    if (unit->hasStats && unit->health == state.health && unit->maxHealth == state.maxHealth)
+        return;
+    if (unit->hasStats && state.health < unit->health)
+        PlaySoundAtObject(sounds, Sounds::kHit, *unit);
+    unit->hasStats = true;
+    unit->health = state.health;
+    unit->maxHealth = state.maxHealth;
+}
+
 void MatchScene::ApplyDespawn(const DespawnPacket& packet, float alpha)
 {
     if (!IsWhole(alpha))

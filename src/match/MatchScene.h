@@ -8,6 +8,7 @@
 #include "match/Picking.h"
 #include "match/Social.h"
 #include "net/Packets.h"
+#include "net/StateStream.h"
 
 #include <cstdint>
 #include <deque>
@@ -34,6 +35,16 @@ struct GoldPopup {
 };
 constexpr float kGoldPopupMs = 1000.0f;
 constexpr size_t kMaxGoldPopups = 32; // a flood of bounties drops the oldest
+
+// A unit's state as the state stream shows it at the playback step.
+struct StreamedUnit {
+    uint64_t id = 0;
+    float x = 0.0f, z = 0.0f;
+    float facing = 0.0f; // degrees
+    Networking::StreamClip clip = Networking::StreamClip::None;
+    uint32_t health = 0;
+    uint32_t maxHealth = 0;
+};
 
 class MatchScene {
 public:
@@ -77,6 +88,13 @@ public:
     void ApplyKillFeed(const Networking::KillFeedPacket& packet, float alpha);
     void ApplyPing(const Networking::PingPacket& packet, float alpha);
     void ApplyChat(const Networking::ChatPacket& packet, float alpha);
+
+    // Sets a unit from the state stream: moved toward (x, z) by at most `maxTravel` world units
+    // (the first time the stream places it, all the way, as a spawn does), its facing, its clip
+    // when the stream's changes (idle, run, or attack with its sound; None leaves it), and its
+    // health as a stats message sets it. A unit the scene does not have is skipped silently: its
+    // spawn is not applied yet, or it is gone.
+    void ApplyStreamed(const StreamedUnit& state, float maxTravel);
 
     // The server named the player's own unit.
     void SetOwnUnit(uint64_t id);

@@ -16,7 +16,12 @@ namespace {
 
 constexpr std::size_t kPeerCount = 1;
 constexpr std::size_t kChannelCount = 2;
-constexpr enet_uint8 kSendChannel = 0;
+constexpr enet_uint8 kReliableChannel = 0;
+constexpr enet_uint8 kStreamChannel = 1;
+// Silence the connection outlasts before it counts as lost: a few seconds of a congested or
+// failing link are ridden out instead of ending the match.
+constexpr enet_uint32 kTimeoutMinimumMs = 10000;
+constexpr enet_uint32 kTimeoutMaximumMs = 30000;
 
 // Flushes a stream when the scope ends, also when a handler throws: the information lines of one
 // call leave together instead of one write per line (a busy match frame brings a hundred).
@@ -101,6 +106,16 @@ std::size_t ClientNetworkManager::DrainEvents()
 
 bool ClientNetworkManager::Send(const Networking::BasePacket& packet)
 {
+    return Queue(packet, kReliableChannel, ENET_PACKET_FLAG_RELIABLE);
+}
+
+bool ClientNetworkManager::SendUnreliable(const Networking::BasePacket& packet)
+{
+    return Queue(packet, kStreamChannel, 0);
+}
+
+bool ClientNetworkManager::Queue(const Networking::BasePacket& packet, std::uint8_t channel, std::uint32_t flags)
+{
     // ENet refuses packets for a peer that is not connected and leaves them to the caller.
     if (connection_ == nullptr || connection_->peer->state != ENET_PEER_STATE_CONNECTED) {
         Error() << "packet of type <" << packet.type << "> not sent: not connected" << std::endl;
@@ -108,12 +123,12 @@ bool ClientNetworkManager::Send(const Networking::BasePacket& packet)
     }
     std::vector<std::uint8_t> bytes;
     packet.Serialize(bytes);
-    ENetPacket* enetPacket = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    ENetPacket* enetPacket = enet_packet_create(bytes.data(), bytes.size(), flags);
     if (enetPacket == nullptr) {
         Error() << "packet of type <" << packet.type << "> not sent: enet_packet_create failed" << std::endl;
         return false;
     }
-    if (enet_peer_send(connection_->peer, kSendChannel, enetPacket) != 0) {
+    if (enet_peer_send(connection_->peer, channel, enetPacket) != 0) {
         enet_packet_destroy(enetPacket);
         Error() << "packet of type <" << packet.type << "> not sent: enet_peer_send failed" << std::endl;
         return false;
@@ -150,6 +165,11 @@ bool ClientNetworkManager::HandleOneEvent()
     case ENET_EVENT_TYPE_CONNECT:
         out_ << "connected to server\n";
         connected_ = true;
+        // ENet's throttle drops unreliable packets (the stream's acknowledgements) and narrows
+        // the reliable window whenever round trips vary: it stays at full, as the server keeps it.
+        enet_peer_timeout(event.peer, 0, kTimeoutMinimumMs, kTimeoutMaximumMs);
+        enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                     ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
         serverFeatures_ = 0;
         SendHello();
         break;

@@ -62,6 +62,9 @@ public:
     // Queues `packet` reliably on channel 0; it leaves on the next Update. False, with a line
     // on standard error, when there is no established connection to queue it on.
     bool Send(const Networking::BasePacket& packet);
+    // Queues `packet` unreliably on channel 1, the state stream's: it may be lost, and a later
+    // one overtaking it drops it. False, with a line on standard error, as Send.
+    bool SendUnreliable(const Networking::BasePacket& packet);
     // True between the connect event and a disconnect event (or from ConnectOffline).
     bool IsConnected() const { return connected_; }
     // ENet's mean round trip to the server in ms (it starts from 500 and follows the measured
@@ -95,6 +98,7 @@ private:
     struct Connection; // the ENet host and server peer, in the host file
 
     bool HandleOneEvent();
+    bool Queue(const Networking::BasePacket& packet, std::uint8_t channel, std::uint32_t flags);
     void Dispatch(std::vector<std::uint8_t> bytes);
     std::ostream& Error();
     void CloseConnection();

@@ -4,6 +4,7 @@
 #include "assets/AssetManager.h"
 #include "render/GraphicsContext.h"
 #include "net/Packets.h"
+#include "net/StateStream.h"
 #include "PakWriter.h"
 #include "support/PacketBytes.h"
 #include "support/TempFolder.h"
@@ -184,6 +185,33 @@ inline Bytes ParticleBytes(uint32_t unit, float x, float z, const std::string& p
     p.z = z;
     p.path = path;
     return BytesOf(p);
+}
+
+// The frame marker a Stream client gets: the server step its reliable messages happened at.
+inline Bytes StepMarker(uint64_t step)
+{
+    Networking::FrameStepPacket p;
+    p.step = step;
+    return BytesOf(p);
+}
+
+// One unit of a snapshot, in world units and degrees.
+inline Networking::UnitState StreamUnit(uint32_t id, float x, float z, float facing = 0.0f,
+                                        Networking::StreamClip clip = Networking::StreamClip::Run,
+                                        uint32_t health = 100, uint32_t maxHealth = 100)
+{
+    using namespace Networking;
+    return {id, QuantisePosition(x), QuantisePosition(z), QuantiseFacing(facing), clip, health, maxHealth};
+}
+
+// A stream packet of `units` (ascending ids) at server step `sequence`, against `base` (none:
+// every unit whole).
+inline Bytes SnapshotBytes(uint32_t sequence, std::vector<Networking::UnitState> units,
+                           const Networking::StateSnapshot* base = nullptr)
+{
+    Bytes bytes;
+    Networking::EncodeStateStream({sequence, std::move(units)}, base, bytes);
+    return bytes;
 }
 
 } // namespace Dravo::Testing

@@ -209,7 +209,8 @@ TEST_F(MatchTest, AReplayKnowsItsServersFeaturesFromTheStart)
     };
     now = 0;
     std::unique_ptr<ClientNetworkManager> network = Network();
-    network->SetServerFeatures(Networking::kKnownFeatures);
+    // Every feature of the original messages (the stream has a replay test of its own).
+    network->SetServerFeatures(Networking::Features::Roster | Networking::Features::Social | Networking::Features::Fog);
     auto live = std::make_unique<Game>(std::move(network), &handler, 1280, 720, std::move(services));
     game = nullptr;
     const auto receive = [&](const Bytes& bytes) { live->Handlers().at(TypeOf(bytes))(bytes); };
