@@ -336,11 +336,13 @@ std::vector<std::uint8_t> StreamSender::Encode(StateSnapshot now)
             base = &sent;
     std::vector<std::uint8_t> bytes;
     EncodeStateStream(now, base, bytes);
-    if (sent_.size() >= kStreamHistory) {
-        // The base, if any, is kept: it is the newest acknowledged.
-        const auto oldest = std::find_if(sent_.begin(), sent_.end(), [&](const StateSnapshot& s) { return &s != base; });
-        sent_.erase(oldest);
-    }
+    // Only the newest kStreamHistory are bases: the receiver holds the newest kStreamHistory it
+    // decoded, and it cannot have decoded more than kStreamHistory - 1 snapshots sent after one of
+    // them, so it still holds that one. An acknowledged snapshot older than those (the client
+    // went quiet, or its acknowledgements were lost, while it kept decoding) is no base: the
+    // next snapshot goes whole, which the client decodes and acknowledges afresh.
+    if (sent_.size() >= kStreamHistory)
+        sent_.erase(sent_.begin());
     sent_.push_back(std::move(now));
     return bytes;
 }

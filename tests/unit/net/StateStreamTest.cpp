@@ -178,6 +178,35 @@ TEST(StateStream, SenderAndReceiverAgreeThroughALossyLink)
     EXPECT_EQ(sender.Acknowledged(), acked);
 }
 
+// A client that stalls, or whose acknowledgements are all lost for a while, decodes a burst of
+// snapshots against an old base afterwards: more of them than it keeps. The sender never goes on
+// naming a base the receiver may have let go of: the stream recovers by itself.
+TEST(StateStream, ABurstLongerThanTheHistoryWithoutAcknowledgementsRecovers)
+{
+    StreamSender sender;
+    StreamReceiver receiver;
+    std::vector<UnitState> units = {Unit(1, 0, 0), Unit(2, 50, 50)};
+    std::uint32_t sequence = 0;
+    const auto next = [&] {
+        units[0].x += 4;
+        return sender.Encode(Snapshot(sequence += 2, units));
+    };
+    ASSERT_EQ(receiver.Receive(next()), StreamReceiver::Outcome::Decoded);
+    sender.Acknowledge(receiver.Latest()->sequence);
+    std::vector<std::vector<std::uint8_t>> burst; // sent while the client stood still
+    for (std::size_t i = 0; i < 3 * kStreamHistory; ++i)
+        burst.push_back(next());
+    for (const auto& bytes : burst)
+        receiver.Receive(bytes); // acknowledgements of these reach the sender too late or never
+    // From now on every snapshot decodes, and acknowledging one makes the next a delta again.
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(receiver.Receive(next()), StreamReceiver::Outcome::Decoded) << i;
+        EXPECT_EQ(receiver.Latest()->units, units);
+        sender.Acknowledge(receiver.Latest()->sequence);
+    }
+    EXPECT_EQ(sender.Acknowledged(), sequence);
+}
+
 TEST(StateStream, AckRoundTrips)
 {
     StreamAckCmd ack;
