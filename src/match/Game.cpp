@@ -129,7 +129,13 @@ void Game::ReportPlayback()
             << " frames behind\n";
     const NetworkTraffic& traffic = network->Traffic();
     out << "Traffic: " << traffic.bytesReceived << " bytes in " << traffic.packetsReceived << " packets received in "
-        << text << " s of match" << std::endl;
+        << text << " s of match";
+    if (Streamed()) {
+        const StreamPlayback::Counts& counts = stream.Received();
+        out << ", snapshots: " << counts.decoded << " decoded, " << counts.stale << " stale, " << counts.missingBase
+            << " without their base, " << counts.malformed << " malformed";
+    }
+    out << std::endl;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -59,8 +59,12 @@ StreamedUnit StateOf(const UnitState& unit)
 
 std::optional<uint32_t> StreamPlayback::ReceiveSnapshot(std::span<const uint8_t> bytes, int64_t now, std::string* fault)
 {
-    if (receiver.Receive(bytes, fault) != StreamReceiver::Outcome::Decoded)
-        return std::nullopt;
+    switch (receiver.Receive(bytes, fault)) {
+    case StreamReceiver::Outcome::Decoded: ++counts.decoded; break;
+    case StreamReceiver::Outcome::Stale: ++counts.stale; return std::nullopt;
+    case StreamReceiver::Outcome::MissingBase: ++counts.missingBase; return std::nullopt;
+    case StreamReceiver::Outcome::Malformed: ++counts.malformed; return std::nullopt;
+    }
     const StateSnapshot& latest = *receiver.Latest();
     snapshots.push_back(latest);
     if (snapshots.size() > kMaxSnapshots)

@@ -76,6 +76,11 @@ public:
     int64_t PlaybackStart() const { return playbackStart; }
     // How far behind the newest snapshot's expected arrival playback runs, in steps (rounded up).
     int HoldSteps() const;
+    // What became of the stream packets received.
+    struct Counts {
+        uint64_t decoded = 0, stale = 0, missingBase = 0, malformed = 0;
+    };
+    const Counts& Received() const { return counts; }
     // The newest snapshot decoded; null before the first.
     const Networking::StateSnapshot* Latest() const { return receiver.Latest(); }
 
@@ -112,6 +117,7 @@ private:
     int64_t playbackStart = -1;
     uint64_t emptyPlays = 0;
     uint64_t plays = 0;
+    Counts counts;
 };
 
 } // namespace Dravo
