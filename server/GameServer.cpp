@@ -139,11 +139,12 @@ void GameServer::OnDisconnect(std::uint64_t peer)
     const int slot = it->second.slot;
     players_.erase(it);
     log_ << "player " << peer << " left\n";
-    if (players_.empty() && phase_ == Phase::Match) {
+    const bool mayComeBack = std::any_of(rejoinKeys_.begin(), rejoinKeys_.end(), [](const auto& key) { return key; });
+    if (players_.empty() && phase_ == Phase::Match && mayComeBack && options_.emptyMatchKeptMs > 0) {
         // The match runs on with bots, so that its players can come back for a while.
         simulation_->SetBot(slot, true);
         nobodySinceMs_ = nowMs_;
-        log_ << "everybody left: the match keeps running for " << kEmptyMatchKeptMs / 1000 << " s\n";
+        log_ << "everybody left: the match keeps running for " << options_.emptyMatchKeptMs / 1000 << " s\n";
         return;
     }
     if (players_.empty() && phase_ != Phase::Lobby) {
@@ -832,8 +833,8 @@ void GameServer::CheckRejoinTimes(std::int64_t nowMs)
         transport_.Disconnect(it->first);
         it = newcomers_.erase(it);
     }
-    if (nobodySinceMs_ && nowMs - *nobodySinceMs_ >= kEmptyMatchKeptMs) {
-        log_ << "nobody came back in " << kEmptyMatchKeptMs / 1000 << " s: back to the lobby\n";
+    if (nobodySinceMs_ && nowMs - *nobodySinceMs_ >= options_.emptyMatchKeptMs) {
+        log_ << "nobody came back in " << options_.emptyMatchKeptMs / 1000 << " s: back to the lobby\n";
         ReturnToLobby();
     }
 }

@@ -49,6 +49,9 @@ struct ServerOptions {
     std::string gameDir = ".";    // folder holding the archives
     int buildingHealthPercent = 100;            // health of towers and base buildings, in %
     int matchEndLingerMs = kMatchEndLingerMs;   // from the end of a match to the lobby
+    // How long a match whose players have all left runs on for them to come back (those whose
+    // Hello named Rejoin); 0 = back to the lobby at once.
+    int emptyMatchKeptMs = kEmptyMatchKeptMs;
     std::string name;             // told to LAN searches (the program puts the host name here)
     std::uint16_t lanPort = Networking::kLanDiscoveryPort; // LAN discovery; 0 = none
 };
