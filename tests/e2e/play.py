@@ -801,11 +801,14 @@ def road_rejoin_refused(road):
     altered = ("1" if secret[0] == "0" else "0") + secret[1:]
     with open(record, "w") as f:
         f.write(text.replace(secret, altered))
+    stud = road.shot(window, "menu-offer").pixel(*REJOIN_STUD)
     window.click(*REJOIN_BUTTON)
     server.wait_for_line("rejoin refused: no kept slot has that secret", timeout=10)
     client.wait_for_line("The match could not be rejoined.", timeout=10)
     wait_for(lambda: road.shot(window, "menu-refused").lit(640, 658), "the main menu after the refusal")
-    check(not road.shot(window, "menu-no-rejoin").lit(*REJOIN_STUD), "the main menu still offers to rejoin")
+    # Where the button's stud was, the map shows through.
+    now = road.shot(window, "menu-no-rejoin").pixel(*REJOIN_STUD)
+    check(max(abs(a - b) for a, b in zip(now, stud)) > 40, "the main menu still offers to rejoin")
     check(not os.path.exists(record), "rejoin.cfg was kept after the refusal")
     check(altered not in server.out() and secret not in server.out(), "the server logged a secret")
     window.close()
