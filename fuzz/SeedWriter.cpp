@@ -14,6 +14,7 @@
 #include "navmesh/NavMesh.h"
 #include "net/LanDiscovery.h"
 #include "net/Packets.h"
+#include "net/StateStream.h"
 #include "replay/ReplayFile.h"
 
 #include <algorithm>
@@ -455,6 +456,33 @@ Bytes SocialTraffic()
     return input;
 }
 
+// State stream acknowledgements: one in select, then in the match the snapshots' own (steps
+// 1, 3, 5), one never sent, one a byte short, and one from a player without the stream.
+Bytes StreamAcks()
+{
+    auto ack = [](std::uint32_t sequence) {
+        StreamAckCmd packet;
+        packet.sequence = sequence;
+        return BytesOf(packet);
+    };
+    Bytes shortAck = ack(1);
+    shortAck.pop_back();
+    shortAck[8] = static_cast<uint8_t>(shortAck.size());
+    Bytes input;
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 0, ack(1));
+    AppendSelectSteps(input);
+    for (std::uint32_t sequence : {1u, 3u, 5u}) {
+        Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Step, 0);
+        Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 0, ack(sequence));
+        Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Step, 0);
+    }
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 0, ack(4000000000u));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 0, shortAck);
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, 1, ack(5));
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Step, 0);
+    return input;
+}
+
 // Every command of a player, a step apart, from each of two players.
 Bytes EveryCommand()
 {
@@ -650,6 +678,7 @@ void WriteSeeds(const fs::path& out, const fs::path& generated, const fs::path& 
     WriteFile(server / "character-select.bin", CharacterSelect());
     WriteFile(server / "social.bin", SocialTraffic());
     WriteFile(server / "rejoin.bin", RejoinTraffic());
+    WriteFile(server / "stream-acks.bin", StreamAcks());
 
     const fs::path replay = folder("replay");
     WriteFile(replay / "opening.vrp", ReplayOpening(generated, 20));

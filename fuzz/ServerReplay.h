@@ -64,6 +64,7 @@ public:
         if (Networking::FindPacketFault(bytes, Networking::Sender::Server))
             std::abort(); // the client would drop it
     }
+    void SendUnreliable(std::uint64_t peer, std::span<const std::uint8_t> bytes) override { Send(peer, bytes); }
     void Disconnect(std::uint64_t peer) override { closing.insert(peer); }
     void Flush() override {}
 

@@ -28,7 +28,8 @@ std::optional<ServerOptions> ParseCommandLine(const std::vector<std::string>& ar
             continue;
         }
         if (name != "--port" && name != "--bind" && name != "--select-ms" && name != "--bots" && name != "--seed" &&
-            name != "--building-health" && name != "--game-dir" && name != "--name" && name != "--lan-port") {
+            name != "--building-health" && name != "--game-dir" && name != "--name" && name != "--lan-port" &&
+            name != "--features") {
             error = "unknown option <" + name + ">";
             return std::nullopt;
         }
@@ -55,6 +56,10 @@ std::optional<ServerOptions> ParseCommandLine(const std::vector<std::string>& ar
             if (!number(0, 65535))
                 return std::nullopt;
             options.lanPort = static_cast<std::uint16_t>(value);
+        } else if (name == "--features") {
+            if (!number(0, 0xFFFFFFFFll))
+                return std::nullopt;
+            options.features = static_cast<std::uint32_t>(value) & Networking::kKnownFeatures;
         } else if (name == "--port") {
             if (!number(0, 65535))
                 return std::nullopt;

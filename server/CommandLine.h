@@ -20,6 +20,7 @@ inline constexpr const char* kUsage =
     "  --game-dir DIR         folder holding the archives (default: the working directory)\n"
     "  --name NAME            the name LAN searches show (default: the host name)\n"
     "  --lan-port N           answer LAN searches on UDP port N, 0: do not answer (default 23120)\n"
+    "  --features BITS        the protocol features offered to clients (default: all known)\n"
     "  --help                 this text\n";
 
 // The options of `args` (program name excluded). nullopt with `error` set for a bad command

@@ -63,12 +63,13 @@ void EnetTransport::Service(std::vector<TransportEvent>& events, int waitMs)
             std::uint64_t id = host_->nextPeerId++;
             event.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
             host_->peers[id] = event.peer;
-            // A client that vanished without a word (a closed host sends none) holds a lobby slot
-            // until ENet gives up on it: give up after 2-5 s of silence instead of 5-30 s.
-            enet_peer_timeout(event.peer, 0, 2000, 5000);
+            // A peer is gone only after at least 10 s of silence (at most 30 s): a real network
+            // drops out for seconds at a time, and a player whose link stalls keeps its slot.
+            enet_peer_timeout(event.peer, 0, 10000, 30000);
             // ENet's packet throttle also narrows the window of reliable data in flight, and it
             // falls whenever round trips vary: with 20 ms of jitter the match stream fell seconds
-            // behind. Everything here is reliable, so the throttle stays at full.
+            // behind. The throttle stays at full; the state stream's unreliable snapshots are few
+            // and small, and each replaces the one before.
             enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
                                          ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
             out.kind = TransportEvent::Kind::Connect;
@@ -103,6 +104,16 @@ void EnetTransport::Send(std::uint64_t peer, std::span<const std::uint8_t> bytes
         return;
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
     if (packet && enet_peer_send(target, 0, packet) != 0)
+        enet_packet_destroy(packet);
+}
+
+void EnetTransport::SendUnreliable(std::uint64_t peer, std::span<const std::uint8_t> bytes)
+{
+    ENetPeer* target = host_->Find(peer);
+    if (!target)
+        return;
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), 0);
+    if (packet && enet_peer_send(target, 1, packet) != 0)
         enet_packet_destroy(packet);
 }
 

@@ -26,6 +26,7 @@ public:
 
     void Service(std::vector<TransportEvent>& events, int waitMs) override;
     void Send(std::uint64_t peer, std::span<const std::uint8_t> bytes) override;
+    void SendUnreliable(std::uint64_t peer, std::span<const std::uint8_t> bytes) override;
     void Disconnect(std::uint64_t peer) override;
     void Flush() override;
 

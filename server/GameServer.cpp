@@ -253,7 +253,11 @@ void GameServer::OnHello(Player& player, const std::vector<std::uint8_t>& bytes)
 {
     HelloPacket hello;
     hello.Deserialize(bytes);
-    player.features = hello.features & kKnownFeatures;
+    player.features = hello.features & kKnownFeatures & options_.features;
+    if (player.features & Features::Stream)
+        player.stream.emplace();
+    else
+        player.stream.reset();
     log_ << "player " << player.id << " knows features " << player.features << '\n';
     HelloPacket answer;
     answer.features = player.features;
@@ -466,6 +470,17 @@ void GameServer::OnLobbyPacket(Player& player, std::uint32_t type, const std::ve
 // in the next step.
 void GameServer::OnMatchPacket(Player& player, std::uint32_t type, const std::vector<std::uint8_t>& bytes)
 {
+    if (type == PacketType::StreamAck) {
+        // Thirty a second from each stream client: no log line unless refused.
+        if (!player.stream) {
+            Drop(player.id, "stream acknowledgement from a player without the stream");
+            return;
+        }
+        StreamAckCmd ack;
+        ack.Deserialize(bytes);
+        player.stream->Acknowledge(ack.sequence);
+        return;
+    }
     Order order;
     switch (type) {
     case PacketType::MoveCommand: {
@@ -667,7 +682,7 @@ void GameServer::OnNewcomerPacket(std::uint64_t peer, const std::vector<std::uin
     HelloPacket hello;
     hello.Deserialize(bytes);
     Newcomer& newcomer = newcomers_[peer];
-    newcomer.features = hello.features & kKnownFeatures;
+    newcomer.features = hello.features & kKnownFeatures & options_.features;
     HelloPacket answer;
     answer.features = newcomer.features;
     SendTo(peer, answer);
@@ -700,6 +715,8 @@ void GameServer::OnRejoin(std::uint64_t peer, const std::vector<std::uint8_t>& b
     player.ready = true;
     player.lockedIn = true;
     player.features = newcomer.features;
+    if (player.features & Features::Stream)
+        player.stream.emplace(); // its first snapshot tells of every unit in full
     player.name = simulation_->SlotName(*slot);
     nobodySinceMs_.reset();
     simulation_->SetBot(*slot, false);
@@ -749,15 +766,23 @@ void GameServer::SendJoin(const Player& player)
     if (champion)
         log_ << "player " << peer << " controls unit " << own.id << ", the " << NameOf(champion->champion) << '\n';
 
-    // The team's view as a frame of its own; the steps to come go on from it.
+    // The team's view as a frame of its own; the steps to come go on from it. A stream client
+    // has the units' places, clips and health from its snapshots: it gets the spawns only.
     const MessageWriter::JoinMessages join = simulation_->JoinMessages(TeamOfSlot(player.slot));
-    transport_.Send(peer, [] {
-        std::vector<std::uint8_t> bytes;
-        HeaderOnlyPacket(PacketType::FrameMarker).Serialize(bytes);
-        return bytes;
-    }());
-    for (const Simulation::Message& message : join.units)
-        transport_.Send(peer, message);
+    if (player.stream) {
+        FrameStepPacket frame;
+        frame.step = simulation_->StepCount();
+        SendTo(peer, frame);
+    } else {
+        SendTo(peer, HeaderOnlyPacket(PacketType::FrameMarker));
+    }
+    for (const Simulation::Message& message : join.units) {
+        const std::uint32_t type = ByteReader(message).U32(0);
+        const bool unitState = type == PacketType::UnitMove || type == PacketType::UnitIdle ||
+                               type == PacketType::UnitAttack || type == PacketType::UnitStats;
+        if (!(player.stream && unitState))
+            transport_.Send(peer, message);
+    }
     if (player.HasRoster()) {
         for (const Simulation::Message& message : join.roster)
             transport_.Send(peer, message);
@@ -1083,7 +1108,14 @@ void GameServer::RunSteps(std::int64_t nowMs)
         if (simulation_->Winner()) {
             // The step's messages carried the match end; no more steps. A last, empty frame
             // closes that step's frame: clients play a frame in full once the next one has come.
-            BroadcastPacket(HeaderOnlyPacket(PacketType::FrameMarker));
+            FrameStepPacket closing;
+            closing.step = simulation_->StepCount() + 1;
+            for (const auto& [id, player] : players_) {
+                if (player.stream)
+                    SendTo(id, closing);
+                else
+                    SendTo(id, HeaderOnlyPacket(PacketType::FrameMarker));
+            }
             phase_ = Phase::MatchEnd;
             lingerEndMs_ = nowMs + options_.matchEndLingerMs;
             log_ << "match over after " << stepsRun_ << " steps: players leave in " << options_.matchEndLingerMs
@@ -1097,10 +1129,17 @@ void GameServer::RunSteps(std::int64_t nowMs)
 // what the team sees (an enemy leaving sight is hidden: UnitHidden for players that know Fog, a
 // Despawn for the others). Players that know the roster then get the roster's and their own
 // (gold), those that know Social the scores and kill feed, in the same frame. The others get
-// only the original messages.
+// only the original messages. A player that knows the stream gets the same less the unit
+// states, in a frame only when there is something to send, and its snapshots (StreamFeed).
 void GameServer::SendStep()
 {
-    for (const auto& [id, player] : players_) {
+    for (auto& [id, player] : players_) {
+        if (player.stream) {
+            player.stream->Step(
+                *simulation_, player.slot, player.features, [&](StreamFeed::Bytes bytes) { transport_.Send(id, bytes); },
+                [&](StreamFeed::Bytes bytes) { transport_.SendUnreliable(id, bytes); });
+            continue;
+        }
         const MessageWriter::TeamMessages& team = simulation_->TeamMessages(TeamOfSlot(player.slot));
         const bool fog = (player.features & Features::Fog) != 0;
         for (const auto* list : {&team.main, fog ? &team.hiddenFog : &team.hiddenPlain, &team.tail})

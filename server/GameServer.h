@@ -25,6 +25,7 @@
 #include "net/Packets.h"
 #include "ServerTransport.h"
 #include "Simulation.h"
+#include "StreamFeed.h"
 
 namespace Dravo::Server {
 
@@ -54,6 +55,9 @@ struct ServerOptions {
     int emptyMatchKeptMs = kEmptyMatchKeptMs;
     std::string name;             // told to LAN searches (the program puts the host name here)
     std::uint16_t lanPort = Networking::kLanDiscoveryPort; // LAN discovery; 0 = none
+    // The protocol features the server offers (its Hello answers name no other): all it knows
+    // by default; fewer to play as a server from before some of them.
+    std::uint32_t features = Networking::kKnownFeatures;
 };
 
 class GameServer {
@@ -97,6 +101,8 @@ private:
         bool HasRoster() const { return (features & Networking::Features::Roster) != 0; }
         bool HasSocial() const { return (features & Networking::Features::Social) != 0; }
         bool HasRejoin() const { return (features & Networking::Features::Rejoin) != 0; }
+        // The state stream of a player whose Hello named it: its snapshots and acknowledgements.
+        std::optional<StreamFeed> stream;
         // Unique among the players; "Player N" from the slot it joined until it names itself.
         std::string name;
         // When its last chat lines and pings were taken (at most a window's worth each).

@@ -69,6 +69,33 @@ template <class S> auto FindIn(S& shown, std::uint64_t id)
     return it != shown.end() && it->id == id ? it : shown.end();
 }
 
+// The messages a stream client does without: its snapshots tell the unit states.
+bool IsStreamed(const MessageWriter::Message& message)
+{
+    if (message.size() < 4)
+        return false;
+    const std::uint32_t type = std::uint32_t(message[0]) | std::uint32_t(message[1]) << 8 |
+                               std::uint32_t(message[2]) << 16 | std::uint32_t(message[3]) << 24;
+    switch (type) {
+    case PacketType::FrameMarker:
+    case PacketType::UnitMove:
+    case PacketType::UnitIdle:
+    case PacketType::UnitAttack:
+    case PacketType::UnitStats: return true;
+    default: return false;
+    }
+}
+
+StreamClip StreamClipOf(ShownClip clip)
+{
+    switch (clip) {
+    case ShownClip::Idle: return StreamClip::Idle;
+    case ShownClip::Run: return StreamClip::Run;
+    case ShownClip::Attack: return StreamClip::Attack;
+    default: return StreamClip::None;
+    }
+}
+
 bool EraseId(std::vector<std::uint64_t>& ids, std::uint64_t id)
 {
     auto it = std::lower_bound(ids.begin(), ids.end(), id);
@@ -193,9 +220,13 @@ const std::vector<MessageWriter::Message>& MessageWriter::Write(World& world, St
         WriteUnitStates(view, world, events);
         WriteRoster(view, world, events);
         Emit(out.main, HeaderOnlyPacket(PacketType::FrameMarker));
+        out.stream.clear();
         for (auto* list : {&view.spawns, &view.states, &view.attacks, &view.actions, &view.stats}) {
-            for (Message& m : *list)
+            for (Message& m : *list) {
+                if (!IsStreamed(m))
+                    out.stream.push_back(m);
                 out.main.push_back(std::move(m));
+            }
             list->clear();
         }
     }
@@ -282,6 +313,19 @@ void MessageWriter::WriteUnitStates(View& view, World& world, const StepEvents& 
 {
     view.next.clear();
     view.spawned.clear();
+    std::vector<UnitState>& units = view.out.units;
+    units.clear();
+    // The snapshot's entry of a unit the clients keep, as its record `now` tells it.
+    const auto snapshot = [&](const Unit& unit, const Shown& now) {
+        UnitState& state = units.emplace_back();
+        state.id = static_cast<std::uint32_t>(unit.id);
+        state.x = QuantisePosition(unit.position.x);
+        state.z = QuantisePosition(unit.position.z);
+        state.facing = QuantiseFacing(unit.facing);
+        state.clip = unit.kind == UnitKind::Missile ? StreamClip::None : StreamClipOf(now.clip);
+        state.health = now.health;
+        state.maxHealth = now.maxHealth;
+    };
     auto shown = view.shown.cbegin();
     auto struck = events.struck.cbegin();
     auto statsChanged = events.statsChanged.cbegin();
@@ -336,6 +380,7 @@ void MessageWriter::WriteUnitStates(View& view, World& world, const StepEvents& 
             // A building out of sight: its clip and health wait until it is seen.
             now.seen = false;
             view.next.push_back(now);
+            snapshot(unit, now);
             continue;
         } else if (unit.moved) {
             Emit(view.states, StateMessage<UnitMovePacket>(unit));
@@ -361,8 +406,11 @@ void MessageWriter::WriteUnitStates(View& view, World& world, const StepEvents& 
             stats.health = Health32(unit.health);
             stats.maxHealth = Health32(unit.maxHealth);
             Emit(view.stats, stats);
+            now.health = stats.health;
+            now.maxHealth = stats.maxHealth;
         }
         view.next.push_back(now);
+        snapshot(unit, now);
     }
     view.shown.swap(view.next);
 }

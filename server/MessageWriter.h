@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "navmesh/Sight.h"
+#include "net/StateStream.h"
 
 #include "Scores.h"
 #include "StepEvents.h"
@@ -39,8 +40,15 @@ public:
     // (UnitHidden of the units that left sight, Despawn of hidden units that left the match) or
     // `hiddenPlain` to the others (Despawn of the units that left sight), then `tail` (despawns,
     // the match end), then `roster` to clients that know the roster.
+    // A client that knows the stream gets `stream` in place of `main`: the same messages less the
+    // frame marker and what its snapshots carry (moves, idles, attack clips, stats). `units` is
+    // the snapshot: every unit the team's clients have, in id order, as the messages so far tell
+    // it (a building out of sight keeps its last told clip and health; missiles have no clip
+    // and no health).
     struct TeamMessages {
         std::vector<Message> main, hiddenFog, hiddenPlain, tail, roster;
+        std::vector<Message> stream;
+        std::vector<Networking::UnitState> units;
     };
 
     // Whether Write writes the view that sees everything (its result). The server, which sends
@@ -97,6 +105,7 @@ private:
         bool walking = false; // moved since the messages before the last
         bool seen = false;    // a building: seen in the last step (its clip and health are told)
         int team = 0;
+        std::uint32_t health = 0, maxHealth = 0; // as the last stats told them
     };
 
     // One view: a team's (0, 1) or the one that sees everything (-1).

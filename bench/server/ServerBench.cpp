@@ -3,6 +3,7 @@
 // second in it; and one way planned on the game's map between points anywhere on it, as a
 // player's orders ask, against one pass over every cell of its grid.
 #include "Simulation.h"
+#include "StreamFeed.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,15 +88,18 @@ void BM_ServerStepTeamViews(benchmark::State& state)
 BENCHMARK(BM_ServerStepTeamViews)->Unit(benchmark::kMicrosecond);
 
 // Bytes of packets (headers included, ENet's own overhead not) one client receives in the first
-// second of the busy match, per second.
+// second of the busy match, per second; and what a client of slot 0 that knows every feature,
+// the state stream among them, receives: its reliable messages and its snapshots, each
+// acknowledged at once.
 void BM_ServerClientBytesPerSecond(benchmark::State& state)
 {
     const Simulation start = BusyMatch();
-    double bytes = 0, messages = 0, rosterBytes = 0, teamBytes = 0;
+    double bytes = 0, messages = 0, rosterBytes = 0, teamBytes = 0, streamReliable = 0, streamSnapshots = 0;
     for (auto _ : state) {
         Simulation sim = start;
         bytes = messages = 0;
-        rosterBytes = teamBytes = 0;
+        rosterBytes = teamBytes = streamReliable = streamSnapshots = 0;
+        StreamFeed feed;
         for (int step = 0; step < kStepsPerSecond; ++step) {
             for (const auto& m : sim.Step()) {
                 bytes += double(m.size());
@@ -111,8 +115,17 @@ void BM_ServerClientBytesPerSecond(benchmark::State& state)
             for (const auto* list : {&team.main, &team.hiddenFog, &team.tail})
                 for (const auto& m : *list)
                     teamBytes += double(m.size());
+            feed.Step(
+                sim, 0, Dravo::Networking::kKnownFeatures, [&](StreamFeed::Bytes m) { streamReliable += double(m.size()); },
+                [&](StreamFeed::Bytes m) {
+                    streamSnapshots += double(m.size());
+                    feed.Acknowledge(Dravo::Networking::ReadStreamHeader(m)->sequence);
+                });
         }
     }
+    state.counters["stream_bytes_per_second"] = streamReliable + streamSnapshots;
+    state.counters["stream_reliable_bytes_per_second"] = streamReliable;
+    state.counters["stream_snapshot_bytes_per_second"] = streamSnapshots;
     state.counters["team0_bytes_per_second"] = teamBytes;
     state.counters["bytes_per_second"] = bytes;
     state.counters["packets_per_second"] = messages;

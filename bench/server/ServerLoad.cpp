@@ -437,6 +437,10 @@ public:
     {
         Timed([&] { inner_.Send(peer, bytes); });
     }
+    void SendUnreliable(std::uint64_t peer, std::span<const std::uint8_t> bytes) override
+    {
+        Timed([&] { inner_.SendUnreliable(peer, bytes); });
+    }
     void Disconnect(std::uint64_t peer) override
     {
         Timed([&] { inner_.Disconnect(peer); });

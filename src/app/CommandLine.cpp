@@ -21,6 +21,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         }
         else if (arguments[i] == "-replay-pause-at" && i + 1 < arguments.size())
             result.replayPauseAtMs = std::strtoll(arguments[++i].c_str(), nullptr, 10);
+        else if (arguments[i] == "-features" && i + 1 < arguments.size())
+            result.features = static_cast<uint32_t>(std::strtoul(arguments[++i].c_str(), nullptr, 10));
     }
     return result;
 }

@@ -1,6 +1,7 @@
 // Entry point of the game client: command line, the Client's run, and the error report.
 #include "client/Client.h"
 #include "app/CommandLine.h"
+#include "net/ClientNetworkManager.h"
 
 #include <exception>
 #include <iostream>
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
     // -console needs nothing here: standard output and error are already attached.
 
     std::cout << "Starting Vantrel's MOBA Game..." << std::endl;
+    if (options.features)
+        Dravo::ClientNetworkManager::LimitFeatures(*options.features);
     try {
         Dravo::Client client;
         client.SetPlaybackOptions(options.replayPath, options.frameStepMs, options.replayPauseAtMs);

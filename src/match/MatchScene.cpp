@@ -124,6 +124,11 @@ void MatchScene::ApplySpawn(const SpawnPacket& spawn, float)
             held->targetable = ContentOf(held->kind).targetable;
         }
         return;
+    } else if (held) {
+        // Despawned earlier in this client frame (it left sight, or died, and is back in a frame
+        // played in the same burst): it leaves now, and the spawn brings it back whole. Refusing
+        // the spawn would lose the unit for good once the despawn took it away.
+        RemovePending();
     }
     if (!Spawn(units, spawn.unitId, spawn.kind, spawn.team, position, err))
         return;

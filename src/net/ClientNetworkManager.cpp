@@ -223,10 +223,19 @@ void ClientNetworkManager::Dispatch(std::vector<std::uint8_t> bytes)
 
 // Tells the server which features this client knows; a server that knows none of them never
 // answers, and the client keeps to the original messages.
+namespace {
+std::uint32_t helloFeatures = Networking::kKnownFeatures;
+} // namespace
+
+void ClientNetworkManager::LimitFeatures(std::uint32_t features)
+{
+    helloFeatures = features & Networking::kKnownFeatures;
+}
+
 void ClientNetworkManager::SendHello()
 {
     Networking::HelloPacket hello;
-    hello.features = Networking::kKnownFeatures;
+    hello.features = helloFeatures;
     Send(hello);
 }
 

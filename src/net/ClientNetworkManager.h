@@ -78,6 +78,9 @@ public:
     // The host and port of the last Connect (empty and 0 before any).
     const std::string& Host() const { return host_; }
     std::uint16_t Port() const { return port_; }
+    // The features every later Hello of this process names: those of `features` this build knows
+    // (the run's -features option: to play as a client from before some of them).
+    static void LimitFeatures(std::uint32_t features);
     // For a match fed recorded traffic: the features its recording spoke.
     void SetServerFeatures(std::uint32_t features) { serverFeatures_ = features; }
     // The running totals of the packets received and sent.

@@ -6,6 +6,7 @@ import argparse
 import math
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -335,17 +336,23 @@ def road_match(road):
     leave_and_quit(road, window, client)
 
 
-# The lossy roads: (loss, delay ms, jitter ms) each way through netsim.
-LOSSY_LINKS = {"0": (0.0, 0, 0), "2": (0.02, 80, 20), "5": (0.05, 80, 20)}
+# The lossy roads: (loss, delay ms, jitter ms, stalls) each way through netsim, and the share of
+# client frames with nothing new to show that each may have at most. A stall stops the client
+# for STALL_SECONDS (SIGSTOP), as a machine under load does: the server waits, the client catches up.
+LOSSY_LINKS = {"0": (0.0, 0, 0, 0), "2": (0.02, 80, 20, 0), "5": (0.05, 80, 20, 0), "stall": (0.02, 80, 20, 2)}
+LOSSY_EMPTY_SHARE = {"0": 0.003, "2": 0.003, "5": 0.01, "stall": 0.01}
 LOSSY_MATCH_SECONDS = 45  # in the match after the casts, playback measured throughout
+STALL_SECONDS = 4
+UNKNOWN_UNIT = re.compile(r"for object that does not exist|unknown object")
 
 
-def road_match_lossy(road, percent):
+def road_match_lossy(road, link):
     """The match road through netsim: the client joins 127.0.0.2, which relays to the server on
-    127.0.0.3 with losses and delays each way. Every command reaches the server (the channel is
-    reliable); then the player stays in the match and the client's playback line gives the empty
-    frames per minute, which are reported, not judged."""
-    loss, delay, jitter = LOSSY_LINKS[percent]
+    127.0.0.3 with losses, delays and duplicates each way. Every command reaches the server; then
+    the player stays in the match, and the client's playback line gives the share of its frames
+    that had no new state to show, judged against the link's limit. Not one line may speak of a
+    unit the client does not have, and the connection holds through the stalls."""
+    loss, delay, jitter, stalls = LOSSY_LINKS[link]
     server = road.start_server("--select-ms", "10000", address="127.0.0.3")
     relay = road.start_netsim("127.0.0.2:23119", "127.0.0.3:23119", "--loss", loss, "--delay", delay,
                               "--jitter", jitter, "--duplicate", 0.01 if loss else 0, "--seed", 1)
@@ -359,21 +366,66 @@ def road_match_lossy(road, percent):
     moves_and_casts(road, server, window, client_id)
 
     window.move_to(512, 300)
-    time.sleep(LOSSY_MATCH_SECONDS)
+    quiet = LOSSY_MATCH_SECONDS - stalls * STALL_SECONDS
+    for _ in range(stalls):
+        time.sleep(quiet / (stalls + 1))
+        client.process.send_signal(signal.SIGSTOP)
+        time.sleep(STALL_SECONDS)
+        client.process.send_signal(signal.SIGCONT)
+    time.sleep(quiet / (stalls + 1))
     check(client.process.poll() is None and "disconnected" not in client.out(), "the client lost the server")
+    check(not re.search(r"player \d+ left", server.out().split("match started", 1)[-1]), "the server let the client go")
     leave_and_quit(road, window, client)
 
     line = wait_for(lambda: [l for l in client.out().splitlines() if l.startswith("Playback: ")], "the playback line")[0]
     numbers = re.match(r"Playback: (\d+) of (\d+) frames empty in ([\d.]+) s of match, (\d+) server frames played", line)
     check(numbers, "unexpected playback line: " + line)
     empty, frames, seconds, played = (float(v) for v in numbers.groups())
-    # Frames kept arriving: the server runs 60 frames a second; half of them is plenty of margin.
-    check(seconds >= LOSSY_MATCH_SECONDS and played >= 30 * seconds, "frames stopped arriving: " + line)
     relay.stop()
     counts = [l for l in relay.out().splitlines() if l.startswith("netsim: client->server")]
-    print(f"loss {percent} %, delay {delay} +- {jitter} ms: {empty * 60 / seconds:.1f} empty frames a minute, "
-          f"{frames / seconds:.0f} client frames a second ({line})")
+    traffic = [l for l in client.out().splitlines() if l.startswith("Traffic: ")]
+    print(f"link {link}: loss {loss * 100:.0f} %, delay {delay} +- {jitter} ms, {stalls} stalls: "
+          f"{empty / max(frames, 1) * 100:.2f} % of client frames empty, {frames / seconds:.0f} client frames a second")
+    print(line)
+    print(traffic[0] if traffic else "no traffic line")
     print(counts[0] if counts else "netsim printed no counts")
+    unknown = [l for l in client.out().splitlines() + client.err().splitlines() if UNKNOWN_UNIT.search(l)]
+    check(not unknown, f"{len(unknown)} lines about units the client does not have, the first: {unknown[:1]}")
+    # Frames kept arriving: the server runs 60 frames a second; half of them is plenty of margin.
+    check(seconds >= LOSSY_MATCH_SECONDS and played >= 30 * seconds, "frames stopped arriving: " + line)
+    check(empty <= LOSSY_EMPTY_SHARE[link] * frames,
+          f"{empty:.0f} of {frames:.0f} client frames empty, more than {LOSSY_EMPTY_SHARE[link] * 100:.1f} %")
+
+
+# Features without the state stream and rejoining: the roster, names and chat, the fog.
+ORIGINAL_STREAM_FEATURES = "7"
+
+
+def road_original_peers(road):
+    """A match each way between our side and one that knows only the original state messages:
+    our client against a server that never offers the stream, then a client that never asks for
+    it against our server. Each plays a match (moves, casts, a while of playback) with nothing
+    said of a unit it does not have."""
+    for server_options, client_options in ((["--features", ORIGINAL_STREAM_FEATURES], []),
+                                           ([], ["-features", ORIGINAL_STREAM_FEATURES])):
+        server = road.start_server("--select-ms", "10000", *server_options)
+        client = road.start_client("-connect", "127.0.0.1", *client_options)
+        window = road.window(client)
+        client.wait_for_line("connected to server")
+        client_id = enter_match(road, server, window)
+        check(f"player {client_id} knows features {ORIGINAL_STREAM_FEATURES}" in server.out(),
+              "the Hello did not settle on the original state messages")
+        time.sleep(2)
+        window.move_to(512, 300)
+        window.hold_key("space", 0.5)
+        moves_and_casts(road, server, window, client_id)
+        window.move_to(512, 300)
+        time.sleep(10)
+        leave_and_quit(road, window, client)
+        check(any(l.startswith("Playback: ") for l in client.out().splitlines()), "no playback line")
+        unknown = [l for l in client.out().splitlines() + client.err().splitlines() if UNKNOWN_UNIT.search(l)]
+        check(not unknown, f"{len(unknown)} lines about units the client does not have, the first: {unknown[:1]}")
+        server.stop()  # the port is free for the next server
 
 
 def road_match_end(road):
@@ -698,6 +750,7 @@ def road_players(road):
 
 
 FOG_MATCH_SECONDS = 300
+FOG_MATCH_BYTES_PER_SECOND = 10_000  # a match against bots, on average
 
 
 def road_fog(road):
@@ -727,6 +780,14 @@ def road_fog(road):
     check(result.returncode == 0, "fogcheck found messages out of sight:\n" + result.stdout + result.stderr)
     spawns = int(re.search(r"(\d+) enemy spawns", result.stdout).group(1))
     check(spawns > 0, "the client was told of no enemy in five minutes")
+    # What the match cost the client's network: game packets, without the transport's headers.
+    traffic = wait_for(lambda: re.search(r"Traffic: (\d+) bytes in (\d+) packets received in ([\d.]+) s",
+                                         client.out()), "the traffic line")
+    received, packets, seconds = int(traffic.group(1)), int(traffic.group(2)), float(traffic.group(3))
+    print(f"received {received / seconds / 1000:.1f} KB/s in {packets / seconds:.0f} packets a second "
+          f"over {seconds:.0f} s of match")
+    check(received <= FOG_MATCH_BYTES_PER_SECOND * seconds,
+          f"the client received {received / seconds:.0f} bytes a second, more than {FOG_MATCH_BYTES_PER_SECOND}")
 
 
 # The main menu's "Rejoin match" (624, 440, 300 x 80 at 1024 x 768, above Quit): its left stud.
@@ -818,7 +879,8 @@ def road_rejoin_refused(road):
 ROADS = {"menus": road_menus, "lan": road_lan, "no-server": road_no_server, "missing-archive": road_missing_archive,
          "match": road_match, "match-end": road_match_end, "server-lost": road_server_lost,
          "replays": road_replays, "replay-screenshots": road_replay_screenshots, "players": road_players,
-         "fog": road_fog, "rejoin": road_rejoin, "rejoin-refused": road_rejoin_refused,
+         "fog": road_fog, "original-peers": road_original_peers, "rejoin": road_rejoin,
+         "rejoin-refused": road_rejoin_refused,
          **{f"match-loss-{p}": lambda road, p=p: road_match_lossy(road, p) for p in LOSSY_LINKS}}
 
 

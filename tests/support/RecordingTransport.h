@@ -1,5 +1,6 @@
 // A server transport for session tests: it hands the server the events a test queues (connects,
-// disconnects, packets) on its next Service and keeps what the server sends, per peer.
+// disconnects, packets) on its next Service and keeps what the server sends, per peer: the
+// reliable channel 0 in `sent`, the unreliable channel 1 (the state stream) in `unreliable`.
 #pragma once
 #include <map>
 #include <vector>
@@ -19,6 +20,10 @@ public:
     void Send(std::uint64_t peer, std::span<const std::uint8_t> bytes) override
     {
         sent[peer].emplace_back(bytes.begin(), bytes.end());
+    }
+    void SendUnreliable(std::uint64_t peer, std::span<const std::uint8_t> bytes) override
+    {
+        unreliable[peer].emplace_back(bytes.begin(), bytes.end());
     }
     void Disconnect(std::uint64_t) override {}
     void Flush() override {}
@@ -43,7 +48,7 @@ public:
         return found;
     }
 
-    std::map<std::uint64_t, std::vector<Bytes>> sent;
+    std::map<std::uint64_t, std::vector<Bytes>> sent, unreliable;
 
 private:
     std::vector<Server::TransportEvent> pending_;

@@ -3,8 +3,12 @@
 // team's levels and the gold its items are worth; last, how many ended within the wanted length
 // and how often the team ahead at a checkpoint won.
 //
+// With --stream 1 it also prints, per seed, the bytes per second the client of slot 0 receives
+// over the match's first 7 minutes: one that knows every feature, the state stream among them
+// (its reliable messages and its snapshots, each acknowledged at once), beside one without it.
+//
 //   matchsim [--seeds N] [--first SEED] [--minutes LIMIT] [--game DIR] [--verbose 1]
-//            [--picks KAMBKAMBKA] [--building-health PERCENT]
+//            [--picks KAMBKAMBKA] [--building-health PERCENT] [--stream 1]
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include "assets/AssetManager.h"
 #include "navmesh/NavMesh.h"
 #include "Simulation.h"
+#include "StreamFeed.h"
 
 namespace {
 
@@ -28,6 +33,8 @@ constexpr int kCheckpointMinutes[2] = {10, 20};
 bool g_verbose = false; // --verbose: the towers' falls, on the error stream
 int g_buildingHealth = 100; // --building-health: towers' and base buildings' health in %
 std::string g_picks;    // --picks: one letter per slot (K, A, M, B) instead of random picks
+bool g_stream = false;  // --stream: the bytes a client of slot 0 receives, with the state stream and without
+constexpr int kStreamMinutes = 7;
 
 struct TeamGrowth {
     int levels = 0;
@@ -42,7 +49,27 @@ struct Outcome {
     std::array<Checkpoint, 2> checkpoints{};
     std::array<ChampionId, kSlotCount> picks{};
     std::string scores; // the final score lines (Simulation::WriteScores)
+    // Bytes per second to the client of slot 0 over the first kStreamMinutes (--stream).
+    double streamReliable = 0, streamSnapshots = 0, original = 0;
 };
+
+// What the clients of slot 0 receive of the step just run: one that knows every feature and
+// the stream (its snapshots acknowledged at once), and one that knows every feature but it.
+void CountSlotZero(const Simulation& sim, StreamFeed& feed, Outcome& outcome)
+{
+    feed.Step(
+        sim, 0, Networking::kKnownFeatures, [&](StreamFeed::Bytes m) { outcome.streamReliable += double(m.size()); },
+        [&](StreamFeed::Bytes m) {
+            outcome.streamSnapshots += double(m.size());
+            feed.Acknowledge(Networking::ReadStreamHeader(m)->sequence);
+        });
+    const MessageWriter::TeamMessages& team = sim.TeamMessages(0);
+    for (const auto* list : {&team.main, &team.hiddenFog, &team.tail, &team.roster, &sim.SocialMessages()})
+        for (const Simulation::Message& m : *list)
+            outcome.original += double(m.size());
+    for (const Simulation::SlotMessage& own : sim.SlotMessages())
+        outcome.original += own.slot == 0 ? double(own.message.size()) : 0;
+}
 
 // The map's ground. Mounting an archive lists it on standard output: the list goes to the error
 // stream instead, so that standard output holds the table alone.
@@ -100,8 +127,12 @@ Outcome Play(const Pathfinder& map, std::uint32_t seed, int limitMinutes)
     std::ostringstream log; // the match's log lines are not wanted here
     Simulation sim(setup, map, log);
     const std::uint64_t limit = std::uint64_t(limitMinutes) * 60 * kStepsPerSecond;
+    const std::uint64_t streamSteps = std::uint64_t(kStreamMinutes) * 60 * kStepsPerSecond;
+    StreamFeed feed;
     while (sim.StepCount() < limit && !sim.Winner()) {
         sim.Step();
+        if (g_stream && sim.StepCount() <= streamSteps)
+            CountSlotZero(sim, feed, outcome);
         if (g_verbose) {
             std::istringstream lines(log.str());
             for (std::string line; std::getline(lines, line);)
@@ -113,6 +144,9 @@ Outcome Play(const Pathfinder& map, std::uint32_t seed, int limitMinutes)
             if (sim.StepCount() == std::uint64_t(kCheckpointMinutes[k]) * 60 * kStepsPerSecond)
                 outcome.checkpoints[std::size_t(k)] = Measure(sim);
     }
+    const double seconds = double(std::min(sim.StepCount(), streamSteps)) / kStepsPerSecond;
+    for (double* bytes : {&outcome.streamReliable, &outcome.streamSnapshots, &outcome.original})
+        *bytes = seconds > 0 ? *bytes / seconds : 0;
     outcome.endMinutes = double(sim.StepCount()) / (60.0 * kStepsPerSecond);
     outcome.winner = sim.Winner().value_or(-1);
     std::ostringstream scores;
@@ -148,6 +182,8 @@ int main(int argc, char** argv)
             g_buildingHealth = std::clamp(std::atoi(argv[k + 1]), 1, 1000);
         else if (flag == "--picks")
             g_picks = argv[k + 1];
+        else if (flag == "--stream")
+            g_stream = std::string(argv[k + 1]) == "1";
         else if (flag == "--verbose")
             g_verbose = std::string(argv[k + 1]) == "1";
         else if (flag == "--game")
@@ -174,6 +210,11 @@ int main(int argc, char** argv)
         std::istringstream scores(o.scores);
         for (std::string line; std::getline(scores, line);)
             std::printf("      %s\n", line.c_str());
+        if (g_stream)
+            std::printf("      slot 0, first %d min: stream client %.0f B/s (reliable %.0f, snapshots %.0f), "
+                        "without the stream %.0f B/s\n",
+                        kStreamMinutes, o.streamReliable + o.streamSnapshots, o.streamReliable, o.streamSnapshots,
+                        o.original);
         std::fflush(stdout);
         ended += o.winner >= 0;
         inRange += o.winner >= 0 && o.endMinutes >= 20 && o.endMinutes <= 35;

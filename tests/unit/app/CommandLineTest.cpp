@@ -59,5 +59,14 @@ TEST(CommandLine, ReplayOptions)
     }
 }
 
+// -features names the bits the Hello says; without it the client says all it knows.
+TEST(CommandLine, Features)
+{
+    EXPECT_FALSE(ParseCommandLine({"game"}).features);
+    EXPECT_EQ(ParseCommandLine({"game", "-features", "7"}).features, 7u);
+    EXPECT_EQ(ParseCommandLine({"game", "-features", "0"}).features, 0u);
+    EXPECT_FALSE(ParseCommandLine({"game", "-features"}).features);
+}
+
 } // namespace
 } // namespace Dravo

@@ -414,6 +414,7 @@ struct ClientTiming {
     int jitterMs;
     int latencyMs;
     int stallEvery = 0;
+    int team = -1; // -1: the view that sees everything; 0 or 1: an original client of that team under fog
 };
 
 std::ostream& operator<<(std::ostream& os, const ClientTiming& t)
@@ -484,9 +485,19 @@ protected:
             now = lastUpdate + timing.periodMs + int64_t(jitter() % (timing.jitterMs + 1));
             if (timing.stallEvery && frame % timing.stallEvery == 0)
                 now += 100;
-            for (; step <= steps && (int64_t(step - 1) * 50 + 2) / 3 + timing.latencyMs <= now; ++step)
-                for (const Message& m : sim.Step())
-                    receive(m);
+            for (; step <= steps && (int64_t(step - 1) * 50 + 2) / 3 + timing.latencyMs <= now; ++step) {
+                const std::vector<Message>& whole = sim.Step();
+                if (timing.team < 0) {
+                    for (const Message& m : whole)
+                        receive(m);
+                    continue;
+                }
+                // What the server sends a client of the team that never said Hello.
+                const auto& view = sim.TeamMessages(timing.team);
+                for (const auto* list : {&view.main, &view.hiddenPlain, &view.tail})
+                    for (const Message& m : *list)
+                        receive(m);
+            }
             game.Update(float(now - lastUpdate));
             lastUpdate = now;
         }
@@ -563,6 +574,21 @@ INSTANTIATE_TEST_SUITE_P(Timings, MatchPlayback,
                          ::testing::Values(ClientTiming{1, 16, 1, 1}, ClientTiming{2, 16, 2, 0},
                                            ClientTiming{3, 7, 1, 1}, ClientTiming{4, 33, 0, 1},
                                            ClientTiming{5, 12, 12, 3}, ClientTiming{6, 16, 1, 1, 30}));
+
+// An original client under fog is told a Despawn when an enemy leaves sight and a Spawn of the
+// same unit when it is seen again, often a frame or two later. A client frame that plays both
+// (two server frames a frame at 30 fps, or a burst after a late packet) must bring the unit back,
+// not refuse the spawn of a unit still on its way out and then lose it.
+class FogPlayback : public MatchPlayback {};
+
+TEST_P(FogPlayback, OriginalClientNeverLosesAUnitHiddenAndSeenAgain)
+{
+    const std::string text = Play(GetParam(), 3);
+    EXPECT_EQ(UnknownObjectLines(text), 0) << text.substr(0, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timings, FogPlayback,
+                         ::testing::Values(ClientTiming{7, 33, 0, 1, 0, 0}, ClientTiming{8, 16, 1, 1, 20, 1}));
 
 } // namespace
 } // namespace Dravo

@@ -58,6 +58,7 @@ public:
         pending.clear();
     }
     void Send(std::uint64_t, std::span<const std::uint8_t>) override {}
+    void SendUnreliable(std::uint64_t, std::span<const std::uint8_t>) override {}
     void Disconnect(std::uint64_t) override {}
     void Flush() override {}
 };

@@ -49,7 +49,7 @@ TEST(ServerFogSession, EveryEnemyPlaceATeamIsToldLiesInItsSight)
         transport.Connect(peer);
     server.Poll(0);
     HelloPacket hello;
-    hello.features = kKnownFeatures;
+    hello.features = kKnownFeatures & ~Features::Stream; // the unit states as messages
     transport.Receive(fogPeer, hello);
     for (std::uint64_t peer : {fogPeer, enemyPeer, plainPeer})
         transport.Receive(peer, HeaderOnlyPacket(PacketType::LobbyReady));

@@ -98,6 +98,9 @@ TEST(ServerRejoin, AKeptSlotComesBackWithItsChampionAndOnlyRejoinPlayersGetASecr
                             [&](const InventoryPacket& p) { return p.unitId == champion && p.items[0] == 3; }));
     EXPECT_EQ(session.transport.SentOfType<GoldPacket>(7).size(), 1u);
     EXPECT_EQ(session.SecretOf(7), secret);
+    // Its Hello named the stream: places, clips and health come in snapshots only.
+    EXPECT_TRUE(session.transport.SentOfType<UnitIdlePacket>(7).empty());
+    EXPECT_TRUE(session.transport.SentOfType<UnitStatsPacket>(7).empty());
 
     // Its orders count for the slot again, and the next steps reach it.
     MoveCommandPacket move;

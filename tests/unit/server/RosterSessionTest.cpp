@@ -60,7 +60,7 @@ TEST(ServerRoster, OnlyAPlayerWithTheRosterGetsItsMessagesInTheFrameOfTheirChang
     transport.Connect(plainPeer);
     server.Poll(0);
     HelloPacket hello;
-    hello.features = kKnownFeatures & ~Features::Fog; // hiding an enemy is Fog's own message
+    hello.features = kKnownFeatures & ~Features::Fog & ~Features::Stream; // hiding an enemy is Fog's own message
     transport.Receive(rosterPeer, hello);
     transport.Receive(rosterPeer, HeaderOnlyPacket(PacketType::LobbyReady));
     transport.Receive(plainPeer, HeaderOnlyPacket(PacketType::LobbyReady));

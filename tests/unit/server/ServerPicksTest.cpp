@@ -40,6 +40,7 @@ public:
     {
         sent[peer].emplace_back(bytes.begin(), bytes.end());
     }
+    void SendUnreliable(std::uint64_t, std::span<const std::uint8_t>) override {} // no match here
     void Disconnect(std::uint64_t) override {}
     void Flush() override {}
 };
@@ -380,6 +381,19 @@ TEST_F(ServerPicks, AClientThatNeverSaidHelloPlaysTheKnightAndHearsNothingNew)
         ASSERT_NE(hello, got.end());
         EXPECT_EQ(Read<HelloPacket>(*hello).features, kKnownFeatures);
     }
+}
+
+// A server started with fewer features answers with those only, as a server from before the rest.
+TEST_F(ServerPicks, AServerOfferingFewerFeaturesAnswersWithThoseOnly)
+{
+    ServerOptions options;
+    options.features = Features::Roster | Features::Social;
+    Start(options);
+    Join(1, 0);
+    const std::vector<Bytes>& got = transport.sent[1];
+    auto hello = std::find_if(got.begin(), got.end(), [](const Bytes& b) { return TypeOf(b) == PacketType::Hello; });
+    ASSERT_NE(hello, got.end());
+    EXPECT_EQ(Read<HelloPacket>(*hello).features, Features::Roster | Features::Social);
 }
 
 TEST_F(ServerPicks, WithSelectSkippedEveryoneButOldClientsGetsAChampionAtRandom)

@@ -16,6 +16,7 @@
 #include "CommandLine.h"
 #include "EnetTransport.h"
 #include "net/ClientNetworkManager.h"
+#include "net/StateStream.h"
 #include "support/PacketBytes.h"
 #include "support/ServerWorlds.h"
 
@@ -49,6 +50,7 @@ struct Client {
     {
         for (std::uint32_t type = 0; type < 32; ++type)
             handlers[type] = [this](std::vector<std::uint8_t> b) { received.push_back(std::move(b)); };
+        handlers[PacketType::StateStream] = handlers[0];
         network.Initialize(&handlers);
     }
     std::vector<Bytes> OfType(std::uint32_t type) const
@@ -148,7 +150,10 @@ TEST_F(ServerProtocol, PlayerGoesFromLobbyThroughCharacterSelectIntoTheMatchAndM
     pick.value = static_cast<std::int32_t>(ChampionId::Mage);
     client.network.Send(pick);
     client.network.Send(LobbyReadyCmd()); // lock in: everybody is, so the match starts
-    ASSERT_TRUE(PumpUntil([&] { return client.OfType(PacketType::UnitMove).size() > 0 || client.OfType(PacketType::FrameMarker).size() > 30; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return client.OfType(PacketType::UnitMove).size() > 0 || client.OfType(PacketType::FrameMarker).size() > 30 ||
+               client.OfType(PacketType::StateStream).size() > 30;
+    }));
     EXPECT_THAT(log.str(), HasSubstr("player " + std::to_string(me) + " picked Mage in slot 5"));
     EXPECT_THAT(log.str(), HasSubstr("player " + std::to_string(me) + " locked in Mage"));
     EXPECT_THAT(log.str(), HasSubstr("match started: seed 1, 1 players, 3 bots"));
@@ -179,7 +184,10 @@ TEST_F(ServerProtocol, PlayerGoesFromLobbyThroughCharacterSelectIntoTheMatchAndM
     move.x = 4000;
     move.z = -2000;
     client.network.Send(move);
+    // The run told by a move, or (to a client that named the state stream) by a snapshot.
     float lastX = 0, lastZ = 0;
+    StreamReceiver stream;
+    std::size_t streamed = 0;
     ASSERT_TRUE(PumpUntil([&] {
         for (const Bytes& b : client.OfType(PacketType::UnitMove)) {
             auto m = Read<UnitMovePacket>(b);
@@ -187,6 +195,18 @@ TEST_F(ServerProtocol, PlayerGoesFromLobbyThroughCharacterSelectIntoTheMatchAndM
                 lastX = m.x;
                 lastZ = m.z;
                 return true;
+            }
+        }
+        const std::vector<Bytes> snapshots = client.OfType(PacketType::StateStream);
+        for (; streamed < snapshots.size(); ++streamed) {
+            if (stream.Receive(snapshots[streamed]) != StreamReceiver::Outcome::Decoded)
+                continue;
+            for (const UnitState& state : stream.Latest()->units) {
+                if (state.id == std::uint32_t(unit) && state.clip == StreamClip::Run) {
+                    lastX = PositionOf(state.x);
+                    lastZ = PositionOf(state.z);
+                    return true;
+                }
             }
         }
         return false;
@@ -404,7 +424,7 @@ TEST(ServerCommandLine, ReadsOptionsAndRejectsBadOnes)
     std::string error;
     auto options = ParseCommandLine({"--port", "4000", "--bind", "127.0.0.1", "--select-ms", "500", "--skip-select",
                                      "--bots", "3", "--seed", "42", "--building-health", "5", "--game-dir", "/tmp/g",
-                                     "--name", "Den", "--lan-port", "0"},
+                                     "--name", "Den", "--lan-port", "0", "--features", "7"},
                                     error);
     ASSERT_TRUE(options);
     EXPECT_EQ(options->port, 4000);
@@ -417,6 +437,8 @@ TEST(ServerCommandLine, ReadsOptionsAndRejectsBadOnes)
     EXPECT_EQ(options->buildingHealthPercent, 5);
     EXPECT_EQ(options->name, "Den");
     EXPECT_EQ(options->lanPort, 0);
+    EXPECT_EQ(options->features, 7u);
+    EXPECT_EQ(ParseCommandLine({}, error)->features, Networking::kKnownFeatures);
     EXPECT_EQ(ParseCommandLine({}, error)->port, 23119);
     EXPECT_EQ(ParseCommandLine({}, error)->lanPort, 23120);
     EXPECT_EQ(ParseCommandLine({}, error)->buildingHealthPercent, 100);

@@ -44,7 +44,7 @@ protected:
         server->Poll(nowMs);
     }
     // A player joins the first free slot; its Hello names `features` (none: it says no Hello).
-    void Join(std::uint64_t peer, std::uint32_t features = kKnownFeatures)
+    void Join(std::uint64_t peer, std::uint32_t features = kKnownFeatures & ~Features::Stream)
     {
         transport.Connect(peer);
         if (features) {
