@@ -590,6 +590,56 @@ Bytes UnexpectedTraffic()
     return input;
 }
 
+// A player leaves the match; a newcomer says Hello and asks for a slot with a made-up secret,
+// another asks without a Hello, a third sends a command before asking.
+Bytes RejoinTraffic()
+{
+    HelloPacket hello;
+    hello.features = kKnownFeatures;
+    RejoinCmd rejoin;
+    rejoin.secret.fill(0x5A);
+    Bytes input;
+    AppendSelectSteps(input);
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Disconnect, 0);
+    Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Step, 0);
+    // Three players are left; each newcomer is the fourth (the one before it was let go).
+    constexpr std::size_t newcomer = 3;
+    for (int k = 0; k < 3; ++k) {
+        Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Connect, 0);
+        if (k == 0)
+            Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, newcomer, BytesOf(hello));
+        if (k == 2)
+            Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, newcomer, BytesOf(StopCommandPacket()));
+        Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Receive, newcomer, BytesOf(rejoin));
+        Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Step, 0);
+        Fuzz::AppendServerRecord(input, Fuzz::ServerOp::Step, 0);
+    }
+    return input;
+}
+
+// The secret of the match as it starts, and the answers to a rejoin: accepted (the match's
+// messages follow), refused, no match, and an outcome no server sends.
+Bytes RejoinMessages()
+{
+    RejoinSecretPacket secret;
+    for (std::size_t i = 0; i < secret.secret.size(); ++i)
+        secret.secret[i] = static_cast<uint8_t>(i * 17);
+    Bytes input;
+    for (uint32_t outcome : {0u, 1u, 2u, 9u}) {
+        RejoinResultPacket result;
+        result.result = outcome;
+        Fuzz::AppendClientPacket(input, BytesOf(result));
+    }
+    UnitIdPacket id;
+    id.id = 0x40000001;
+    Fuzz::AppendClientPacket(input, BytesOf(id));
+    Fuzz::AppendClientPacket(input, FrameMarker());
+    Fuzz::AppendClientPacket(input, BytesOf(secret));
+    Fuzz::AppendClientFrame(input);
+    Fuzz::AppendClientPacket(input, FrameMarker());
+    return input;
+}
+
 // The first second of the simulation's match as a replay: the own unit, then each step's frame
 // marker and messages 50/3 ms apart, in frames of `framesOf` steps.
 Bytes ReplayOpening(const fs::path& generated, int framesOf)
@@ -674,12 +724,14 @@ void WriteSeeds(const fs::path& out, const fs::path& generated, const fs::path& 
     WriteFile(client / "every-message.bin", EveryServerMessage());
     WriteFile(client / "social.bin", SocialMessages());
     WriteFile(client / "streamed-match.bin", StreamedMatch());
+    WriteFile(client / "rejoin.bin", RejoinMessages());
 
     const fs::path server = folder("server_packets");
     WriteFile(server / "every-command.bin", EveryCommand());
     WriteFile(server / "unexpected-traffic.bin", UnexpectedTraffic());
     WriteFile(server / "character-select.bin", CharacterSelect());
     WriteFile(server / "social.bin", SocialTraffic());
+    WriteFile(server / "rejoin.bin", RejoinTraffic());
     WriteFile(server / "stream-acks.bin", StreamAcks());
 
     const fs::path replay = folder("replay");

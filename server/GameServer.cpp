@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <random>
 
 #include "common/ByteReader.h"
 #include "common/Text.h"
@@ -72,6 +73,8 @@ void GameServer::Poll(std::int64_t nowMs, int waitMs)
     if (phase_ == Phase::Lobby || phase_ == Phase::CharacterSelect)
         CheckLobbyDone(nowMs);
     if (phase_ == Phase::Match)
+        CheckRejoinTimes(nowMs);
+    if (phase_ == Phase::Match)
         RunSteps(nowMs);
     if (phase_ == Phase::MatchEnd)
         LetPlayersGo(nowMs);
@@ -88,6 +91,11 @@ void GameServer::AnswerDiscovery(DiscoveryTransport& discovery, std::int64_t now
 
 void GameServer::OnConnect(std::uint64_t peer)
 {
+    if (phase_ == Phase::Match) {
+        // Perhaps a player coming back: it has a few seconds to say so.
+        newcomers_[peer] = {nowMs_ + kRejoinWaitMs, 0};
+        return;
+    }
     if (phase_ != Phase::Lobby) {
         log_ << "connection refused: " << PhaseName(phase_) << " running\n";
         transport_.Disconnect(peer);
@@ -123,12 +131,22 @@ void GameServer::OnConnect(std::uint64_t peer)
 
 void GameServer::OnDisconnect(std::uint64_t peer)
 {
+    if (newcomers_.erase(peer) > 0)
+        return;
     auto it = players_.find(peer);
     if (it == players_.end())
         return;
     const int slot = it->second.slot;
     players_.erase(it);
     log_ << "player " << peer << " left\n";
+    const bool mayComeBack = std::any_of(rejoinKeys_.begin(), rejoinKeys_.end(), [](const auto& key) { return key; });
+    if (players_.empty() && phase_ == Phase::Match && mayComeBack && options_.emptyMatchKeptMs > 0) {
+        // The match runs on with bots, so that its players can come back for a while.
+        simulation_->SetBot(slot, true);
+        nobodySinceMs_ = nowMs_;
+        log_ << "everybody left: the match keeps running for " << options_.emptyMatchKeptMs / 1000 << " s\n";
+        return;
+    }
     if (players_.empty() && phase_ != Phase::Lobby) {
         // Nobody is left to play: the server opens its lobby again for a new match.
         log_ << "everybody left: back to the lobby\n";
@@ -172,29 +190,49 @@ void GameServer::Drop(std::uint64_t peer, const std::string& reason)
     log_ << "dropped packet from player " << peer << ": " << reason << '\n';
 }
 
-void GameServer::OnReceive(std::uint64_t peer, const std::vector<std::uint8_t>& bytes)
+std::optional<std::uint32_t> GameServer::CheckedType(std::uint64_t peer, const std::vector<std::uint8_t>& bytes)
 {
-    auto it = players_.find(peer);
-    if (it == players_.end())
-        return; // a refused connection on its way out
     if (std::optional<std::string> fault = FindPacketFault(bytes, Sender::Client)) {
         Drop(peer, *fault);
-        return;
+        return std::nullopt;
     }
     const std::uint32_t type = ByteReader(bytes).U32(0);
     std::optional<std::size_t> size = FindMinimumSize(type, Sender::Client);
     if (!size) {
         Drop(peer, "packet of type <" + std::to_string(type) + "> is not a client packet");
-        return;
+        return std::nullopt;
     }
     // Every client packet has a fixed layout: anything longer is as suspect as shorter.
     if (bytes.size() != *size) {
         Drop(peer, "packet of type <" + std::to_string(type) + ">: " + std::to_string(bytes.size()) +
                        " bytes, its layout has " + std::to_string(*size));
-        return;
+        return std::nullopt;
     }
+    return type;
+}
+
+void GameServer::OnReceive(std::uint64_t peer, const std::vector<std::uint8_t>& bytes)
+{
+    auto it = players_.find(peer);
+    if (it == players_.end()) {
+        if (newcomers_.count(peer) > 0)
+            OnNewcomerPacket(peer, bytes);
+        return; // else a refused connection on its way out
+    }
+    const std::optional<std::uint32_t> checked = CheckedType(peer, bytes);
+    if (!checked)
+        return;
+    const std::uint32_t type = *checked;
     if (type == PacketType::Hello) {
         OnHello(it->second, bytes);
+        return;
+    }
+    if (type == PacketType::RejoinCommand) {
+        // A player already in this session: outside a match there is nothing to rejoin.
+        if (phase_ == Phase::Match)
+            Drop(peer, "rejoin from a player who plays");
+        else
+            RefuseRejoin(peer, RejoinOutcome::NoMatch, "no match running");
         return;
     }
     if (type == PacketType::PlayerNameCommand || type == PacketType::ChatCommand || type == PacketType::PingCommand) {
@@ -626,6 +664,206 @@ bool GameServer::TeamLockedIn(int slot) const
     });
 }
 
+// ---- Rejoining ------------------------------------------------------------------------------
+
+void GameServer::OnNewcomerPacket(std::uint64_t peer, const std::vector<std::uint8_t>& bytes)
+{
+    const std::optional<std::uint32_t> type = CheckedType(peer, bytes);
+    if (!type)
+        return;
+    if (*type == PacketType::RejoinCommand) {
+        OnRejoin(peer, bytes);
+        return;
+    }
+    if (*type != PacketType::Hello) {
+        Drop(peer, "packet of type <" + std::to_string(*type) + "> before a rejoin");
+        return;
+    }
+    HelloPacket hello;
+    hello.Deserialize(bytes);
+    Newcomer& newcomer = newcomers_[peer];
+    newcomer.features = hello.features & kKnownFeatures & options_.features;
+    HelloPacket answer;
+    answer.features = newcomer.features;
+    SendTo(peer, answer);
+}
+
+void GameServer::OnRejoin(std::uint64_t peer, const std::vector<std::uint8_t>& bytes)
+{
+    const Newcomer newcomer = newcomers_[peer];
+    if ((newcomer.features & Features::Rejoin) == 0) {
+        RefuseRejoin(peer, RejoinOutcome::Refused, "no Hello naming rejoin");
+        return;
+    }
+    RejoinCmd command;
+    command.Deserialize(bytes);
+    const std::optional<int> slot = FindSlotOfSecret(command.secret);
+    if (!slot) {
+        RefuseRejoin(peer, RejoinOutcome::Refused, "no kept slot has that secret");
+        return;
+    }
+    const bool playing = std::any_of(players_.begin(), players_.end(),
+                                     [&](const auto& entry) { return entry.second.slot == *slot; });
+    if (playing) {
+        RefuseRejoin(peer, RejoinOutcome::Refused, "the slot's player is connected");
+        return;
+    }
+    newcomers_.erase(peer);
+    Player& player = players_[peer];
+    player.id = peer;
+    player.slot = *slot;
+    player.ready = true;
+    player.lockedIn = true;
+    player.features = newcomer.features;
+    if (player.features & Features::Stream)
+        player.stream.emplace(); // its first snapshot tells of every unit in full
+    player.name = simulation_->SlotName(*slot);
+    nobodySinceMs_.reset();
+    simulation_->SetBot(*slot, false);
+    log_ << "player " << peer << " rejoined slot " << *slot << '\n';
+    SendJoin(player);
+    // Everybody else learns who plays the slot again.
+    SendName(*slot, peer, player.name, [&](const Player& other) { return other.id != peer; });
+}
+
+void GameServer::RefuseRejoin(std::uint64_t peer, RejoinOutcome outcome, const std::string& reason)
+{
+    log_ << "rejoin refused: " << reason << '\n';
+    RejoinResultPacket result;
+    result.result = std::uint32_t(outcome);
+    SendTo(peer, result);
+    newcomers_.erase(peer);
+    transport_.Disconnect(peer); // what is queued still reaches it
+}
+
+std::optional<int> GameServer::FindSlotOfSecret(const RejoinKey& secret) const
+{
+    std::optional<int> found;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const std::optional<RejoinKey>& key = rejoinKeys_[std::size_t(slot)];
+        if (!key)
+            continue;
+        // Every byte is compared, whatever the first ones say: the time tells nothing.
+        std::uint8_t difference = 0;
+        for (std::size_t i = 0; i < secret.size(); ++i)
+            difference |= std::uint8_t(secret[i] ^ (*key)[i]);
+        if (difference == 0)
+            found = slot;
+    }
+    return found;
+}
+
+void GameServer::SendJoin(const Player& player)
+{
+    const std::uint64_t peer = player.id;
+    RejoinResultPacket result;
+    result.result = std::uint32_t(RejoinOutcome::Accepted);
+    SendTo(peer, result);
+    UnitIdPacket own;
+    own.id = simulation_->ChampionOfSlot(player.slot);
+    SendTo(peer, own);
+    const Unit* champion = simulation_->FindUnit(own.id);
+    if (champion)
+        log_ << "player " << peer << " controls unit " << own.id << ", the " << NameOf(champion->champion) << '\n';
+
+    // The team's view as a frame of its own; the steps to come go on from it. A stream client
+    // has the units' places, clips and health from its snapshots: it gets the spawns only.
+    const MessageWriter::JoinMessages join = simulation_->JoinMessages(TeamOfSlot(player.slot));
+    if (player.stream) {
+        FrameStepPacket frame;
+        frame.step = simulation_->StepCount();
+        SendTo(peer, frame);
+    } else {
+        SendTo(peer, HeaderOnlyPacket(PacketType::FrameMarker));
+    }
+    for (const Simulation::Message& message : join.units) {
+        const std::uint32_t type = ByteReader(message).U32(0);
+        const bool unitState = type == PacketType::UnitMove || type == PacketType::UnitIdle ||
+                               type == PacketType::UnitAttack || type == PacketType::UnitStats;
+        if (!(player.stream && unitState))
+            transport_.Send(peer, message);
+    }
+    if (player.HasRoster()) {
+        for (const Simulation::Message& message : join.roster)
+            transport_.Send(peer, message);
+        if (champion) {
+            if (!champion->alive) {
+                // A dead champion is no part of the view, but its player shops.
+                InventoryPacket inventory;
+                inventory.unitId = static_cast<std::uint32_t>(champion->id);
+                inventory.items = champion->items;
+                SendTo(peer, inventory);
+            }
+            GoldPacket gold;
+            gold.gold = static_cast<std::uint32_t>(std::max(0, champion->gold));
+            gold.x = champion->position.x;
+            gold.z = champion->position.z;
+            SendTo(peer, gold);
+        }
+    }
+    if (player.HasSocial()) {
+        SendNamesTo(player);
+        const Scoreboard& scores = simulation_->Scores();
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            const std::uint64_t unit = simulation_->ChampionOfSlot(slot);
+            if (unit == 0)
+                continue;
+            const SlotScore& score = scores.OfSlot(slot);
+            PlayerScorePacket packet;
+            packet.slot = slot;
+            packet.unitId = static_cast<std::uint32_t>(unit);
+            packet.kills = static_cast<std::uint32_t>(score.kills);
+            packet.deaths = static_cast<std::uint32_t>(score.deaths);
+            packet.assists = static_cast<std::uint32_t>(score.assists);
+            packet.minions = static_cast<std::uint32_t>(score.minions);
+            SendTo(peer, packet);
+        }
+        for (int team = 0; team < 2; ++team) {
+            TeamScorePacket packet;
+            packet.team = team;
+            packet.kills = static_cast<std::uint32_t>(scores.OfTeam(team).kills);
+            packet.towers = static_cast<std::uint32_t>(scores.OfTeam(team).towers);
+            SendTo(peer, packet);
+        }
+    }
+    if (const std::optional<RejoinKey>& key = rejoinKeys_[std::size_t(player.slot)]) {
+        RejoinSecretPacket secret;
+        secret.secret = *key;
+        SendTo(peer, secret);
+    }
+}
+
+void GameServer::SendRejoinSecrets()
+{
+    std::random_device entropy; // the operating system's: a secret is nothing the seed may tell
+    for (const auto& [id, player] : players_) {
+        if (!player.HasRejoin())
+            continue;
+        RejoinSecretPacket packet;
+        for (std::uint8_t& byte : packet.secret)
+            byte = static_cast<std::uint8_t>(entropy());
+        rejoinKeys_[std::size_t(player.slot)] = packet.secret;
+        SendTo(id, packet);
+    }
+}
+
+void GameServer::CheckRejoinTimes(std::int64_t nowMs)
+{
+    for (auto it = newcomers_.begin(); it != newcomers_.end();) {
+        if (nowMs < it->second.deadlineMs) {
+            ++it;
+            continue;
+        }
+        log_ << "connection refused: " << PhaseName(phase_) << " running\n";
+        transport_.Disconnect(it->first);
+        it = newcomers_.erase(it);
+    }
+    if (nobodySinceMs_ && nowMs - *nobodySinceMs_ >= options_.emptyMatchKeptMs) {
+        log_ << "nobody came back in " << options_.emptyMatchKeptMs / 1000 << " s: back to the lobby\n";
+        ReturnToLobby();
+    }
+}
+
 void GameServer::StartMatch(std::int64_t nowMs)
 {
     FillPicks();
@@ -661,6 +899,7 @@ void GameServer::StartMatch(std::int64_t nowMs)
     for (const auto& [id, player] : players_)
         if (player.HasSocial())
             SendNamesTo(player);
+    SendRejoinSecrets();
 }
 
 // ---- Picks ----------------------------------------------------------------------------------
@@ -937,6 +1176,11 @@ void GameServer::ReturnToLobby()
     phase_ = Phase::Lobby;
     simulation_.reset();
     orders_.clear();
+    rejoinKeys_.fill(std::nullopt);
+    nobodySinceMs_.reset();
+    for (const auto& [peer, newcomer] : newcomers_)
+        transport_.Disconnect(peer);
+    newcomers_.clear();
 }
 
 } // namespace Dravo::Server

@@ -35,6 +35,10 @@ constexpr int kMatchEndLingerMs = 30000;
 constexpr int kSocialWindowMs = 5000;
 constexpr std::size_t kChatLinesPerWindow = 5;
 constexpr std::size_t kPingsPerWindow = 3;
+// A connection during a match may say Hello and ask to rejoin within this time; else it goes.
+constexpr int kRejoinWaitMs = 5000;
+// How long a match nobody is connected to keeps running, so that its players can come back.
+constexpr int kEmptyMatchKeptMs = 180000;
 
 struct ServerOptions {
     std::string bindAddress;      // "" = every address
@@ -46,6 +50,9 @@ struct ServerOptions {
     std::string gameDir = ".";    // folder holding the archives
     int buildingHealthPercent = 100;            // health of towers and base buildings, in %
     int matchEndLingerMs = kMatchEndLingerMs;   // from the end of a match to the lobby
+    // How long a match whose players have all left runs on for them to come back (those whose
+    // Hello named Rejoin); 0 = back to the lobby at once.
+    int emptyMatchKeptMs = kEmptyMatchKeptMs;
     std::string name;             // told to LAN searches (the program puts the host name here)
     std::uint16_t lanPort = Networking::kLanDiscoveryPort; // LAN discovery; 0 = none
     // The protocol features the server offers (its Hello answers name no other): all it knows
@@ -93,6 +100,7 @@ private:
         std::uint32_t features = 0;
         bool HasRoster() const { return (features & Networking::Features::Roster) != 0; }
         bool HasSocial() const { return (features & Networking::Features::Social) != 0; }
+        bool HasRejoin() const { return (features & Networking::Features::Rejoin) != 0; }
         // The state stream of a player whose Hello named it: its snapshots and acknowledgements.
         std::optional<StreamFeed> stream;
         // Unique among the players; "Player N" from the slot it joined until it names itself.
@@ -117,6 +125,29 @@ private:
     void OnLobbyPacket(Player& player, std::uint32_t type, const std::vector<std::uint8_t>& bytes);
     void OnMatchPacket(Player& player, std::uint32_t type, const std::vector<std::uint8_t>& bytes);
     void Drop(std::uint64_t peer, const std::string& reason);
+    // The type of a client packet that passed the checks (known, exact size); none, with the
+    // drop's line, for one that did not.
+    std::optional<std::uint32_t> CheckedType(std::uint64_t peer, const std::vector<std::uint8_t>& bytes);
+
+    // ---- Rejoining a running match (players whose Hello named Rejoin)
+    // A connection during a match: it may say Hello and ask for a kept slot back, nothing else.
+    struct Newcomer {
+        std::int64_t deadlineMs = 0; // dropped at this time unless it rejoined
+        std::uint32_t features = 0;  // as its Hello named them (and this server knows)
+    };
+    void OnNewcomerPacket(std::uint64_t peer, const std::vector<std::uint8_t>& bytes);
+    void OnRejoin(std::uint64_t peer, const std::vector<std::uint8_t>& bytes);
+    // The answer `outcome` to a refused rejoin, its line, and the peer let go after it.
+    void RefuseRejoin(std::uint64_t peer, Networking::RejoinOutcome outcome, const std::string& reason);
+    // The slot whose secret is `secret`; every kept secret is compared in full.
+    std::optional<int> FindSlotOfSecret(const Networking::RejoinKey& secret) const;
+    // Everything a player back in the match needs to play on, as the start and the steps since
+    // told its team: its champion, the team's view, names, scores, gold, and its secret again.
+    void SendJoin(const Player& player);
+    // Each player whose Hello named Rejoin gets a fresh secret for its slot.
+    void SendRejoinSecrets();
+    // Lets newcomers past their time go; ends a match nobody came back to.
+    void CheckRejoinTimes(std::int64_t nowMs);
 
     // ---- Names, chat and pings (players whose Hello named Social)
     void OnSocialPacket(Player& player, std::uint32_t type, const std::vector<std::uint8_t>& bytes);
@@ -198,6 +229,10 @@ private:
     std::int64_t matchStartMs_ = 0;
     std::uint64_t stepsRun_ = 0;
     std::int64_t lingerEndMs_ = 0; // when the players of an ended match are let go
+    // The secret of each slot whose player may come back (its Hello named Rejoin).
+    std::array<std::optional<Networking::RejoinKey>, kSlotCount> rejoinKeys_{};
+    std::map<std::uint64_t, Newcomer> newcomers_;
+    std::optional<std::int64_t> nobodySinceMs_; // since when a running match has no player
     std::vector<TransportEvent> events_;
     std::int64_t nowMs_ = 0; // the clock of the Poll running, for the chat and ping limits
 

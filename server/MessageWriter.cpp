@@ -128,6 +128,61 @@ ShownClip MessageWriter::ClipShown(std::uint64_t id) const
     return it != views_[0].shown.end() ? it->clip : ShownClip::None;
 }
 
+MessageWriter::JoinMessages MessageWriter::WriteJoin(int team, const World& world) const
+{
+    JoinMessages out;
+    for (const Shown& shown : views_[std::size_t(1 + (team & 1))].shown) {
+        const Unit* unit = world.FindUnit(shown.id);
+        if (!unit || !unit->alive)
+            continue;
+        SpawnPacket spawn;
+        spawn.unitId = unit->id;
+        spawn.kind = static_cast<std::uint64_t>(unit->kind);
+        spawn.team = unit->team;
+        spawn.x = unit->position.x;
+        spawn.z = unit->position.z;
+        Emit(out.units, spawn);
+        if (unit->kind != UnitKind::Missile) {
+            Emit(out.units, StateMessage<UnitIdlePacket>(*unit));
+            if (shown.clip == ShownClip::Run)
+                Emit(out.units, StateMessage<UnitMovePacket>(*unit));
+            if (shown.clip == ShownClip::Attack) {
+                UnitAttackPacket attack;
+                attack.id = unit->id;
+                Emit(out.units, attack);
+            }
+            // A building out of sight keeps what the team was last told: its health waits.
+            if (!IsBuilding(*unit) || shown.seen) {
+                UnitStatsPacket stats;
+                stats.unitId = static_cast<std::uint32_t>(unit->id);
+                stats.health = Health32(unit->health);
+                stats.maxHealth = Health32(unit->maxHealth);
+                Emit(out.units, stats);
+            }
+        }
+        const bool champion = unit->kind == UnitKind::Champion;
+        if (!champion && !unit->look)
+            continue;
+        UnitChampionPacket look;
+        look.unitId = static_cast<std::uint32_t>(unit->id);
+        look.champion = static_cast<std::int32_t>(champion ? unit->champion : *unit->look);
+        Emit(out.roster, look);
+        if (!champion)
+            continue;
+        UnitLevelPacket level;
+        level.unitId = static_cast<std::uint32_t>(unit->id);
+        level.level = unit->level;
+        level.experience = static_cast<std::uint32_t>(std::max(0, unit->experience));
+        level.experienceToNext = static_cast<std::uint32_t>(ExperienceToNext(unit->level));
+        Emit(out.roster, level);
+        InventoryPacket inventory;
+        inventory.unitId = static_cast<std::uint32_t>(unit->id);
+        inventory.items = unit->items;
+        Emit(out.roster, inventory);
+    }
+    return out;
+}
+
 bool MessageWriter::Sees(const View& view, const Unit& unit) const
 {
     return unit.team == view.team || SeesPoint(view, unit.position);

@@ -88,6 +88,15 @@ public:
     // The clip the clients play for unit `id`; None for a unit they do not have.
     ShownClip ClipShown(std::uint64_t id) const;
 
+    // What a client joining the players of `team` now needs to show what they show: `units`
+    // has the spawn of every living unit the team's view shows, each followed as a fresh spawn
+    // is (its idle, its move or attack clip, its stats; a building out of sight without them),
+    // `roster` the champions' looks, levels and inventories and the missiles' looks.
+    struct JoinMessages {
+        std::vector<Message> units, roster;
+    };
+    JoinMessages WriteJoin(int team, const World& world) const;
+
 private:
     // What the clients show of one unit, by id, for every living unit they have.
     struct Shown {

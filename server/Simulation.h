@@ -98,6 +98,10 @@ public:
     // (MessageWriter::TeamMessages); the roster messages and the order of sending are there.
     const MessageWriter::TeamMessages& TeamMessages(int team) const { return writer_.ForTeam(team); }
 
+    // What a player joining `team` in the running match needs to show what its team shows
+    // (MessageWriter::WriteJoin).
+    MessageWriter::JoinMessages JoinMessages(int team) const { return writer_.WriteJoin(team, world_); }
+
     // ---- Setup for tests and benchmarks
     std::uint64_t AddMinion(int team, int lane, Vec2 position);
     std::uint64_t AddTower(int team, Vec2 position, int lane = 1);

@@ -45,6 +45,12 @@ public:
     virtual SoundEffects* GetSoundEffects() { return nullptr; }
     // The name the player goes by (the settings' player_name), told to the server.
     virtual std::string PlayerName() const { return "Player"; }
+    // Whether a running match the player left is remembered (the main menu offers it).
+    virtual bool HasRejoinRecord() const { return false; }
+    // Connects to the remembered match to take the player's slot back.
+    virtual void RejoinMatch() {}
+    // The remembered match cannot be rejoined: it is forgotten, and the main menu says so.
+    virtual void RejoinRefused() {}
 };
 
 // Base of every screen. Key codes and mouse buttons are those of app/KeyCodes.h.

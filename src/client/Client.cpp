@@ -17,6 +17,8 @@
 #include "states/ReplayList.h"
 #include "states/Lobby.h"
 #include "states/MainMenu.h"
+#include "states/CConnectingState.h"
+#include "states/RejoinRecord.h"
 #include "states/ServerBrowser.h"
 #include "states/SettingsMenu.h"
 
@@ -306,6 +308,12 @@ void Client::StartGame(std::unique_ptr<ClientNetworkManager> network)
     GameServices services;
     if (std::shared_ptr<ReplayRecorder> recorder = StartRecording())
         services.record = [recorder](std::span<const uint8_t> packet, int64_t ms) { recorder->Record(ms, packet); };
+    // The match is remembered while it runs, so that the player can come back to it.
+    services.onRejoinSecret = [host = network->Host(), port = network->Port()](const Networking::RejoinKey& secret) {
+        if (!SaveRejoinRecord(kRejoinRecordPath, {host, port, secret}))
+            std::cerr << "Cannot write " << kRejoinRecordPath << ": the match cannot be rejoined" << std::endl;
+    };
+    services.onMatchEnd = [] { ForgetRejoinRecord(kRejoinRecordPath); };
     SetState(std::make_unique<Game>(std::move(network), this, window->width, window->height, std::move(services)));
 }
 
@@ -388,6 +396,36 @@ std::string Client::PlayerName() const
 {
     std::string name = settings.GetString("player_name");
     return name.empty() ? "Player" : name;
+}
+
+bool Client::HasRejoinRecord() const
+{
+    return FindRejoinRecord(kRejoinRecordPath).has_value();
+}
+
+void Client::RejoinMatch()
+{
+    const std::optional<RejoinRecord> record = FindRejoinRecord(kRejoinRecordPath);
+    if (!record) {
+        RejoinRefused();
+        return;
+    }
+    std::cout << "Rejoining the match on " << record->host << ":" << record->port << std::endl;
+    try {
+        SetState(std::make_unique<CConnectingState>(record->secret, record->host, this, window->width,
+                                                    window->height, record->port));
+    } catch (const std::exception& error) {
+        std::cerr << "Cannot rejoin: " << error.what() << std::endl;
+        RejoinRefused();
+    }
+}
+
+void Client::RejoinRefused()
+{
+    constexpr const char* kLine = "The match could not be rejoined.";
+    ForgetRejoinRecord(kRejoinRecordPath);
+    std::cout << kLine << std::endl;
+    SetState(std::make_unique<MainMenu>(this, window->width, window->height, kLine));
 }
 
 AssetManager* Client::GetAssetManager()

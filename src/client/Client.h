@@ -65,6 +65,10 @@ public:
     SoundEffects* GetSoundEffects() override { return &sounds; }
     // The settings' player_name ("Player" if it was emptied).
     std::string PlayerName() const override;
+    // The running match remembered in rejoin.cfg (states/RejoinRecord.h).
+    bool HasRejoinRecord() const override;
+    void RejoinMatch() override;
+    void RejoinRefused() override;
 
     // For tests: the current screen (null once the player quit) and the settings.
     IClientState* CurrentState() const { return currentState.get(); }

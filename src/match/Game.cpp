@@ -94,6 +94,19 @@ Game::Game(std::unique_ptr<ClientNetworkManager> network, IClientStateHandler* h
     input.SetCover([this](int32_t x, int32_t y) { return shop.Covers(x, y, this->width, this->height); });
     if (services.record)
         RecordEveryPacket(std::move(services.record));
+    // Added after the recorder: a replay never holds the secret.
+    if (services.onRejoinSecret)
+        handlers[RejoinSecretPacket::kType] = [remember = std::move(services.onRejoinSecret)](std::vector<uint8_t> b) {
+            RejoinSecretPacket packet;
+            packet.Deserialize(b);
+            remember(packet.secret);
+        };
+    if (services.onMatchEnd)
+        handlers[MatchEndPacket::kType] = [ended = std::move(services.onMatchEnd),
+                                           inner = std::move(handlers[MatchEndPacket::kType])](std::vector<uint8_t> b) {
+            ended();
+            inner(std::move(b));
+        };
     this->network->Initialize(&handlers);
     if (sounds)
         sounds->PlaySound(Sounds::kMatchStart);

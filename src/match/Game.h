@@ -48,6 +48,10 @@ struct GameServices {
     std::function<void(std::span<const uint8_t> packet, int64_t matchMs)> record;
     // A replay: the player watches, and no command is sent anywhere.
     bool watchOnly = false;
+    // The server's secret for coming back to this match (it may come again; never recorded),
+    // and the match's end, when there is nothing more to come back to; empty: neither is heard.
+    std::function<void(const Networking::RejoinKey& secret)> onRejoinSecret = {};
+    std::function<void()> onMatchEnd = {};
 };
 
 class Game : public IClientState {

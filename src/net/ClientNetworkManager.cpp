@@ -86,6 +86,8 @@ void ClientNetworkManager::Connect(const std::string& host, std::uint16_t port)
         throw std::runtime_error("failed to connect to enet host");
     }
     connection_ = std::make_unique<Connection>(Connection{enetHost, peer});
+    host_ = host;
+    port_ = port;
 }
 
 void ClientNetworkManager::Update()

@@ -78,6 +78,9 @@ public:
     // Connect; a server that does not calls the player "Player N").
     void SetPlayerName(std::string name) { playerName_ = std::move(name); }
     const std::string& PlayerName() const { return playerName_; }
+    // The host and port of the last Connect (empty and 0 before any).
+    const std::string& Host() const { return host_; }
+    std::uint16_t Port() const { return port_; }
     // The features every later Hello of this process names: those of `features` this build knows
     // (the run's -features option: to play as a client from before some of them).
     static void LimitFeatures(std::uint32_t features);
@@ -109,6 +112,8 @@ private:
     bool connected_ = false;
     std::uint32_t serverFeatures_ = 0;
     std::string playerName_;
+    std::string host_;
+    std::uint16_t port_ = 0;
     NetworkTraffic traffic_;
     std::unique_ptr<Connection> connection_;
     const PacketHandlerTable* handlers_ = nullptr;

@@ -78,7 +78,8 @@ enum : std::uint32_t {
 };
 } // namespace Features
 // The features this build knows.
-constexpr std::uint32_t kKnownFeatures = Features::Roster | Features::Social | Features::Fog | Features::Stream;
+constexpr std::uint32_t kKnownFeatures =
+    Features::Roster | Features::Social | Features::Fog | Features::Stream | Features::Rejoin;
 
 enum class Sender { Server, Client };
 

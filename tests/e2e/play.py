@@ -790,10 +790,97 @@ def road_fog(road):
           f"the client received {received / seconds:.0f} bytes a second, more than {FOG_MATCH_BYTES_PER_SECOND}")
 
 
+# The main menu's "Rejoin match" (624, 440, 300 x 80 at 1024 x 768, above Quit): its left stud.
+REJOIN_BUTTON = (774, 480)
+REJOIN_STUD = (640, 480)
+
+
+def start_and_leave_match(road):
+    """A match against bots from slot 0; the client is killed a few seconds in (SIGKILL: no
+    goodbye) and started again to the main menu, which offers to rejoin. Returns the server, the
+    new client and its window, and the unit the player controlled."""
+    server = road.start_server("--skip-select")
+    client = road.start_client("-connect", "127.0.0.1")
+    window = road.window(client)
+    server.wait_for_line("took slot 0")
+    window.settle()  # the lobby has just opened
+    window.click(250, 660)  # Ready starts the match at once
+    server.wait_for_line("match started")
+    first_id = server_lines(server, "player ")[0].split()[1]
+    server.wait_for_line(f"player {first_id} controls unit")
+    unit = server_lines(server, f"player {first_id} controls unit")[0].split()[4].rstrip(",")
+    record = os.path.join(road.folder, "rejoin.cfg")
+    wait_for(lambda: os.path.exists(record), "the remembered match in rejoin.cfg")
+    check(os.stat(record).st_mode & 0o777 == 0o600, "rejoin.cfg is readable by others")
+    time.sleep(3)
+    client.process.kill()
+    client.wait_exit()
+    # The server hears of a vanished client once its connection times out (at most 5 s).
+    server.wait_for_line(f"player {first_id} left", timeout=15)
+    again = Program([CLIENT], road.folder, CLIENT_ENV, name="client-again")
+    road.programs.append(again)
+    window = road.window(again)
+    wait_for(lambda: road.shot(window, "menu-rejoin").lit(*REJOIN_STUD), "the main menu's Rejoin match")
+    window.settle()
+    return server, again, window, unit
+
+
+def road_rejoin(road):
+    """A player whose client was killed in a match starts it again, clicks "Rejoin match" and
+    within 10 s is back in control of the same champion: its orders count for that unit."""
+    server, client, window, unit = start_and_leave_match(road)
+    clicked = time.monotonic()
+    window.click(*REJOIN_BUTTON)
+    server.wait_for_line("rejoined slot 0", timeout=10)
+    new_id = next(line.split()[1] for line in server_lines(server, "player ") if line.endswith("rejoined slot 0"))
+    check(f"player {new_id} controls unit {unit}," in server.out(), f"the rejoined player does not control unit {unit}")
+    client.wait_for_line("server knows features")
+    for _ in range(3):
+        window.move_to(500, 400)
+        window.hold(2, 0.4)
+        try:
+            server.wait_for_line(f"command from player {new_id}: move", timeout=2)
+            break
+        except Failure:
+            pass
+    server.wait_for_line(f"command from player {new_id}: move", timeout=1)
+    check(time.monotonic() - clicked < 10, "the player was not back in control within 10 s")
+    check("champion " + unit + " of slot 0 played by its player" in server.out(), "the bot kept the champion")
+    road.shot(window, "rejoined")
+    window.close()
+    check(client.wait_exit() == 0, "the client did not exit with 0")
+
+
+def road_rejoin_refused(road):
+    """The same, with the secret in rejoin.cfg altered: the server refuses, the client says so
+    and shows the main menu, without the button."""
+    server, client, window, unit = start_and_leave_match(road)
+    record = os.path.join(road.folder, "rejoin.cfg")
+    with open(record) as f:
+        text = f.read()
+    secret = re.search(r"secret ([0-9a-f]{32})", text).group(1)
+    altered = ("1" if secret[0] == "0" else "0") + secret[1:]
+    with open(record, "w") as f:
+        f.write(text.replace(secret, altered))
+    stud = road.shot(window, "menu-offer").pixel(*REJOIN_STUD)
+    window.click(*REJOIN_BUTTON)
+    server.wait_for_line("rejoin refused: no kept slot has that secret", timeout=10)
+    client.wait_for_line("The match could not be rejoined.", timeout=10)
+    wait_for(lambda: road.shot(window, "menu-refused").lit(640, 658), "the main menu after the refusal")
+    # Where the button's stud was, the map shows through.
+    now = road.shot(window, "menu-no-rejoin").pixel(*REJOIN_STUD)
+    check(max(abs(a - b) for a, b in zip(now, stud)) > 40, "the main menu still offers to rejoin")
+    check(not os.path.exists(record), "rejoin.cfg was kept after the refusal")
+    check(altered not in server.out() and secret not in server.out(), "the server logged a secret")
+    window.close()
+    check(client.wait_exit() == 0, "the client did not exit with 0")
+
+
 ROADS = {"menus": road_menus, "lan": road_lan, "no-server": road_no_server, "missing-archive": road_missing_archive,
          "match": road_match, "match-end": road_match_end, "server-lost": road_server_lost,
          "replays": road_replays, "replay-screenshots": road_replay_screenshots, "players": road_players,
-         "fog": road_fog, "original-peers": road_original_peers,
+         "fog": road_fog, "original-peers": road_original_peers, "rejoin": road_rejoin,
+         "rejoin-refused": road_rejoin_refused,
          **{f"match-loss-{p}": lambda road, p=p: road_match_lossy(road, p) for p in LOSSY_LINKS}}
 
 

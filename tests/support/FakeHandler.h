@@ -32,6 +32,7 @@ public:
     Renderer& renderer;
     AssetManager* assets = nullptr;
     SoundEffects* sounds = nullptr; // handed to states and the match; null plays nothing
+    bool rejoinRecord = false;      // whether a match to rejoin is remembered
 
     void SetState(std::unique_ptr<IClientState> state) override
     {
@@ -62,6 +63,9 @@ public:
     Renderer* GetRenderer() override { return &renderer; }
     AssetManager* GetAssetManager() override { return assets; }
     SoundEffects* GetSoundEffects() override { return sounds; }
+    bool HasRejoinRecord() const override { return rejoinRecord; }
+    void RejoinMatch() override { requests.push_back("RejoinMatch"); }
+    void RejoinRefused() override { requests.push_back("RejoinRefused"); }
 
     // The recording device of the own renderer (not for a borrowed one).
     RecordingDevice& Device()

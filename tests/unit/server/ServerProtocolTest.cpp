@@ -273,6 +273,7 @@ TEST_F(ServerProtocol, HostileInputChangesNothingAndTheServerStaysUp)
     ServerOptions options;
     options.skipSelect = true;
     options.bots = 0;
+    options.emptyMatchKeptMs = 0; // the lobby at once when the last player has gone
     Start(options);
     Client& client = Join();
 
