@@ -702,11 +702,16 @@ void GameServer::OnRejoin(std::uint64_t peer, const std::vector<std::uint8_t>& b
         RefuseRejoin(peer, RejoinOutcome::Refused, "no kept slot has that secret");
         return;
     }
-    const bool playing = std::any_of(players_.begin(), players_.end(),
+    // The slot's old connection may still count as connected: a client that crashed or lost its
+    // network is noticed only after seconds of silence. The secret is the player's: its new
+    // connection takes the slot over, and the old one is let go.
+    const auto holder = std::find_if(players_.begin(), players_.end(),
                                      [&](const auto& entry) { return entry.second.slot == *slot; });
-    if (playing) {
-        RefuseRejoin(peer, RejoinOutcome::Refused, "the slot's player is connected");
-        return;
+    if (holder != players_.end()) {
+        const std::uint64_t old = holder->first;
+        players_.erase(holder);
+        transport_.Disconnect(old);
+        log_ << "player " << old << " replaced: its slot is rejoined from a new connection\n";
     }
     newcomers_.erase(peer);
     Player& player = players_[peer];

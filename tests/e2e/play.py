@@ -815,8 +815,8 @@ def start_and_leave_match(road):
     time.sleep(3)
     client.process.kill()
     client.wait_exit()
-    # The server hears of a vanished client once its connection times out (at most 5 s).
-    server.wait_for_line(f"player {first_id} left", timeout=15)
+    # The server hears of a vanished client only after seconds of silence: the player comes back
+    # at once, and the secret takes the slot over from the old connection.
     again = Program([CLIENT], road.folder, CLIENT_ENV, name="client-again")
     road.programs.append(again)
     window = road.window(again)
@@ -836,7 +836,7 @@ def road_rejoin(road):
     check(f"player {new_id} controls unit {unit}," in server.out(), f"the rejoined player does not control unit {unit}")
     client.wait_for_line("server knows features")
     for _ in range(3):
-        window.move_to(500, 400)
+        window.move_to(300, 300)  # ground away from the middle, where the champion stands
         window.hold(2, 0.4)
         try:
             server.wait_for_line(f"command from player {new_id}: move", timeout=2)

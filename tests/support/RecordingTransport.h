@@ -25,7 +25,7 @@ public:
     {
         unreliable[peer].emplace_back(bytes.begin(), bytes.end());
     }
-    void Disconnect(std::uint64_t) override {}
+    void Disconnect(std::uint64_t peer) override { disconnected.push_back(peer); }
     void Flush() override {}
 
     void Connect(std::uint64_t peer) { pending_.push_back({Server::TransportEvent::Kind::Connect, peer, {}}); }
@@ -49,6 +49,7 @@ public:
     }
 
     std::map<std::uint64_t, std::vector<Bytes>> sent, unreliable;
+    std::vector<std::uint64_t> disconnected; // peers the server let go, in order
 
 private:
     std::vector<Server::TransportEvent> pending_;

@@ -113,26 +113,37 @@ TEST(ServerRejoin, AKeptSlotComesBackWithItsChampionAndOnlyRejoinPlayersGetASecr
     EXPECT_NE(session.log.str().find("command from player 7: move"), std::string::npos);
 }
 
-TEST(ServerRejoin, AWrongSecretOrASlotWhosePlayerIsThereIsRefused)
+TEST(ServerRejoin, AWrongSecretIsRefused)
 {
     RejoinSession session({1, 2}, {kKnownFeatures, kKnownFeatures});
     RejoinKey wrong = session.SecretOf(1);
     wrong[15] ^= 1;
     session.transport.Leave(1);
     session.Run(100);
-    struct Case {
-        std::uint64_t peer;
-        RejoinKey secret;
-        const char* reason;
-    };
-    for (const Case& c : {Case{8, wrong, "no kept slot has that secret"},
-                          Case{9, session.SecretOf(2), "the slot's player is connected"}}) {
-        session.Rejoin(c.peer, c.secret);
-        EXPECT_EQ(session.Outcome(c.peer), std::uint32_t(RejoinOutcome::Refused)) << c.reason;
-        EXPECT_NE(session.log.str().find(std::string("rejoin refused: ") + c.reason), std::string::npos);
-        EXPECT_TRUE(session.transport.SentOfType<UnitIdPacket>(c.peer).empty());
-    }
+    session.Rejoin(8, wrong);
+    EXPECT_EQ(session.Outcome(8), std::uint32_t(RejoinOutcome::Refused));
+    EXPECT_NE(session.log.str().find("rejoin refused: no kept slot has that secret"), std::string::npos);
+    EXPECT_TRUE(session.transport.SentOfType<UnitIdPacket>(8).empty());
     EXPECT_TRUE(session.server->Match()->FindUnit(session.server->Match()->ChampionOfSlot(0))->bot);
+}
+
+// A crashed client's connection counts as connected until seconds of silence have passed; the
+// player who comes back with the secret before that takes the slot over from it.
+TEST(ServerRejoin, TheRightSecretTakesTheSlotOverFromAConnectionNotYetNoticedGone)
+{
+    RejoinSession session({1, 2}, {kKnownFeatures, kKnownFeatures});
+    session.Run(100);
+    session.Rejoin(9, session.SecretOf(2));
+    EXPECT_EQ(session.Outcome(9), std::uint32_t(RejoinOutcome::Accepted));
+    EXPECT_EQ(session.transport.disconnected, std::vector<std::uint64_t>{2});
+    EXPECT_NE(session.log.str().find("player 2 replaced: its slot is rejoined from a new connection"), std::string::npos);
+    EXPECT_EQ(session.transport.SentOfType<UnitIdPacket>(9).at(0).id, session.server->Match()->ChampionOfSlot(1));
+    EXPECT_EQ(session.server->PlayerCount(), 2u);
+    // The old connection's end, when it comes, changes nothing.
+    session.transport.Leave(2);
+    session.Run(200);
+    EXPECT_EQ(session.server->PlayerCount(), 2u);
+    EXPECT_FALSE(session.server->Match()->FindUnit(session.server->Match()->ChampionOfSlot(1))->bot);
 }
 
 TEST(ServerRejoin, AMatchNobodyIsConnectedToWaitsThreeMinutesThenTheLobbyOpens)
