@@ -348,7 +348,7 @@ void Game::ForwardChat()
 
 void Game::DrawInterface(Renderer* target)
 {
-    HudInputs inputs{frames.FramesApplied(), input.MouseX(), input.MouseY(), input.IsCameraLocked(),
+    HudInputs inputs{FramesApplied(), input.MouseX(), input.MouseY(), input.IsCameraLocked(),
                      minimap.Contains(input.MouseX(), input.MouseY(), width, height)};
     inputs.roster = HasRoster();
     inputs.shopButton = CanShop();
@@ -368,7 +368,7 @@ void Game::DrawInterface(Renderer* target)
     if (CanShop())
         shop.Draw(*target, ShopState(), input.MouseX(), input.MouseY(), width, height);
     if (scoreboardOpen)
-        DrawScoreboard(*target, scene, MatchClockText(frames.FramesApplied()), width, height);
+        DrawScoreboard(*target, scene, MatchClockText(FramesApplied()), width, height);
     if (choices.statsPanel)
         DrawStatsPanel(*target, StatsPanelLines(stats.Figures(), network->RoundTripMs(),
                                                        Streamed() ? stream.Waiting() : frames.Waiting()));

@@ -137,6 +137,19 @@ TEST_F(StreamMatch, UnitsFollowTheSnapshotsInterpolatedWithoutAnEmptyFrame)
     }
 }
 
+// The clock at the top counts the server steps played, as it does the frames of a server without
+// the stream: a player who rejoins a match sees its time, not the time since it came back.
+TEST_F(StreamMatch, TheClockShowsTheServerStepsPlayed)
+{
+    SpawnAtStepOne();
+    Stream(2, 200, 5.0f);
+    Run(SentAt(200));
+    ASSERT_GT(game->FramesApplied(), 180u);
+    const Draw2D* clock = FindDraw(BeforeMinimap(handler.Draw(*game)), K::Text, 590, 10, 100, 20);
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->text, "00:03");
+}
+
 // Snapshots that come late now and then hold playback back by as much more (capped), so that
 // once the hold has grown to it, no client frame runs out of snapshots.
 TEST_F(StreamMatch, TheHoldBackGrowsWithTheArrivalJitterUpToItsCap)
