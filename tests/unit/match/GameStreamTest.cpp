@@ -250,7 +250,7 @@ TEST_F(StreamMatch, PlaybackAndTrafficLinesWhenLeaving)
     game.reset();
     EXPECT_THAT(out.str(), testing::ContainsRegex("Playback: 0 of [0-9]+ frames empty in [0-9.]+ s of match, "
                                                   "5[0-9] server frames played, 4 frames behind\n"
-                                                  "Traffic: [0-9]+ bytes in [0-9]+ packets received in [0-9.]+ s of match\n"));
+                                                  "Traffic: [0-9]+ bytes in [0-9]+ packets received in [0-9.]+ s of match, snapshots: 29 decoded, 0 stale, 0 without their base, 0 malformed\n"));
 }
 
 // Each snapshot decoded is acknowledged unreliably on channel 1; a repeated one is not.
