@@ -813,23 +813,10 @@ void GameServer::SendJoin(const Player& player)
             const std::uint64_t unit = simulation_->ChampionOfSlot(slot);
             if (unit == 0)
                 continue;
-            const SlotScore& score = scores.OfSlot(slot);
-            PlayerScorePacket packet;
-            packet.slot = slot;
-            packet.unitId = static_cast<std::uint32_t>(unit);
-            packet.kills = static_cast<std::uint32_t>(score.kills);
-            packet.deaths = static_cast<std::uint32_t>(score.deaths);
-            packet.assists = static_cast<std::uint32_t>(score.assists);
-            packet.minions = static_cast<std::uint32_t>(score.minions);
-            SendTo(peer, packet);
+            SendTo(peer, MessageWriter::SlotScoreMessage(slot, unit, scores));
         }
-        for (int team = 0; team < 2; ++team) {
-            TeamScorePacket packet;
-            packet.team = team;
-            packet.kills = static_cast<std::uint32_t>(scores.OfTeam(team).kills);
-            packet.towers = static_cast<std::uint32_t>(scores.OfTeam(team).towers);
-            SendTo(peer, packet);
-        }
+        for (int team = 0; team < 2; ++team)
+            SendTo(peer, MessageWriter::TeamScoreMessage(team, scores));
     }
     if (const std::optional<RejoinKey>& key = rejoinKeys_[std::size_t(player.slot)]) {
         RejoinSecretPacket secret;

@@ -532,26 +532,35 @@ void MessageWriter::WriteSocial(const World& world, const StepEvents& events, co
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (!due[std::size_t(slot)])
             continue;
-        const SlotScore& score = scores.OfSlot(slot);
-        PlayerScorePacket packet;
-        packet.slot = slot;
-        packet.unitId = static_cast<std::uint32_t>(world.ChampionOfSlot(slot));
-        packet.kills = static_cast<std::uint32_t>(score.kills);
-        packet.deaths = static_cast<std::uint32_t>(score.deaths);
-        packet.assists = static_cast<std::uint32_t>(score.assists);
-        packet.minions = static_cast<std::uint32_t>(score.minions);
-        Emit(social_, packet);
+        Emit(social_, SlotScoreMessage(slot, world.ChampionOfSlot(slot), scores));
     }
     if (teamScoresShown_ && !events.teamScoresChanged)
         return;
     teamScoresShown_ = true;
-    for (int team = 0; team < 2; ++team) {
-        TeamScorePacket packet;
-        packet.team = team;
-        packet.kills = static_cast<std::uint32_t>(scores.OfTeam(team).kills);
-        packet.towers = static_cast<std::uint32_t>(scores.OfTeam(team).towers);
-        Emit(social_, packet);
-    }
+    for (int team = 0; team < 2; ++team)
+        Emit(social_, TeamScoreMessage(team, scores));
+}
+
+PlayerScorePacket MessageWriter::SlotScoreMessage(int slot, std::uint64_t unit, const Scoreboard& scores)
+{
+    const SlotScore& score = scores.OfSlot(slot);
+    PlayerScorePacket packet;
+    packet.slot = slot;
+    packet.unitId = static_cast<std::uint32_t>(unit);
+    packet.kills = static_cast<std::uint32_t>(score.kills);
+    packet.deaths = static_cast<std::uint32_t>(score.deaths);
+    packet.assists = static_cast<std::uint32_t>(score.assists);
+    packet.minions = static_cast<std::uint32_t>(score.minions);
+    return packet;
+}
+
+TeamScorePacket MessageWriter::TeamScoreMessage(int team, const Scoreboard& scores)
+{
+    TeamScorePacket packet;
+    packet.team = team;
+    packet.kills = static_cast<std::uint32_t>(scores.OfTeam(team).kills);
+    packet.towers = static_cast<std::uint32_t>(scores.OfTeam(team).towers);
+    return packet;
 }
 
 } // namespace Dravo::Server

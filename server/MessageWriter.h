@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "navmesh/Sight.h"
+#include "net/Packets.h"
 #include "net/StateStream.h"
 
 #include "Scores.h"
@@ -84,6 +85,10 @@ public:
     // TeamScores in the first step and when they change, a KillFeed per line in order, then a
     // PlayerScore (in slot order) for each slot whose counts changed or whose champion spawned.
     const std::vector<Message>& SocialMessages() const { return social_; }
+
+    // The score messages of slot `slot` (its champion unit `unit`, 0 for none) and of team `team`.
+    static Networking::PlayerScorePacket SlotScoreMessage(int slot, std::uint64_t unit, const Scoreboard& scores);
+    static Networking::TeamScorePacket TeamScoreMessage(int team, const Scoreboard& scores);
 
     // The clip the clients play for unit `id`; None for a unit they do not have.
     ShownClip ClipShown(std::uint64_t id) const;

@@ -191,6 +191,19 @@ def pick_champion(road, server, window):
                 raise
 
 
+def start_quick_match(road, *server_options):
+    """A server without character select and a client that takes slot 0 and readies, which starts
+    the match at once against nine bots. Returns the server, the client and its window."""
+    server = road.start_server("--skip-select", *server_options)
+    client = road.start_client("-connect", "127.0.0.1")
+    window = road.window(client)
+    server.wait_for_line("took slot 0")
+    window.settle()  # the lobby has just opened
+    window.click(250, 660)  # Ready starts the match at once
+    server.wait_for_line("match started")
+    return server, client, window
+
+
 def enter_match(road, server, window):
     """Lobby (take slot 3, ready) and character select (lock in) into the match; returns the
     player's id in the server's log."""
@@ -431,13 +444,7 @@ def road_original_peers(road):
 def road_match_end(road):
     """The player idles while the bots play with buildings at 1 % health: the match ends by itself,
     the banner shows, and Continue returns to the main menu. No unit is ever unknown."""
-    server = road.start_server("--skip-select", "--building-health", "1")
-    client = road.start_client("-connect", "127.0.0.1")
-    window = road.window(client)
-    server.wait_for_line("took slot 0")
-    window.settle()  # the lobby has just opened
-    window.click(250, 660)  # Ready starts the match at once
-    server.wait_for_line("match started")
+    server, client, window = start_quick_match(road, "--building-health", "1")
     window.move_to(512, 300)  # inside, away from the edges
     server.wait_for_line("match ended: team", timeout=330)
     # The banner's black box (312, 274, 400 x 80) with the Continue button (362, 384, 300 x 80)
@@ -488,13 +495,7 @@ def check_scores(road, server, client, window):
 def road_server_lost(road):
     """The server stops in the middle of the match: the client stays up and shows "Connecting",
     which Escape leaves for the main menu."""
-    server = road.start_server("--skip-select")
-    client = road.start_client("-connect", "127.0.0.1")
-    window = road.window(client)
-    server.wait_for_line("took slot 0")
-    window.settle()  # the lobby has just opened
-    window.click(250, 660)  # Ready starts the match at once
-    server.wait_for_line("match started")
+    server, client, window = start_quick_match(road)
     time.sleep(2)
     server.stop()
     client.wait_for_line("disconnected from server", timeout=60)
@@ -757,13 +758,7 @@ def road_fog(road):
     """Five minutes of a match against nine bots from slot 0 (team 0), recorded by the client,
     which idles on its base while the bots fight; fogcheck then reads the replay: the client was
     told of no enemy unit and no effect outside its team's sight, and of enemies within it."""
-    server = road.start_server("--skip-select")
-    client = road.start_client("-connect", "127.0.0.1")
-    window = road.window(client)
-    server.wait_for_line("took slot 0")
-    window.settle()  # the lobby has just opened
-    window.click(250, 660)  # Ready starts the match at once
-    server.wait_for_line("match started")
+    server, client, window = start_quick_match(road)
     client.wait_for_line("Recording replay ")
     path = os.path.join(road.folder, re.search(r"Recording replay (\S+)", client.out()).group(1))
     window.move_to(512, 300)  # inside, away from the edges
@@ -799,13 +794,7 @@ def start_and_leave_match(road):
     """A match against bots from slot 0; the client is killed a few seconds in (SIGKILL: no
     goodbye) and started again to the main menu, which offers to rejoin. Returns the server, the
     new client and its window, and the unit the player controlled."""
-    server = road.start_server("--skip-select")
-    client = road.start_client("-connect", "127.0.0.1")
-    window = road.window(client)
-    server.wait_for_line("took slot 0")
-    window.settle()  # the lobby has just opened
-    window.click(250, 660)  # Ready starts the match at once
-    server.wait_for_line("match started")
+    server, client, window = start_quick_match(road)
     first_id = server_lines(server, "player ")[0].split()[1]
     server.wait_for_line(f"player {first_id} controls unit")
     unit = server_lines(server, f"player {first_id} controls unit")[0].split()[4].rstrip(",")
