@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <unordered_map>
 
@@ -9,6 +10,7 @@
 #include "game/UnitKind.h"
 #include "net/Packets.h"
 #include "net/Protocol.h"
+#include "net/StateStream.h"
 
 namespace Dravo::FogCheck {
 
@@ -33,7 +35,11 @@ public:
         timeMs_ = record.timeMs;
         const std::uint32_t type = ByteReader(record.packet).U32(0);
         switch (type) {
-        case PacketType::FrameMarker: Judge(); break;
+        case PacketType::FrameMarker:
+            if (record.packet.size() >= FrameStepPacket::kSize)
+                step_ = Read<FrameStepPacket>(record.packet).step; // a streamed match's step
+            Judge();
+            break;
         case PacketType::Spawn: OnSpawn(Read<SpawnPacket>(record.packet)); break;
         case PacketType::UnitMove:
         case PacketType::UnitIdle: {
@@ -57,13 +63,14 @@ public:
         }
         case PacketType::Despawn: Forget(Read<DespawnPacket>(record.packet).id); break;
         case PacketType::UnitHidden: Forget(Read<UnitHiddenPacket>(record.packet).id); break;
+        case PacketType::StateStream: OnSnapshot(record.packet); break;
         default: break;
         }
     }
 
     Result Finish()
     {
-        Judge();
+        Judge(true);
         return std::move(result_);
     }
 
@@ -92,6 +99,35 @@ private:
         if (found->second.team == result_.ownTeam)
             departed_.push_back(found->second);
         units_.erase(found);
+    }
+
+    // A snapshot of the state stream places every unit the client has at its step. The two
+    // channels may arrive in another order than the server sent them (after a stall), so in a
+    // streamed match every point is judged against the own units as the snapshots of its own
+    // step place them.
+    void OnSnapshot(std::span<const std::uint8_t> bytes)
+    {
+        if (stream_.Receive(bytes) != StreamReceiver::Outcome::Decoded)
+            return; // the client could not play it either
+        const StateSnapshot& snapshot = *stream_.Latest();
+        std::vector<Sight>& own = ownAt_[snapshot.sequence];
+        for (const UnitState& state : snapshot.units) {
+            if (Known* unit = Find(state.id)) {
+                unit->x = PositionOf(state.x);
+                unit->z = PositionOf(state.z);
+                if (unit->team == result_.ownTeam && VisionRadius(unit->kind) > 0.0f)
+                    own.push_back({unit->x, unit->z, VisionRadius(unit->kind)});
+            }
+        }
+        const std::uint64_t frameStep = step_;
+        step_ = snapshot.sequence;
+        for (const UnitState& state : snapshot.units)
+            CheckKnown(PacketType::StateStream, state.id);
+        step_ = frameStep;
+        Judge();
+        // Ten seconds of steps are plenty for any reordering of the channels.
+        while (!ownAt_.empty() && ownAt_.begin()->first + kKeptSteps < snapshot.sequence)
+            ownAt_.erase(ownAt_.begin());
     }
 
     void OnSpawn(const SpawnPacket& spawn)
@@ -129,22 +165,52 @@ private:
             return;
         ++result_.checked;
         pending_.push_back({timeMs_, type, id, x, z, 0.0f});
+        pendingSteps_.push_back(step_);
     }
 
-    // Each pending point must lie within some own unit's vision radius, with the grid's slack.
-    void Judge()
+    // Each pending point must lie within some own unit's vision radius, with the grid's slack:
+    // of a streamed match's step, once the snapshots around it have come (at the end, whatever
+    // has come), else of the frame under way.
+    void Judge(bool last = false)
     {
-        for (Finding& point : pending_) {
+        std::vector<Finding> waiting;
+        std::vector<std::uint64_t> waitingSteps;
+        for (std::size_t i = 0; i < pending_.size(); ++i) {
+            Finding& point = pending_[i];
+            const std::uint64_t step = pendingSteps_[i];
             float nearest = std::numeric_limits<float>::infinity();
-            const auto look = [&](const Known& own) {
-                const float reach = VisionRadius(own.kind);
-                if (own.team == result_.ownTeam && reach > 0.0f)
-                    nearest = std::min(nearest, std::hypot(own.x - point.x, own.z - point.z) - reach);
+            const auto look = [&](float x, float z, float reach) {
+                nearest = std::min(nearest, std::hypot(x - point.x, z - point.z) - reach);
             };
-            for (const auto& entry : units_)
-                look(entry.second);
-            for (const Known& own : departed_)
-                look(own);
+            if (step != 0) {
+                if (!last && (ownAt_.empty() || ownAt_.rbegin()->first < step + kStepSlack)) {
+                    waiting.push_back(point);
+                    waitingSteps.push_back(step);
+                    continue;
+                }
+                bool placed = false;
+                for (auto it = ownAt_.lower_bound(step > kStepSlack ? step - kStepSlack : 0);
+                     it != ownAt_.end() && it->first <= step + kStepSlack; ++it) {
+                    placed = true;
+                    for (const Sight& own : it->second)
+                        look(own.x, own.z, own.reach);
+                }
+                if (!placed) {
+                    // No snapshot of its step came (lost, or the client stalled): where the own
+                    // units stood then is not known, and the point is not judged.
+                    ++result_.unplaced;
+                    continue;
+                }
+            } else {
+                const auto lookAt = [&](const Known& own) {
+                    if (own.team == result_.ownTeam && VisionRadius(own.kind) > 0.0f)
+                        look(own.x, own.z, VisionRadius(own.kind));
+                };
+                for (const auto& entry : units_)
+                    lookAt(entry.second);
+                for (const Known& own : departed_)
+                    lookAt(own);
+            }
             if (nearest <= kCellSlack)
                 continue;
             point.nearest = nearest;
@@ -152,14 +218,28 @@ private:
             if (result_.findings.size() < kMaxFindings)
                 result_.findings.push_back(point);
         }
-        pending_.clear();
+        pending_.swap(waiting);
+        pendingSteps_.swap(waitingSteps);
         departed_.clear();
     }
 
+    // An own unit's sight in a snapshot.
+    struct Sight {
+        float x, z, reach;
+    };
+    // A point of step s is judged against the own units of the snapshots from s - 2 to s + 2:
+    // snapshots come every second step, and sight is decided after a step's movement.
+    static constexpr std::uint64_t kStepSlack = 2;
+    static constexpr std::uint64_t kKeptSteps = 600;
+
     std::uint32_t timeMs_ = 0;
     std::unordered_map<std::uint64_t, Known> units_;
-    std::vector<Finding> pending_; // points placed in the frame under way
+    std::vector<Finding> pending_; // points placed in the frame under way, or waiting for their step's snapshots
+    std::vector<std::uint64_t> pendingSteps_; // the step of each (0: judged with the frame under way)
+    std::uint64_t step_ = 0;       // a streamed match's step under way; 0 without the stream
+    std::map<std::uint64_t, std::vector<Sight>> ownAt_; // own units' sight by snapshot step
     std::vector<Known> departed_;  // own units that left in it
+    StreamReceiver stream_;        // the snapshots, decoded as the client decoded them
     Result result_;
 };
 
@@ -208,7 +288,10 @@ std::string Describe(const Result& result)
         out << "out of sight at " << f.timeMs << " ms: type " << f.type << ", unit " << f.unit << " at " << f.x << " "
             << f.z << ", " << f.nearest << " units beyond the nearest own unit's sight\n";
     out << "fogcheck: team " << result.ownTeam << ", " << result.checked << " messages placing enemies or effects, "
-        << result.enemySpawns << " enemy spawns, " << result.findingCount << " out of sight\n";
+        << result.enemySpawns << " enemy spawns, " << result.findingCount << " out of sight";
+    if (result.unplaced > 0)
+        out << " (" << result.unplaced << " not judged: no snapshot of their step came)";
+    out << '\n';
     return out.str();
 }
 

@@ -30,6 +30,7 @@ struct Result {
     std::uint64_t enemySpawns = 0;  // enemy champions, minions and missiles spawned to the client
     std::vector<Finding> findings;  // placed out of sight (at most kMaxFindings kept)
     std::uint64_t findingCount = 0;
+    std::uint64_t unplaced = 0;     // of a streamed match's steps no snapshot came of: not judged
 };
 constexpr std::size_t kMaxFindings = 20;
 

@@ -6,6 +6,7 @@
 
 #include "game/UnitKind.h"
 #include "net/Packets.h"
+#include "net/StateStream.h"
 
 #include <memory>
 
@@ -99,6 +100,39 @@ TEST(FogCheck, FindsWhatLiesBeyondEveryOwnUnitsSight)
     EXPECT_NEAR(result.findings[0].nearest, 800.0f, 0.5f);
     EXPECT_EQ(result.findings[1].type, PacketType::PlayParticle);
     EXPECT_NE(Describe(result).find("2 out of sight"), std::string::npos);
+}
+
+// Snapshots of the state stream place the units the client has: an own unit that walked on sees
+// farther along its way, and an enemy the snapshot places beyond every own unit's sight is found.
+TEST(FogCheck, SnapshotsOfTheStateStreamPlaceOwnUnitsAndEnemies)
+{
+    struct Snapshot : BasePacket {
+        std::vector<std::uint8_t> bytes;
+        Snapshot(std::uint32_t sequence, std::vector<UnitState> units) : BasePacket(PacketType::StateStream)
+        {
+            EncodeStateStream(StateSnapshot{sequence, std::move(units)}, nullptr, bytes);
+        }
+        void Deserialize(std::span<const std::uint8_t>) override {}
+        void Serialize(std::vector<std::uint8_t>& out) const override { out.insert(out.end(), bytes.begin(), bytes.end()); }
+    };
+    const auto at = [](std::uint32_t id, float x) {
+        return UnitState{id, QuantisePosition(x), 0, 0, StreamClip::Idle, 100, 100};
+    };
+    Messages m;
+    UnitIdPacket own;
+    own.id = 7;
+    m.Add(0, own)
+        .Add(0, Spawn(7, UnitKind::Champion, 0, 0, 0))
+        .Add(0, Spawn(9, UnitKind::Minion, 1, 1000, 0))
+        .Add(16, Snapshot(1, {at(7, 0), at(9, 1300)}))      // within sight and slack
+        .Add(33, Snapshot(3, {at(7, 2000), at(9, 3000)}))   // the own unit walked: still in sight
+        .Add(50, Snapshot(5, {at(7, 2000), at(9, 4000)})); // 2000 beyond its sight
+    const Result result = Check(m.Records(), 0);
+    EXPECT_EQ(result.checked, 4u);
+    ASSERT_EQ(result.findingCount, 1u);
+    EXPECT_EQ(result.findings[0].timeMs, 50u);
+    EXPECT_EQ(result.findings[0].type, PacketType::StateStream);
+    EXPECT_NEAR(result.findings[0].nearest, 800.0f, 0.5f);
 }
 
 TEST(FogCheck, AReplayWithoutTheOwnUnitChecksNothing)
