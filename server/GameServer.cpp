@@ -7,6 +7,7 @@
 
 #include "common/ByteReader.h"
 #include "common/Text.h"
+#include "Abilities.h"
 #include "Names.h"
 #include "net/Packets.h"
 #include "net/Protocol.h"
@@ -787,6 +788,20 @@ void GameServer::SendJoin(const Player& player)
                                type == PacketType::UnitAttack || type == PacketType::UnitStats;
         if (!(player.stream && unitState))
             transport_.Send(peer, message);
+    }
+    // The abilities still cooling down: a cast before they are ready would be refused.
+    if (champion && champion->alive) {
+        for (int slot = 0; slot < kAbilitySlots; ++slot) {
+            const int steps = champion->cooldown[std::size_t(slot)];
+            if (steps <= 0)
+                continue;
+            CooldownPacket cooldown;
+            cooldown.unitId = champion->id;
+            cooldown.slot = slot;
+            cooldown.remainingMs = steps * 1000 / kStepsPerSecond;
+            cooldown.fullMs = std::max(cooldown.remainingMs, AbilityOf(*champion, slot).cooldownMsAt(champion->level));
+            SendTo(peer, cooldown);
+        }
     }
     if (player.HasRoster()) {
         for (const Simulation::Message& message : join.roster)

@@ -81,6 +81,7 @@ TEST(ServerRejoin, AKeptSlotComesBackWithItsChampionAndOnlyRejoinPlayersGetASecr
     Simulation& match = *session.server->Match();
     const std::uint64_t champion = match.ChampionOfSlot(0);
     match.FindUnit(champion)->items[0] = 3;
+    match.FindUnit(champion)->cooldown[1] = 600; // 10 s, long enough to outlast the wait below
     session.Run(500);
     session.transport.Leave(1);
     session.Run(1500);
@@ -97,6 +98,11 @@ TEST(ServerRejoin, AKeptSlotComesBackWithItsChampionAndOnlyRejoinPlayersGetASecr
     EXPECT_TRUE(std::any_of(inventories.begin(), inventories.end(),
                             [&](const InventoryPacket& p) { return p.unitId == champion && p.items[0] == 3; }));
     EXPECT_EQ(session.transport.SentOfType<GoldPacket>(7).size(), 1u);
+    const auto cooldowns = session.transport.SentOfType<CooldownPacket>(7);
+    ASSERT_EQ(cooldowns.size(), 1u);
+    EXPECT_EQ(cooldowns[0].slot, 1);
+    EXPECT_GT(cooldowns[0].remainingMs, 0);
+    EXPECT_LT(cooldowns[0].remainingMs, 10000);
     EXPECT_EQ(session.SecretOf(7), secret);
     // Its Hello named the stream: places, clips and health come in snapshots only.
     EXPECT_TRUE(session.transport.SentOfType<UnitIdlePacket>(7).empty());
