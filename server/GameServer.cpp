@@ -1142,9 +1142,10 @@ void GameServer::SendStep()
 {
     for (auto& [id, player] : players_) {
         if (player.stream) {
+            const std::uint64_t peer = id; // a lambda cannot name a structured binding before C++20's fix
             player.stream->Step(
-                *simulation_, player.slot, player.features, [&](StreamFeed::Bytes bytes) { transport_.Send(id, bytes); },
-                [&](StreamFeed::Bytes bytes) { transport_.SendUnreliable(id, bytes); });
+                *simulation_, player.slot, player.features, [&](StreamFeed::Bytes bytes) { transport_.Send(peer, bytes); },
+                [&](StreamFeed::Bytes bytes) { transport_.SendUnreliable(peer, bytes); });
             continue;
         }
         const MessageWriter::TeamMessages& team = simulation_->TeamMessages(TeamOfSlot(player.slot));
