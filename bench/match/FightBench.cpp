@@ -1,4 +1,4 @@
-// A busy match in a real 1024 x 768 window, frame by frame, as a player on the weakest machine
+// A busy match in a real window (1024 x 768, or --window=WxH), frame by frame, as a player on the weakest machine
 // sees it: the server's simulation (fixed seed, ten bots) runs in this process one step per
 // client frame, its messages go straight to the match's handlers, and the camera stays on a
 // bot's champion, which walks its lane into the fights. The match's clock runs at 60 frames a
@@ -28,6 +28,7 @@
 #include <map>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -39,8 +40,9 @@ using namespace Dravo;
 using namespace Dravo::Networking;
 using Dravo::Testing::GlWindow;
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
+// The window's size: 1024 x 768 unless the command line says --window=WxH.
+int windowWidth = 1024;
+int windowHeight = 768;
 constexpr int kWarmUpSeconds = 40;   // bots walk out; the first waves meet
 constexpr int kMeasuredSeconds = 120; // frames timed
 
@@ -55,7 +57,7 @@ Setup* GetSetup()
     static std::unique_ptr<Setup> setup = []() -> std::unique_ptr<Setup> {
         auto made = std::make_unique<Setup>();
         try {
-            made->window = std::make_unique<GlWindow>(kWidth, kHeight, Testing::FrameCapture::Off);
+            made->window = std::make_unique<GlWindow>(windowWidth, windowHeight, Testing::FrameCapture::Off);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return nullptr;
@@ -147,7 +149,7 @@ void BM_FightFrames(benchmark::State& state)
         services.clock = [&] { return now; };
         services.out = &out;
         services.err = &err;
-        Game game(std::move(owned), &handler, kWidth, kHeight, services);
+        Game game(std::move(owned), &handler, windowWidth, windowHeight, services);
         auto receive = [&](const std::vector<uint8_t>& m) { game.Handlers().at(m[0])(m); };
         // With the roster each champion, as it first appears, takes the next of the four; a
         // missile takes a champion by its id (a melee champion's keeps the plain missile).
@@ -178,7 +180,7 @@ void BM_FightFrames(benchmark::State& state)
         std::vector<uint8_t> ownBytes;
         own.Serialize(ownBytes);
         receive(ownBytes);
-        game.OnMouseMove(kWidth / 2, kHeight / 2);
+        game.OnMouseMove(windowWidth / 2, windowHeight / 2);
         game.OnKeyDown(32); // the camera follows the champion
 
         frameMs.clear();
@@ -229,9 +231,46 @@ void BM_FightFrames(benchmark::State& state)
         double(frameMs.end() - std::upper_bound(frameMs.begin(), frameMs.end(), 1000.0 / 60.0));
     state.counters["frames"] = double(frameMs.size());
     state.counters["objects_at_end"] = double(shownAtEnd);
+    state.counters["window_width"] = windowWidth;
+    state.counters["window_height"] = windowHeight;
 }
 BENCHMARK(BM_FightFrames)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
+// Takes --window=WxH (at least 640 x 480) out of the arguments; false for a malformed one.
+bool TakeWindowSize(int& argc, char** argv)
+{
+    int kept = 1;
+    bool ok = true;
+    for (int i = 1; i < argc; ++i) {
+        int width = 0, height = 0;
+        char end = 0;
+        if (std::strncmp(argv[i], "--window=", 9) != 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        if (std::sscanf(argv[i] + 9, "%dx%d%c", &width, &height, &end) != 2 || width < 640 || height < 480 ||
+            width > 7680 || height > 4320) {
+            std::fprintf(stderr, "fight_bench: --window needs WxH from 640x480 to 7680x4320, not <%s>\n", argv[i] + 9);
+            ok = false;
+            continue;
+        }
+        windowWidth = width;
+        windowHeight = height;
+    }
+    argc = kept;
+    return ok;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (!TakeWindowSize(argc, argv))
+        return 2;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
