@@ -1,11 +1,16 @@
 // Recursive-descent reader over a byte range; every read is checked against the end of the text.
+// The tree goes into one arena: no allocation per value.
 #include "json/JSONParser.h"
 
+#include "json/Arena.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <iterator>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace Tavic {
 namespace {
@@ -20,38 +25,49 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+using detail::Kind;
+using detail::RawValue;
+
 class Reader {
 public:
-    Reader(const char* begin, const char* end) : p_(begin), end_(end) {}
+    Reader(const char* begin, const char* end, detail::Arena* arena) : p_(begin), end_(end), arena_(arena) {}
 
-    JSONValue ParseValue(int depth)
+    RawValue ParseValue(int depth)
     {
         SkipSpace();
         if (p_ == end_) {
             throw std::runtime_error("Invalid JSON value");
         }
+        RawValue v;
         switch (*p_) {
-        case '"':
-            return JSONValue(ParseString("JSON string"));
+        case '"': {
+            std::string_view text = ParseString("JSON string");
+            v.kind = Kind::String;
+            v.p.s = arena_->NewString(text.data(), text.size());
+            return v;
+        }
         case '[':
             return ParseArray(depth + 1);
         case '{':
             return ParseObject(depth + 1);
         case 't':
         case 'f':
+            v.kind = Kind::Bool;
             if (Matches("true")) {
                 p_ += 4;
-                return JSONValue(true);
+                v.p.b = true;
+                return v;
             }
             if (Matches("false")) {
                 p_ += 5;
-                return JSONValue(false);
+                v.p.b = false;
+                return v;
             }
             throw std::runtime_error("Invalid JSON boolean value");
         case 'n':
             if (Matches("null")) {
                 p_ += 4;
-                return JSONValue();
+                return v;
             }
             throw std::runtime_error("Invalid JSON null value");
         default:
@@ -63,6 +79,11 @@ public:
     }
 
 private:
+    struct RawMember {
+        std::string_view key;
+        RawValue value;
+    };
+
     void SkipSpace()
     {
         while (p_ != end_ && IsSpace(*p_)) {
@@ -75,8 +96,8 @@ private:
         return static_cast<std::size_t>(end_ - p_) >= word.size() && std::memcmp(p_, word.data(), word.size()) == 0;
     }
 
-    // Entered on the opening quote; bytes are copied verbatim up to the next quote.
-    std::string ParseString(const char* what)
+    // Entered on the opening quote; bytes are taken verbatim up to the next quote.
+    std::string_view ParseString(const char* what)
     {
         ++p_;
         const void* close = std::memchr(p_, '"', static_cast<std::size_t>(end_ - p_));
@@ -84,19 +105,29 @@ private:
             throw std::runtime_error(std::string("Unterminated ") + what + ": no closing quote before the end of the text");
         }
         const char* stop = static_cast<const char*>(close);
-        std::string result(p_, stop);
+        std::string_view result(p_, static_cast<std::size_t>(stop - p_));
         p_ = stop + 1;
         return result;
     }
 
     // -?digits*(.digits*)?([eE][+-]?digits+)? converted like std::stoi / std::stod.
-    JSONValue ParseNumber()
+    RawValue ParseNumber()
     {
         const char* start = p_;
-        if (*p_ == '-') {
+        const bool negative = *p_ == '-';
+        if (negative) {
             ++p_;
         }
-        SkipDigits();
+        // Integers are summed while scanned; past 2^31 the sum only records the overflow.
+        const char* digits = p_;
+        std::uint64_t magnitude = 0;
+        while (p_ != end_ && IsDigit(*p_)) {
+            magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p_ - '0');
+            if (magnitude > (std::uint64_t(1) << 31)) {
+                magnitude = (std::uint64_t(1) << 31) + 1;
+            }
+            ++p_;
+        }
         bool isDouble = false;
         if (p_ != end_ && *p_ == '.') {
             isDouble = true;
@@ -114,16 +145,19 @@ private:
             }
             SkipDigits();
         }
+        RawValue v;
         if (!isDouble) {
-            std::int32_t value = 0;
-            auto [ptr, ec] = std::from_chars(start, p_, value);
-            if (ec == std::errc::invalid_argument) {
+            if (p_ == digits) {
                 throw std::invalid_argument("invalid stoi argument");
             }
-            if (ec == std::errc::result_out_of_range) {
+            const std::uint64_t limit = negative ? (std::uint64_t(1) << 31) : (std::uint64_t(1) << 31) - 1;
+            if (magnitude > limit) {
                 throw std::out_of_range("stoi argument out of range");
             }
-            return JSONValue(value);
+            v.kind = Kind::Int;
+            v.p.i = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)
+                                                       : static_cast<std::int64_t>(magnitude));
+            return v;
         }
         double value = 0.0;
         auto [ptr, ec] = std::from_chars(start, p_, value);
@@ -133,7 +167,9 @@ private:
         if (ec == std::errc::result_out_of_range) {
             throw std::out_of_range("stod argument out of range");
         }
-        return JSONValue(value);
+        v.kind = Kind::Double;
+        v.p.d = value;
+        return v;
     }
 
     void SkipDigits()
@@ -151,21 +187,26 @@ private:
     }
 
     // Entered on "["; a single comma before each element is optional.
-    JSONValue ParseArray(int depth)
+    RawValue ParseArray(int depth)
     {
         CheckDepth(depth);
         ++p_;
-        // Elements gather on the shared stack and move into an array of exactly their count,
-        // which spares the growing and copying of every array's own storage.
+        // Elements gather on the shared stack and are copied into the arena once their count is known.
         const std::size_t base = stack_.size();
         SkipSpace();
         for (;;) {
             if (p_ != end_ && *p_ == ']') {
                 ++p_;
-                auto first = stack_.begin() + static_cast<std::ptrdiff_t>(base);
-                std::vector<JSONValue> elements(std::make_move_iterator(first), std::make_move_iterator(stack_.end()));
-                stack_.erase(first, stack_.end());
-                return JSONValue(std::make_shared<JSONArray>(std::move(elements)));
+                const std::size_t count = stack_.size() - base;
+                JSONValue* elements = arena_->AllocateArray<JSONValue>(count);
+                for (std::size_t i = 0; i < count; ++i) {
+                    new (&elements[i]) JSONValue(stack_[base + i], detail::Borrowed{});
+                }
+                stack_.resize(base);
+                RawValue v;
+                v.kind = Kind::Array;
+                v.p.a = new (arena_->Allocate(sizeof(JSONArray))) JSONArray(arena_, elements, count);
+                return v;
             }
             if (p_ != end_ && *p_ == ',') {
                 ++p_;
@@ -177,7 +218,7 @@ private:
 
     // Entered on "{"; a single comma before each member is optional, a repeated key keeps the later value.
     // Members gather on the shared stack like array elements.
-    JSONValue ParseObject(int depth)
+    RawValue ParseObject(int depth)
     {
         CheckDepth(depth);
         ++p_;
@@ -186,11 +227,7 @@ private:
         for (;;) {
             if (p_ != end_ && *p_ == '}') {
                 ++p_;
-                auto first = members_.begin() + static_cast<std::ptrdiff_t>(base);
-                std::vector<JSONObject::Member> members(std::make_move_iterator(first),
-                                                        std::make_move_iterator(members_.end()));
-                members_.erase(first, members_.end());
-                return JSONValue(std::make_shared<JSONObject>(std::move(members)));
+                return FinishObject(base);
             }
             if (p_ != end_ && *p_ == ',') {
                 ++p_;
@@ -199,22 +236,66 @@ private:
             if (p_ == end_ || *p_ != '"') {
                 throw std::runtime_error("Expected a quoted key in JSON object");
             }
-            std::string key = ParseString("JSON object key");
+            std::string_view key = ParseString("JSON object key");
             SkipSpace();
             if (p_ == end_ || *p_ != ':') {
                 throw std::runtime_error("Expected colon in JSON object");
             }
             ++p_;
-            JSONValue value = ParseValue(depth);
-            members_.emplace_back(std::move(key), std::move(value));
+            RawValue value = ParseValue(depth);
+            members_.push_back({arena_->CopyText(key.data(), key.size()), value});
             SkipSpace();
         }
     }
 
+    // Sorts the members from base on by key (stable, so that of equal keys the later one comes
+    // last), keeps the last of each key and moves them into the arena.
+    RawValue FinishObject(std::size_t base)
+    {
+        RawMember* first = members_.data() + base;
+        RawMember* last = members_.data() + members_.size();
+        auto less = [](const RawMember& a, const RawMember& b) { return a.key < b.key; };
+        if (last - first <= 32) {
+            // Objects are small: insertion sort, usually over members already in order.
+            for (RawMember* i = first + 1; i < last; ++i) {
+                if (!less(*i, i[-1])) {
+                    continue;
+                }
+                RawMember moving = *i;
+                RawMember* j = i;
+                do {
+                    *j = j[-1];
+                    --j;
+                } while (j > first && less(moving, j[-1]));
+                *j = moving;
+            }
+        } else {
+            std::stable_sort(first, last, less);
+        }
+        std::size_t kept = 0;
+        for (RawMember* i = first; i < last; ++i) {
+            if (kept > 0 && first[kept - 1].key == i->key) {
+                first[kept - 1].value = i->value;
+            } else {
+                first[kept++] = *i;
+            }
+        }
+        auto* members = arena_->AllocateArray<JSONObject::Member>(kept);
+        for (std::size_t i = 0; i < kept; ++i) {
+            new (&members[i]) JSONObject::Member(first[i].key, JSONValue(first[i].value, detail::Borrowed{}));
+        }
+        members_.resize(base);
+        RawValue v;
+        v.kind = Kind::Object;
+        v.p.o = new (arena_->Allocate(sizeof(JSONObject))) JSONObject(arena_, members, kept);
+        return v;
+    }
+
     const char* p_;
     const char* end_;
-    std::vector<JSONValue> stack_;           // elements of the arrays being parsed, innermost last
-    std::vector<JSONObject::Member> members_; // members of the objects being parsed, innermost last
+    detail::Arena* arena_;
+    std::vector<RawValue> stack_;   // elements of the arrays being parsed, innermost last
+    std::vector<RawMember> members_; // members of the objects being parsed, innermost last
 };
 
 } // namespace
@@ -229,7 +310,20 @@ JSONValue JSONParser::Parse(std::string_view text)
             end = static_cast<const char*>(zero);
         }
     }
-    return Reader(begin, end).ParseValue(0);
+    // The tree is built without references; the root takes the arena's one reference.
+    auto* arena = new detail::Arena(static_cast<std::size_t>(end - begin));
+    RawValue root;
+    try {
+        root = Reader(begin, end, arena).ParseValue(0);
+    } catch (...) {
+        arena->Release();
+        throw;
+    }
+    JSONValue value(root, detail::Borrowed{});
+    if (value.Owner() == nullptr) {
+        arena->Release(); // a lone null, bool or number
+    }
+    return value;
 }
 
 } // namespace Tavic
