@@ -25,6 +25,10 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Every power of ten up to 10^22 is exact in a double.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 using detail::Kind;
 using detail::RawValue;
 
@@ -118,45 +122,65 @@ private:
         if (negative) {
             ++p_;
         }
-        // Integers are summed while scanned; past 2^31 the sum only records the overflow.
+        // The digits are summed while scanned: up to 19 significant ones (leading zeros do not
+        // count) fit the 64-bit sum exactly.
+        std::uint64_t mantissa = 0;
+        int significant = 0;
+        int fractionDigits = 0;
         const char* digits = p_;
-        std::uint64_t magnitude = 0;
-        while (p_ != end_ && IsDigit(*p_)) {
-            magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p_ - '0');
-            if (magnitude > (std::uint64_t(1) << 31)) {
-                magnitude = (std::uint64_t(1) << 31) + 1;
-            }
-            ++p_;
-        }
+        ScanDigits(mantissa, significant, nullptr);
+        const bool anyInteger = p_ != digits;
         bool isDouble = false;
+        bool anyFraction = false;
         if (p_ != end_ && *p_ == '.') {
             isDouble = true;
             ++p_;
-            SkipDigits();
+            const char* fraction = p_;
+            ScanDigits(mantissa, significant, &fractionDigits);
+            anyFraction = p_ != fraction;
         }
+        int exponent = 0;
         if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
             isDouble = true;
             ++p_;
+            bool negativeExponent = false;
             if (p_ != end_ && (*p_ == '+' || *p_ == '-')) {
+                negativeExponent = *p_ == '-';
                 ++p_;
             }
             if (p_ == end_ || !IsDigit(*p_)) {
                 throw std::runtime_error("Invalid JSON number: exponent without digits");
             }
-            SkipDigits();
+            while (p_ != end_ && IsDigit(*p_)) {
+                exponent = std::min(exponent * 10 + (*p_ - '0'), 100000);
+                ++p_;
+            }
+            if (negativeExponent) {
+                exponent = -exponent;
+            }
         }
         RawValue v;
         if (!isDouble) {
-            if (p_ == digits) {
+            if (!anyInteger) {
                 throw std::invalid_argument("invalid stoi argument");
             }
             const std::uint64_t limit = negative ? (std::uint64_t(1) << 31) : (std::uint64_t(1) << 31) - 1;
-            if (magnitude > limit) {
+            if (significant > 10 || mantissa > limit) {
                 throw std::out_of_range("stoi argument out of range");
             }
             v.kind = Kind::Int;
-            v.p.i = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)
-                                                       : static_cast<std::int64_t>(magnitude));
+            v.p.i = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(mantissa)
+                                                       : static_cast<std::int64_t>(mantissa));
+            return v;
+        }
+        v.kind = Kind::Double;
+        // Exact digits and an exact power of ten within 10^22: one rounding, the same result
+        // as a full conversion.
+        const int scale = exponent - fractionDigits;
+        if ((anyInteger || anyFraction) && significant <= 15 && scale >= -22 && scale <= 22) {
+            double value = static_cast<double>(mantissa);
+            value = scale < 0 ? value / kPowersOfTen[-scale] : value * kPowersOfTen[scale];
+            v.p.d = negative ? -value : value;
             return v;
         }
         double value = 0.0;
@@ -167,15 +191,26 @@ private:
         if (ec == std::errc::result_out_of_range) {
             throw std::out_of_range("stod argument out of range");
         }
-        v.kind = Kind::Double;
         v.p.d = value;
         return v;
     }
 
-    void SkipDigits()
+    // Adds a run of digits to the sum; counts them into fractionDigits when given.
+    void ScanDigits(std::uint64_t& mantissa, int& significant, int* fractionDigits)
     {
+        const char* first = p_;
         while (p_ != end_ && IsDigit(*p_)) {
+            const int digit = *p_ - '0';
+            if (significant < 19) {
+                mantissa = mantissa * 10 + static_cast<std::uint64_t>(digit);
+                significant += mantissa != 0 ? 1 : 0;
+            } else {
+                ++significant; // past exactness: only counted
+            }
             ++p_;
+        }
+        if (fractionDigits != nullptr) {
+            *fractionDigits += static_cast<int>(p_ - first);
         }
     }
 
@@ -243,7 +278,7 @@ private:
             }
             ++p_;
             RawValue value = ParseValue(depth);
-            members_.push_back({arena_->CopyText(key.data(), key.size()), value});
+            members_.push_back({key, value}); // the key lies in the arena's copy of the text
             SkipSpace();
         }
     }
@@ -311,10 +346,13 @@ JSONValue JSONParser::Parse(std::string_view text)
         }
     }
     // The tree is built without references; the root takes the arena's one reference.
-    auto* arena = new detail::Arena(static_cast<std::size_t>(end - begin));
+    // Keys point into the arena's copy of the text.
+    const std::size_t size = static_cast<std::size_t>(end - begin);
+    auto* arena = new detail::Arena(size * 2);
     RawValue root;
     try {
-        root = Reader(begin, end, arena).ParseValue(0);
+        const std::string_view copy = arena->CopyText(begin, size);
+        root = Reader(copy.data(), copy.data() + size, arena).ParseValue(0);
     } catch (...) {
         arena->Release();
         throw;
