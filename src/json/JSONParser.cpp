@@ -104,13 +104,20 @@ private:
     std::string_view ParseString(const char* what)
     {
         ++p_;
-        const void* close = std::memchr(p_, '"', static_cast<std::size_t>(end_ - p_));
+        // Most strings are short: a plain loop finds their end before a library call would.
+        const char* close = p_;
+        const char* shortEnd = end_ - p_ > 32 ? p_ + 32 : end_;
+        while (close != shortEnd && *close != '"') {
+            ++close;
+        }
+        if (close == shortEnd) {
+            close = static_cast<const char*>(std::memchr(close, '"', static_cast<std::size_t>(end_ - close)));
+        }
         if (close == nullptr) {
             throw std::runtime_error(std::string("Unterminated ") + what + ": no closing quote before the end of the text");
         }
-        const char* stop = static_cast<const char*>(close);
-        std::string_view result(p_, static_cast<std::size_t>(stop - p_));
-        p_ = stop + 1;
+        std::string_view result(p_, static_cast<std::size_t>(close - p_));
+        p_ = close + 1;
         return result;
     }
 
@@ -278,7 +285,11 @@ private:
             }
             ++p_;
             RawValue value = ParseValue(depth);
-            members_.push_back({key, value}); // the key lies in the arena's copy of the text
+            // The key lies in the arena's copy of the text. (Field by field: one 16-byte copy of
+            // a pair just stored would wait on those stores.)
+            RawMember& member = members_.emplace_back();
+            member.key = key;
+            member.value = value;
             SkipSpace();
         }
     }
@@ -289,7 +300,13 @@ private:
     {
         RawMember* first = members_.data() + base;
         RawMember* last = members_.data() + members_.size();
-        auto less = [](const RawMember& a, const RawMember& b) { return a.key < b.key; };
+        auto less = [](const RawMember& a, const RawMember& b) {
+            // Keys mostly differ in their first byte; compared as unsigned, like the full compare.
+            if (!a.key.empty() && !b.key.empty() && a.key[0] != b.key[0]) {
+                return static_cast<unsigned char>(a.key[0]) < static_cast<unsigned char>(b.key[0]);
+            }
+            return a.key < b.key;
+        };
         if (last - first <= 32) {
             // Objects are small: insertion sort, usually over members already in order.
             for (RawMember* i = first + 1; i < last; ++i) {

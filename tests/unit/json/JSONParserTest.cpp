@@ -146,6 +146,7 @@ TEST(JSONParser, TableOfTexts)
         // objects: keys sorted byte-wise, the later duplicate wins, commas optional
         {R"({"b": 1 "a": [true null], "B": {}})", "{B={},a=[true,null],b=i:1}"},
         {R"({"k": 1, "k": 2})", "{k=i:2}"},
+        {"{\"\xc3\xa9\": 1, \"z\": 2, \"\": 3, \"zz\": 4}", "{=i:3,z=i:2,zz=i:4,\xc3\xa9=i:1}"}, // bytes as unsigned
         {R"({"b":1 "a":2 "b":3 "c":4 "a":5 "d":6 "e":7 "f":8 "g":9 "h":10 "i":11 "j":12 "k":13 "l":14 "m":15 "n":16
             "o":17 "p":18 "q":19 "r":20 "s":21 "t":22 "u":23 "v":24 "w":25 "x":26 "y":27 "z":28 "A":29 "B":30 "C":31
             "D":32 "a":33})",
