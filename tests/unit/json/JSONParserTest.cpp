@@ -63,6 +63,16 @@ std::string ParseOrError(const std::string& text)
     }
 }
 
+// {k={k=...null...}} nested depth times.
+std::string DescribeNested(int depth)
+{
+    std::string out = "null";
+    for (int i = 0; i < depth; ++i) {
+        out = "{k=" + out + "}";
+    }
+    return out;
+}
+
 struct Case {
     std::string text;
     std::string expected;
@@ -72,6 +82,11 @@ TEST(JSONParser, TableOfTexts)
 {
     const std::string deep512 = std::string(512, '[') + std::string(512, ']');
     const std::string deep513 = std::string(513, '[') + std::string(513, ']');
+    std::string objects513 = "null";
+    for (int i = 0; i < 513; ++i) {
+        objects513 = R"({"k":)" + objects513 + "}";
+    }
+    const std::string objects512 = objects513.substr(5, objects513.size() - 6);
     const Case cases[] = {
         // numbers: int without fraction or exponent, double otherwise
         {"[1, 2.5, -3, 1e3, 2.5E-1]", "[i:1,d:2.5,i:-3,d:1000,d:0.25]"},
@@ -91,12 +106,21 @@ TEST(JSONParser, TableOfTexts)
         {"1e", "runtime_error: Invalid JSON number: exponent without digits"},
         {"1e+", "runtime_error: Invalid JSON number: exponent without digits"},
         {"[2E-]", "runtime_error: Invalid JSON number: exponent without digits"},
+        {"-0", "i:0"},
+        {"00000000002147483647", "i:2147483647"},
+        {"-00000000002147483649", "out_of_range: stoi argument out of range"},
+        {"[-12]", "[i:-12]"},
+        {"1.5", "d:1.5"},
+        {std::string("12\0" "3", 4), "i:12"},
+        {std::string("1.5\0" "e9", 6), "d:1.5"},
         {"+1", "runtime_error: Invalid JSON value"},
         {".5", "runtime_error: Invalid JSON value"},
         // strings are verbatim: no escapes, line breaks kept
         {R"("a\b")", R"(<a\b>)"},
         {R"("a\"b")", R"(<a\>)"},
         {"\"line\nbreak\"", "<line\nbreak>"},
+        {R"({"a key longer than a short string": "a value longer than a short string"})",
+         "{a key longer than a short string=<a value longer than a short string>}"},
         {"\"open", "runtime_error: Unterminated JSON string: no closing quote before the end of the text"},
         // literals
         {"null", "null"},
@@ -122,6 +146,7 @@ TEST(JSONParser, TableOfTexts)
         // objects: keys sorted byte-wise, the later duplicate wins, commas optional
         {R"({"b": 1 "a": [true null], "B": {}})", "{B={},a=[true,null],b=i:1}"},
         {R"({"k": 1, "k": 2})", "{k=i:2}"},
+        {"{\"\xc3\xa9\": 1, \"z\": 2, \"\": 3, \"zz\": 4}", "{=i:3,z=i:2,zz=i:4,\xc3\xa9=i:1}"}, // bytes as unsigned
         {R"({"b":1 "a":2 "b":3 "c":4 "a":5 "d":6 "e":7 "f":8 "g":9 "h":10 "i":11 "j":12 "k":13 "l":14 "m":15 "n":16
             "o":17 "p":18 "q":19 "r":20 "s":21 "t":22 "u":23 "v":24 "w":25 "x":26 "y":27 "z":28 "A":29 "B":30 "C":31
             "D":32 "a":33})",
@@ -140,6 +165,8 @@ TEST(JSONParser, TableOfTexts)
         // nesting limit
         {deep512, std::string(512, '[') + std::string(512, ']')},
         {deep513, "runtime_error: JSON nesting deeper than 512 levels"},
+        {objects512, DescribeNested(512)},
+        {objects513, "runtime_error: JSON nesting deeper than 512 levels"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ParseOrError(c.text), c.expected) << "text: " << c.text;
@@ -187,6 +214,34 @@ TEST(JSONParser, CopiesShareObjectsAndArrays)
     b.AsObject().Set("a", JSONValue(true));
     b.AsObject().Set("z", JSONValue());
     EXPECT_EQ(Describe(a), "{a=true,k=i:3,z=null}");
+}
+
+// A subtree or string kept from a tree outlives the tree; values of other trees stored into a tree
+// live as long as it holds them. (Run under AddressSanitizer, this also checks nothing leaks.)
+TEST(JSONParser, ValuesOutliveTheirTree)
+{
+    const std::string longText(40, 'x');
+    JSONValue inner;
+    JSONValue text;
+    {
+        JSONValue root = JSONParser::Parse(R"({"a": {"b": [1, ")" + longText + R"("]}, "c": 2})");
+        inner = root.AsObject().Get("a");
+        text = inner.AsObject().Get("b").AsArray().At(1);
+    }
+    EXPECT_EQ(text.AsString(), longText);
+
+    JSONValue other = JSONParser::Parse(R"([")" + longText + R"("])");
+    inner.AsObject().Set("c", other);
+    inner.AsObject().Set("d", inner.AsObject().Get("b"));
+    inner.AsObject().Get("b").AsArray().Add(JSONValue(longText));
+    inner.AsObject().Get("b").AsArray().Add(other);
+    other = JSONValue();
+    const std::string x = "<" + longText + ">";
+    EXPECT_EQ(Describe(inner), "{b=[i:1," + x + "," + x + ",[" + x + "]],c=[" + x + "],d=[i:1," + x + "," + x + ",[" + x + "]]}");
+
+    inner.AsObject().Set("c", JSONValue(false)); // releases the other tree's array
+    text = JSONValue();
+    EXPECT_EQ(Describe(inner.AsObject().Get("c")), "false");
 }
 
 } // namespace
