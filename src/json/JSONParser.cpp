@@ -307,7 +307,9 @@ private:
             }
             return a.key < b.key;
         };
-        if (last - first <= 32) {
+        if (last - first < 2) {
+            // Nothing to sort (and an empty object may have no storage to point into at all).
+        } else if (last - first <= 32) {
             // Objects are small: insertion sort, usually over members already in order.
             for (RawMember* i = first + 1; i < last; ++i) {
                 if (!less(*i, i[-1])) {
