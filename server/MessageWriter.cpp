@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/ByteReader.h"
 #include "net/Packets.h"
 
 namespace Dravo::Server {
@@ -32,6 +33,61 @@ template <class P> P StateMessage(const Unit& unit)
 std::uint32_t Health32(std::int32_t value)
 {
     return static_cast<std::uint32_t>(std::max(0, value));
+}
+
+SpawnPacket SpawnMessage(const Unit& unit)
+{
+    SpawnPacket spawn;
+    spawn.unitId = unit.id;
+    spawn.kind = static_cast<std::uint64_t>(unit.kind);
+    spawn.team = unit.team;
+    spawn.x = unit.position.x;
+    spawn.z = unit.position.z;
+    return spawn;
+}
+
+UnitStatsPacket StatsMessage(const Unit& unit)
+{
+    UnitStatsPacket stats;
+    stats.unitId = static_cast<std::uint32_t>(unit.id);
+    stats.health = Health32(unit.health);
+    stats.maxHealth = Health32(unit.maxHealth);
+    return stats;
+}
+
+UnitLevelPacket LevelMessage(const Unit& unit)
+{
+    UnitLevelPacket packet;
+    packet.unitId = static_cast<std::uint32_t>(unit.id);
+    packet.level = unit.level;
+    packet.experience = static_cast<std::uint32_t>(std::max(0, unit.experience));
+    packet.experienceToNext = static_cast<std::uint32_t>(ExperienceToNext(unit.level));
+    return packet;
+}
+
+InventoryPacket InventoryMessage(const Unit& unit)
+{
+    InventoryPacket packet;
+    packet.unitId = static_cast<std::uint32_t>(unit.id);
+    packet.items = unit.items;
+    return packet;
+}
+
+// What follows a unit's spawn for clients that know the roster: a champion's look, level and
+// items, a champion's missile its look; nothing for the others.
+void EmitRosterOfSpawn(std::vector<MessageWriter::Message>& list, const Unit& unit)
+{
+    const bool champion = unit.kind == UnitKind::Champion;
+    if (!champion && !unit.look)
+        return;
+    UnitChampionPacket look;
+    look.unitId = static_cast<std::uint32_t>(unit.id);
+    look.champion = static_cast<std::int32_t>(champion ? unit.champion : *unit.look);
+    Emit(list, look);
+    if (champion) {
+        Emit(list, LevelMessage(unit));
+        Emit(list, InventoryMessage(unit));
+    }
 }
 
 // Ids in order, each once, to be walked alongside the units.
@@ -72,11 +128,7 @@ template <class S> auto FindIn(S& shown, std::uint64_t id)
 // The messages a stream client does without: its snapshots tell the unit states.
 bool IsStreamed(const MessageWriter::Message& message)
 {
-    if (message.size() < 4)
-        return false;
-    const std::uint32_t type = std::uint32_t(message[0]) | std::uint32_t(message[1]) << 8 |
-                               std::uint32_t(message[2]) << 16 | std::uint32_t(message[3]) << 24;
-    switch (type) {
+    switch (ByteReader(message).U32(0)) {
     case PacketType::FrameMarker:
     case PacketType::UnitMove:
     case PacketType::UnitIdle:
@@ -135,13 +187,7 @@ MessageWriter::JoinMessages MessageWriter::WriteJoin(int team, const World& worl
         const Unit* unit = world.FindUnit(shown.id);
         if (!unit || !unit->alive)
             continue;
-        SpawnPacket spawn;
-        spawn.unitId = unit->id;
-        spawn.kind = static_cast<std::uint64_t>(unit->kind);
-        spawn.team = unit->team;
-        spawn.x = unit->position.x;
-        spawn.z = unit->position.z;
-        Emit(out.units, spawn);
+        Emit(out.units, SpawnMessage(*unit));
         if (unit->kind != UnitKind::Missile) {
             Emit(out.units, StateMessage<UnitIdlePacket>(*unit));
             if (shown.clip == ShownClip::Run)
@@ -152,33 +198,10 @@ MessageWriter::JoinMessages MessageWriter::WriteJoin(int team, const World& worl
                 Emit(out.units, attack);
             }
             // A building out of sight keeps what the team was last told: its health waits.
-            if (!IsBuilding(*unit) || shown.seen) {
-                UnitStatsPacket stats;
-                stats.unitId = static_cast<std::uint32_t>(unit->id);
-                stats.health = Health32(unit->health);
-                stats.maxHealth = Health32(unit->maxHealth);
-                Emit(out.units, stats);
-            }
+            if (!IsBuilding(*unit) || shown.seen)
+                Emit(out.units, StatsMessage(*unit));
         }
-        const bool champion = unit->kind == UnitKind::Champion;
-        if (!champion && !unit->look)
-            continue;
-        UnitChampionPacket look;
-        look.unitId = static_cast<std::uint32_t>(unit->id);
-        look.champion = static_cast<std::int32_t>(champion ? unit->champion : *unit->look);
-        Emit(out.roster, look);
-        if (!champion)
-            continue;
-        UnitLevelPacket level;
-        level.unitId = static_cast<std::uint32_t>(unit->id);
-        level.level = unit->level;
-        level.experience = static_cast<std::uint32_t>(std::max(0, unit->experience));
-        level.experienceToNext = static_cast<std::uint32_t>(ExperienceToNext(unit->level));
-        Emit(out.roster, level);
-        InventoryPacket inventory;
-        inventory.unitId = static_cast<std::uint32_t>(unit->id);
-        inventory.items = unit->items;
-        Emit(out.roster, inventory);
+        EmitRosterOfSpawn(out.roster, *unit);
     }
     return out;
 }
@@ -222,8 +245,11 @@ const std::vector<MessageWriter::Message>& MessageWriter::Write(World& world, St
         Emit(out.main, HeaderOnlyPacket(PacketType::FrameMarker));
         out.stream.clear();
         for (auto* list : {&view.spawns, &view.states, &view.attacks, &view.actions, &view.stats}) {
+            // States, attack clips and stats are all the snapshots' to tell; the spawns come with
+            // their idles and moves.
+            const bool mixed = list == &view.spawns || list == &view.actions;
             for (Message& m : *list) {
-                if (!IsStreamed(m))
+                if (mixed && !IsStreamed(m))
                     out.stream.push_back(m);
                 out.main.push_back(std::move(m));
             }
@@ -358,13 +384,7 @@ void MessageWriter::WriteUnitStates(View& view, World& world, const StepEvents& 
         now.team = unit.team;
         if (!known) {
             EraseId(view.hidden, id);
-            SpawnPacket spawn;
-            spawn.unitId = id;
-            spawn.kind = static_cast<std::uint64_t>(unit.kind);
-            spawn.team = unit.team;
-            spawn.x = unit.position.x;
-            spawn.z = unit.position.z;
-            Emit(view.spawns, spawn);
+            Emit(view.spawns, SpawnMessage(unit));
             view.spawned.push_back(id);
             statsDue = seen;
             // One that comes into a team's sight on the run runs on.
@@ -401,10 +421,7 @@ void MessageWriter::WriteUnitStates(View& view, World& world, const StepEvents& 
             now.clip = ShownClip::Attack;
         }
         if (statsDue && unit.kind != UnitKind::Missile) {
-            UnitStatsPacket stats;
-            stats.unitId = static_cast<std::uint32_t>(id);
-            stats.health = Health32(unit.health);
-            stats.maxHealth = Health32(unit.maxHealth);
+            const UnitStatsPacket stats = StatsMessage(unit);
             Emit(view.stats, stats);
             now.health = stats.health;
             now.maxHealth = stats.maxHealth;
@@ -421,34 +438,8 @@ void MessageWriter::WriteUnitStates(View& view, World& world, const StepEvents& 
 void MessageWriter::WriteRoster(View& view, const World& world, const StepEvents& events)
 {
     std::vector<Message>& roster = view.out.roster;
-    const auto level = [&](const Unit& unit) {
-        UnitLevelPacket packet;
-        packet.unitId = static_cast<std::uint32_t>(unit.id);
-        packet.level = unit.level;
-        packet.experience = static_cast<std::uint32_t>(std::max(0, unit.experience));
-        packet.experienceToNext = static_cast<std::uint32_t>(ExperienceToNext(unit.level));
-        Emit(roster, packet);
-    };
-    const auto inventory = [&](const Unit& unit) {
-        InventoryPacket packet;
-        packet.unitId = static_cast<std::uint32_t>(unit.id);
-        packet.items = unit.items;
-        Emit(roster, packet);
-    };
-    for (std::uint64_t id : view.spawned) {
-        const Unit& unit = *world.FindUnit(id);
-        const bool champion = unit.kind == UnitKind::Champion;
-        if (!champion && !unit.look)
-            continue;
-        UnitChampionPacket look;
-        look.unitId = static_cast<std::uint32_t>(id);
-        look.champion = static_cast<std::int32_t>(champion ? unit.champion : *unit.look);
-        Emit(roster, look);
-        if (champion) {
-            level(unit);
-            inventory(unit);
-        }
-    }
+    for (std::uint64_t id : view.spawned)
+        EmitRosterOfSpawn(roster, *world.FindUnit(id));
     // Shown and not just spawned: a spawn brought its level and items already.
     const auto shownBefore = [&](std::uint64_t id) {
         return FindIn(view.shown, id) != view.shown.end() &&
@@ -457,12 +448,12 @@ void MessageWriter::WriteRoster(View& view, const World& world, const StepEvents
     for (std::uint64_t id : events.grown) {
         const Unit* unit = world.FindUnit(id);
         if (unit && unit->alive && shownBefore(id))
-            level(*unit);
+            Emit(roster, LevelMessage(*unit));
     }
     for (std::uint64_t id : events.itemsChanged) {
         const Unit* unit = world.FindUnit(id);
         if (unit && unit->alive && shownBefore(id))
-            inventory(*unit);
+            Emit(roster, InventoryMessage(*unit));
     }
     // Effects last: a unit they play on has been announced by then.
     for (Message& m : view.rosterEffects)
@@ -480,11 +471,8 @@ void MessageWriter::WriteOwnMessages(const World& world, const StepEvents& event
             continue;
         // The clients no longer have a dead champion: only its player hears what it bought;
         // everyone else sees the items when it spawns again.
-        InventoryPacket packet;
-        packet.unitId = static_cast<std::uint32_t>(unit->id);
-        packet.items = unit->items;
         slotMessages_.push_back({unit->slot, {}});
-        packet.Serialize(slotMessages_.back().message);
+        InventoryMessage(*unit).Serialize(slotMessages_.back().message);
     }
     for (const GoldChanged& change : events.gold) {
         GoldPacket packet;
