@@ -148,6 +148,19 @@ void UploadTexture(const GlTexture& texture, const Image& image)
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+// The GL name of `texture` (0 for none), uploading its pixels first if they are still waiting.
+GLuint TextureName(const DeviceTexture* texture)
+{
+    if (!texture)
+        return 0;
+    const auto& gl = static_cast<const GlTexture&>(*texture);
+    if (!gl.id && !gl.pending.rgba.empty()) {
+        UploadTexture(gl, gl.pending);
+        gl.pending = Image{};
+    }
+    return gl.id;
+}
+
 GLuint UploadBuffer(D3DContext& context, BufferKind kind, const uint8_t* data, uint32_t byteSize)
 {
     switch (kind) {
@@ -508,15 +521,7 @@ void GlDevice::BindTexture(const DeviceTexture* texture)
 {
     if (!ready)
         return;
-    GLuint id = 0;
-    if (texture) {
-        const auto& gl = static_cast<const GlTexture&>(*texture);
-        if (!gl.id && !gl.pending.rgba.empty()) {
-            UploadTexture(gl, gl.pending);
-            gl.pending = Image{};
-        }
-        id = gl.id;
-    }
+    const GLuint id = TextureName(texture);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, id);
     boundTexture = id;
@@ -526,15 +531,7 @@ void GlDevice::BindFogTexture(const DeviceTexture* texture)
 {
     if (!ready)
         return;
-    GLuint id = 0;
-    if (texture) {
-        const auto& gl = static_cast<const GlTexture&>(*texture);
-        if (!gl.id && !gl.pending.rgba.empty()) {
-            UploadTexture(gl, gl.pending);
-            gl.pending = Image{};
-        }
-        id = gl.id;
-    }
+    const GLuint id = TextureName(texture);
     glActiveTexture(GL_TEXTURE0 + kFogTextureUnit);
     glBindTexture(GL_TEXTURE_2D, id);
     if (id) {
