@@ -155,10 +155,7 @@ TEST_F(FogMatchTest, TheFogIsDrawnOnlyWhenTheServerSpeaksFog)
 TEST_F(MatchTest, AReplayWithHiddenUnitsPlaysBackWithTheFog)
 {
     std::vector<uint8_t> records;
-    GameServices services = Services();
-    services.record = [&](std::span<const uint8_t> packet, int64_t ms) {
-        AppendReplayRecord(records, static_cast<uint32_t>(ms), packet);
-    };
+    GameServices services = RecordingInto(Services(), records);
     now = 0;
     auto live = std::make_unique<Game>(Network(), &handler, 1280, 720, std::move(services));
     game = nullptr;
@@ -177,25 +174,21 @@ TEST_F(MatchTest, AReplayWithHiddenUnitsPlaysBackWithTheFog)
     }
     live.reset();
 
-    std::vector<uint8_t> file = RecordedReplay(records);
-    ReplayViewerOptions options;
-    options.services.out = &out;
-    options.services.err = &err;
-    ReplayViewer viewer(&handler, 1280, 720, std::move(file), "fog.vrp", std::move(options));
+    const auto viewer = ViewRecorded(&handler, records, "fog.vrp", out, err);
     for (int k = 0; k < 4; ++k)
-        viewer.Update(17);
-    EXPECT_TRUE(viewer.Match().Units().contains(5));
-    EXPECT_FALSE(viewer.Match().ShowsFog()) << "no unit has left sight yet";
+        viewer->Update(17);
+    EXPECT_TRUE(viewer->Match().Units().contains(5));
+    EXPECT_FALSE(viewer->Match().ShowsFog()) << "no unit has left sight yet";
     for (int k = 0; k < 20; ++k)
-        viewer.Update(17);
-    EXPECT_FALSE(viewer.Match().Units().contains(5));
-    EXPECT_TRUE(viewer.Match().ShowsFog());
+        viewer->Update(17);
+    EXPECT_FALSE(viewer->Match().Units().contains(5));
+    EXPECT_TRUE(viewer->Match().ShowsFog());
     for (int k = 0; k < 12; ++k)
-        viewer.Update(17);
-    ASSERT_TRUE(viewer.Match().Units().contains(5));
-    EXPECT_EQ(viewer.Match().Units().at(5)->renderableName, "archer");
-    EXPECT_EQ(viewer.Match().Units().at(5)->position[2], -90.0f);
-    EXPECT_TRUE(viewer.Match().Scene().KillFeed().empty());
+        viewer->Update(17);
+    ASSERT_TRUE(viewer->Match().Units().contains(5));
+    EXPECT_EQ(viewer->Match().Units().at(5)->renderableName, "archer");
+    EXPECT_EQ(viewer->Match().Units().at(5)->position[2], -90.0f);
+    EXPECT_TRUE(viewer->Match().Scene().KillFeed().empty());
 }
 
 // A live match records the server's Hello answer first: the replay of a match whose server
@@ -203,10 +196,7 @@ TEST_F(MatchTest, AReplayWithHiddenUnitsPlaysBackWithTheFog)
 TEST_F(MatchTest, AReplayKnowsItsServersFeaturesFromTheStart)
 {
     std::vector<uint8_t> records;
-    GameServices services = Services();
-    services.record = [&](std::span<const uint8_t> packet, int64_t ms) {
-        AppendReplayRecord(records, static_cast<uint32_t>(ms), packet);
-    };
+    GameServices services = RecordingInto(Services(), records);
     now = 0;
     std::unique_ptr<ClientNetworkManager> network = Network();
     // Every feature of the original messages (the stream has a replay test of its own).
@@ -223,15 +213,11 @@ TEST_F(MatchTest, AReplayKnowsItsServersFeaturesFromTheStart)
     }
     live.reset();
 
-    std::vector<uint8_t> file = RecordedReplay(records);
-    ReplayViewerOptions options;
-    options.services.out = &out;
-    options.services.err = &err;
-    ReplayViewer viewer(&handler, 1280, 720, std::move(file), "fog.vrp", std::move(options));
+    const auto viewer = ViewRecorded(&handler, records, "fog.vrp", out, err);
     for (int k = 0; k < 8; ++k)
-        viewer.Update(17);
-    EXPECT_TRUE(viewer.Match().Units().contains(1));
-    EXPECT_TRUE(viewer.Match().ShowsFog());
+        viewer->Update(17);
+    EXPECT_TRUE(viewer->Match().Units().contains(1));
+    EXPECT_TRUE(viewer->Match().ShowsFog());
 }
 
 } // namespace

@@ -20,10 +20,7 @@ using namespace Testing;
 TEST_F(MatchTest, RosterMessagesAreRecordedAndPlayBackFromTheReplay)
 {
     std::vector<uint8_t> records;
-    GameServices services = Services();
-    services.record = [&](std::span<const uint8_t> packet, int64_t ms) {
-        AppendReplayRecord(records, static_cast<uint32_t>(ms), packet);
-    };
+    GameServices services = RecordingInto(Services(), records);
     now = 0;
     auto live = std::make_unique<Game>(Network(), &handler, 1280, 720, std::move(services));
     game = nullptr;
@@ -51,15 +48,11 @@ TEST_F(MatchTest, RosterMessagesAreRecordedAndPlayBackFromTheReplay)
     }
     live.reset();
 
-    std::vector<uint8_t> file = RecordedReplay(records);
-    ReplayViewerOptions options;
-    options.services.out = &out;
-    options.services.err = &err;
-    ReplayViewer viewer(&handler, 1280, 720, std::move(file), "roster.vrp", std::move(options));
+    const auto viewer = ViewRecorded(&handler, records, "roster.vrp", out, err);
     for (int k = 0; k < 20; ++k)
-        viewer.Update(17);
+        viewer->Update(17);
 
-    const MatchScene& scene = viewer.Match().Scene();
+    const MatchScene& scene = viewer->Match().Scene();
     ASSERT_NE(scene.OwnUnit(), nullptr);
     EXPECT_EQ(scene.OwnChampion(), ChampionId::Archer);
     EXPECT_EQ(scene.OwnUnit()->renderableName, "archer");
@@ -70,19 +63,19 @@ TEST_F(MatchTest, RosterMessagesAreRecordedAndPlayBackFromTheReplay)
     EXPECT_EQ(scene.Slot(0).name, "Den");
     EXPECT_EQ(scene.Team(0).kills, 3u);
     EXPECT_EQ(scene.Pings().size(), 1u);
-    ASSERT_EQ(viewer.Match().Chat().Lines().size(), 1u);
-    EXPECT_EQ(viewer.Match().Chat().Lines()[0].text, "hello");
+    ASSERT_EQ(viewer->Match().Chat().Lines().size(), 1u);
+    EXPECT_EQ(viewer->Match().Chat().Lines()[0].text, "hello");
     EXPECT_NE(out.str().find("kill feed: Den slew Player 2\nkill feed: First blood!\n"), std::string::npos);
     EXPECT_NE(out.str().find("chat: Den (team): hello\n"), std::string::npos);
 
-    const auto& d = handler.Draw(viewer);
+    const auto& d = handler.Draw(*viewer);
     EXPECT_TRUE(HasText(d, "Gold 777"));
     EXPECT_TRUE(HasText(d, "Level 5  40 / 580"));
     EXPECT_FALSE(HasText(d, "Shop")); // watching: nothing to buy with
-    viewer.OnKeyDown(80);               // P
-    EXPECT_FALSE(viewer.Match().IsShopOpen());
-    viewer.OnKeyDown(Key::Enter); // watching: nothing to say
-    EXPECT_FALSE(viewer.Match().IsChatOpen());
+    viewer->OnKeyDown(80);               // P
+    EXPECT_FALSE(viewer->Match().IsShopOpen());
+    viewer->OnKeyDown(Key::Enter); // watching: nothing to say
+    EXPECT_FALSE(viewer->Match().IsChatOpen());
     EXPECT_TRUE(HasText(d, "Den"));         // the plate
     EXPECT_TRUE(HasText(d, "First blood!")); // the feed
     EXPECT_EQ(err.str(), "");

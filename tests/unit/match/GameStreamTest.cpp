@@ -281,10 +281,7 @@ TEST_F(StreamAckTest, DecodedSnapshotsAreAcknowledgedOnTheStreamChannel)
 TEST_F(StreamMatch, AReplayOfAStreamMatchPlaysToTheSameScene)
 {
     std::vector<uint8_t> records;
-    GameServices services = Services();
-    services.record = [&](std::span<const uint8_t> packet, int64_t ms) {
-        AppendReplayRecord(records, static_cast<uint32_t>(ms), packet);
-    };
+    GameServices services = RecordingInto(Services(), records);
     now = 1000;
     game = std::make_unique<Game>(Network(), &handler, 1280, 720, std::move(services));
     SpawnAtStepOne();
@@ -299,19 +296,16 @@ TEST_F(StreamMatch, AReplayOfAStreamMatchPlaysToTheSameScene)
         live[id] = {unit->position[0], unit->position[2], unit->rotation[1], static_cast<float>(unit->health)};
     game.reset();
 
-    ReplayViewerOptions options;
-    options.services.out = &out;
-    options.services.err = &err;
     err.str("");
-    ReplayViewer viewer(&handler, 1280, 720, RecordedReplay(records), "stream.vrp", std::move(options));
+    const auto viewer = ViewRecorded(&handler, records, "stream.vrp", out, err);
     for (int k = 0; k < 120; ++k)
-        viewer.Update(17);
+        viewer->Update(17);
     std::map<uint64_t, std::array<float, 4>> replayed;
-    for (const auto& [id, unit] : viewer.Match().Units())
+    for (const auto& [id, unit] : viewer->Match().Units())
         replayed[id] = {unit->position[0], unit->position[2], unit->rotation[1], static_cast<float>(unit->health)};
     EXPECT_EQ(replayed, live);
     EXPECT_EQ(live.size(), 2u);
-    EXPECT_TRUE(viewer.Match().Streamed());
+    EXPECT_TRUE(viewer->Match().Streamed());
     EXPECT_EQ(err.str(), "");
 }
 
