@@ -132,18 +132,15 @@ void Game::ReportPlayback()
     const double seconds = static_cast<double>(clock() - start) / 1000.0;
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", seconds);
-    if (Streamed())
-        out << "Playback: " << stream.EmptyPlays() << " of " << stream.Plays() << " frames empty in " << text
-            << " s of match, " << stream.StepsPlayed() << " server frames played, " << stream.HoldSteps()
-            << " frames behind\n";
-    else
-        out << "Playback: " << frames.EmptyPlays() << " of " << frames.Plays() << " frames empty in " << text
-            << " s of match, " << frames.FramesApplied() << " server frames played, " << 1 + frames.HoldFrames()
-            << " frames behind\n";
+    const bool streamed = Streamed();
+    out << "Playback: " << (streamed ? stream.EmptyPlays() : frames.EmptyPlays()) << " of "
+        << (streamed ? stream.Plays() : frames.Plays()) << " frames empty in " << text << " s of match, "
+        << (streamed ? stream.StepsPlayed() : frames.FramesApplied()) << " server frames played, "
+        << (streamed ? stream.HoldSteps() : 1 + frames.HoldFrames()) << " frames behind\n";
     const NetworkTraffic& traffic = network->Traffic();
     out << "Traffic: " << traffic.bytesReceived << " bytes in " << traffic.packetsReceived << " packets received in "
         << text << " s of match";
-    if (Streamed()) {
+    if (streamed) {
         const StreamPlayback::Counts& counts = stream.Received();
         out << ", snapshots: " << counts.decoded << " decoded, " << counts.stale << " stale, " << counts.missingBase
             << " without their base, " << counts.malformed << " malformed";
