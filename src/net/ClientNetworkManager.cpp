@@ -241,9 +241,8 @@ void ClientNetworkManager::Dispatch(std::vector<std::uint8_t> bytes)
     handler->second(std::move(bytes));
 }
 
-// Tells the server which features this client knows; a server that knows none of them never
-// answers, and the client keeps to the original messages.
 namespace {
+// What every Hello of this process names (-features limits it).
 std::uint32_t helloFeatures = Networking::kKnownFeatures;
 } // namespace
 
@@ -252,6 +251,8 @@ void ClientNetworkManager::LimitFeatures(std::uint32_t features)
     helloFeatures = features & Networking::kKnownFeatures;
 }
 
+// Tells the server which features this client knows; a server that knows none of them never
+// answers, and the client keeps to the original messages.
 void ClientNetworkManager::SendHello()
 {
     Networking::HelloPacket hello;
