@@ -125,9 +125,13 @@ void StreamPlayback::MeasureArrival(uint32_t sequence, int64_t now)
         earliest = std::min(earliest, a.taken - a.sequence * kStepMs);
         latestMissed = std::max(latestMissed, a.missed - a.sequence * kStepMs);
     }
-    line = earliest;
     const double spread = latestMissed - earliest;
-    jitterMs = spread <= kSteadySpreadMs ? 0.0 : std::min(spread, kMaxJitterSteps * kStepMs);
+    const double most = kMaxJitterSteps * kStepMs;
+    jitterMs = spread <= kSteadySpreadMs ? 0.0 : std::min(spread, most);
+    // Lateness beyond what the hold covers (a link whose delay rose and stays up, a server or a
+    // relay that fell behind) moves the line up with it: playback then follows the snapshots as
+    // they now come instead of running past them until the window forgets the early ones.
+    line = spread > most ? latestMissed - most : earliest;
 }
 
 double StreamPlayback::TargetStep(int64_t now) const
