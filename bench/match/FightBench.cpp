@@ -6,13 +6,16 @@
 // is measured. Reported: frame time median, 95th and 99th percentiles and worst, in ms, and
 // frames slower than 60 a second, over two minutes of match after the first 40 s (lanes meet);
 // BM_ClearAndPresent is the reference in the same run and window. Needs a display.
-// BM_FightFrames/1 shows the roster: each champion takes one of the four champions in turn
-// (their models, attack sounds and missiles); /0 leaves every champion the knight.
+// BM_FightFrames/1 is a player's match: each slot plays one of the champions in turn, and the
+// client gets what the camera's player gets (its team's view, hidden enemies under the fog of
+// war, the roster, gold, names and scores), with the fog drawn on the ground. /0 is the whole
+// view without fog, every champion the knight.
 #include "Simulation.h"
 #include "assets/AssetManager.h"
 #include "game/ClientContent.h"
 #include "match/Game.h"
 #include "match/ParticleSystem.h"
+#include "match/Social.h"
 #include "navmesh/NavMesh.h"
 #include "net/Packets.h"
 #include "render/Renderer.h"
@@ -25,7 +28,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,9 +132,15 @@ void BM_FightFrames(benchmark::State& state)
     size_t shownAtEnd = 0;
     for (auto _ : state) {
         std::ostringstream serverLog, netLog, out, err;
+        // The player's view (/1) or the whole view (/0).
+        const bool playerView = state.range(0) != 0;
+        constexpr int kCameraSlot = 1;
         Server::SimulationSetup match;
         match.seed = 5;
         match.botCount = 10;
+        if (playerView)
+            for (int slot = 0; slot < Server::kSlotCount; ++slot)
+                match.champions[size_t(slot)] = static_cast<ChampionId>(slot % kChampionCount);
         Server::Simulation sim(match, GameMapPaths(setup->assets), serverLog);
 
         // The match plays only while connected: a loopback host that stays silent.
@@ -142,6 +150,8 @@ void BM_FightFrames(benchmark::State& state)
         network->Initialize(nullptr);
         network->Connect("127.0.0.1", link.port);
         link.PumpUntil([&] { return network->IsConnected() && !link.clients.empty(); }, [&] { network->Update(); });
+        if (playerView) // as the server's Hello would say: the fog is drawn from the first frame
+            network->SetServerFeatures(Features::Roster | Features::Social | Features::Fog);
 
         Testing::FakeHandler handler(*gl.renderer, &setup->assets);
         int64_t now = 0;
@@ -151,32 +161,26 @@ void BM_FightFrames(benchmark::State& state)
         services.err = &err;
         Game game(std::move(owned), &handler, windowWidth, windowHeight, services);
         auto receive = [&](const std::vector<uint8_t>& m) { game.Handlers().at(m[0])(m); };
-        // With the roster each champion, as it first appears, takes the next of the four; a
-        // missile takes a champion by its id (a melee champion's keeps the plain missile).
-        const bool roster = state.range(0) != 0;
-        std::map<uint32_t, int32_t> champions;
-        auto receiveWithRoster = [&](const std::vector<uint8_t>& m) {
-            receive(m);
-            if (!roster || m[0] != SpawnPacket::kType)
+        // The step's messages as the server sends them to the camera's player.
+        auto receiveStep = [&](const std::vector<Server::Simulation::Message>& whole) {
+            if (!playerView) {
+                for (const auto& m : whole)
+                    receive(m);
                 return;
-            SpawnPacket spawn;
-            spawn.Deserialize(m);
-            const auto kind = static_cast<UnitKind>(spawn.kind);
-            if (kind != UnitKind::Champion && kind != UnitKind::Missile)
-                return;
-            UnitChampionPacket look;
-            look.unitId = static_cast<uint32_t>(spawn.unitId);
-            look.champion = kind == UnitKind::Missile
-                                ? static_cast<int32_t>(spawn.unitId % kChampionCount)
-                                : champions.try_emplace(look.unitId, static_cast<int32_t>(champions.size()) % kChampionCount)
-                                      .first->second;
-            std::vector<uint8_t> bytes;
-            look.Serialize(bytes);
-            receive(bytes);
+            }
+            const auto& team = sim.TeamMessages(TeamOfSlot(kCameraSlot));
+            for (const auto* list : {&team.main, &team.hiddenFog, &team.tail, &team.roster})
+                for (const auto& m : *list)
+                    receive(m);
+            for (const auto& own : sim.SlotMessages())
+                if (own.slot == kCameraSlot)
+                    receive(own.message);
+            for (const auto& m : sim.SocialMessages())
+                receive(m);
         };
 
         UnitIdPacket own; // the camera's champion: a bot's
-        own.id = sim.ChampionOfSlot(1);
+        own.id = sim.ChampionOfSlot(kCameraSlot);
         std::vector<uint8_t> ownBytes;
         own.Serialize(ownBytes);
         receive(ownBytes);
@@ -195,8 +199,7 @@ void BM_FightFrames(benchmark::State& state)
             // The server's step is not the client's work: it runs in another process.
             const auto& messages = sim.Step();
             const auto start = std::chrono::steady_clock::now();
-            for (const auto& m : messages)
-                receiveWithRoster(m);
+            receiveStep(messages);
             now = (int64_t(frame) * 50) / 3;
             game.Update(50.0f / 3.0f);
             if (frame > warmUp || frame % 30 == 0) // the warm-up draws now and then
