@@ -42,7 +42,8 @@ public:
     std::map<std::string, DisplayMode> displayModes;
 
     // Defaults (video_mode 1024x768, window_mode 1, master_volume 1, player_name
-    // DefaultPlayerName(), frame_cap 0: the display's rate), then the display modes of the primary monitor, with their output lines.
+    // DefaultPlayerName(), frame_cap 0: the display's rate), then the display modes of the
+    // primary monitor, with their output lines.
     void SetDefaults();
     // The same with a given list of modes (first mode enumerated for a resolution wins).
     void SetDefaults(const std::vector<DisplayMode>& modes);
