@@ -1,6 +1,7 @@
 // The two interfaces between the Client and its screens (client states).
 #pragma once
 #include "app/CursorType.h"
+#include "app/FramePacer.h"
 
 #include <cstdint>
 #include <memory>
@@ -76,6 +77,9 @@ public:
     }
     // width and height already hold the new client size.
     virtual void OnResize() {}
+    // How the frame loop paces and draws this screen: a menu by default, drawn when something
+    // changed (see FramePacer); a screen that moves on its own says so.
+    virtual FramePace Pace() const { return FramePace::Menu; }
 
     IClientStateHandler* handler;
     int32_t mouseX = 0;

@@ -1,9 +1,11 @@
 #include "app/Settings.h"
 
+#include "app/FramePacer.h"
 #include "common/Convert.h"
 #include "common/Text.h"
 #include "app/TextFile.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -16,6 +18,19 @@ namespace Dravo {
 namespace {
 constexpr size_t kNameBytes = 64;
 constexpr size_t kNameCharacters = 16;
+
+// A stored frame cap: one of kFrameCapChoices written as a whole number, else the default (a
+// hand-edited file must not end the run).
+int ReadFrameCap(std::string_view text)
+{
+    int cap = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), cap);
+    if (error != std::errc() || end != text.data() + text.size() || !IsFrameCapChoice(cap)) {
+        std::cerr << "Unknown frame_cap " << text << ": the display's refresh rate" << std::endl;
+        return kFrameCapDisplay;
+    }
+    return cap;
+}
 } // namespace
 
 std::string CleanPlayerName(std::string_view name)
@@ -60,6 +75,7 @@ void Settings::SetDefaults(const std::vector<DisplayMode>& modes)
     SetInt("window_mode", 1);
     SetInt("master_volume", 1);
     SetString("player_name", DefaultPlayerName());
+    SetInt("frame_cap", kFrameCapDisplay);
 
     for (const auto& mode : modes) {
         std::cout << mode.width << "-" << mode.height << std::endl;
@@ -101,6 +117,8 @@ void Settings::LoadLines(const std::vector<std::string>& lines)
         const std::string& value = pieces[1];
         if (key == "window_mode") {
             SetInt("window_mode", StringToInt(value));
+        } else if (key == "frame_cap") {
+            SetInt("frame_cap", ReadFrameCap(value));
         } else if (key == "video_mode") {
             SetString("video_mode", value);
         } else if (key == "master_volume") {
@@ -122,6 +140,7 @@ void Settings::Save(std::string path)
         "video_mode=" + GetString("video_mode"),
         std::string("master_volume=") + volume,
         "player_name=" + GetString("player_name"),
+        "frame_cap=" + std::to_string(ReadFrameCap(GetString("frame_cap"))),
     });
 }
 

@@ -1,5 +1,5 @@
-// The user settings (window mode, video mode, volume, the player's name), the display-mode
-// table, and ./settings.cfg.
+// The user settings (window mode, video mode, volume, the player's name, the frame cap), the
+// display-mode table, and ./settings.cfg.
 #pragma once
 #include <functional>
 #include <map>
@@ -42,18 +42,20 @@ public:
     std::map<std::string, DisplayMode> displayModes;
 
     // Defaults (video_mode 1024x768, window_mode 1, master_volume 1, player_name
-    // DefaultPlayerName()), then the display modes of the primary monitor, with their output lines.
+    // DefaultPlayerName(), frame_cap 0: the display's rate), then the display modes of the
+    // primary monitor, with their output lines.
     void SetDefaults();
     // The same with a given list of modes (first mode enumerated for a resolution wins).
     void SetDefaults(const std::vector<DisplayMode>& modes);
 
     // Reads key=value lines; throws "Could not open file <path>" and the conversion errors.
     // player_name takes everything after the first '=' and is cleaned (CleanPlayerName); one
-    // that cleans to nothing leaves the name as it was.
+    // that cleans to nothing leaves the name as it was. A frame_cap other than one of
+    // kFrameCapChoices (app/FramePacer.h) reads as 0, with one line.
     void Load(std::string path);
     // The same from the text of a settings file; throws the conversion errors.
     void LoadText(std::string_view text);
-    // Writes window_mode, video_mode, master_volume ("%f") and player_name; throws when it
+    // Writes window_mode, video_mode, master_volume ("%f"), player_name and frame_cap; throws when it
     // cannot write.
     void Save(std::string path);
 

@@ -87,6 +87,11 @@ void SizeCallback(GLFWwindow* handle, int width, int height)
     FromHandle(handle)->HandleSize(width, height);
 }
 
+void RefreshCallback(GLFWwindow* handle)
+{
+    FromHandle(handle)->HandleRefresh();
+}
+
 } // namespace
 
 int32_t CursorCoordinate(double value)
@@ -140,6 +145,7 @@ Window::Window(int32_t width, int32_t height, WindowMode)
     glfwSetCursorPosCallback(window, CursorPosCallback);
     glfwSetCharCallback(window, CharCallback);
     glfwSetWindowSizeCallback(window, SizeCallback);
+    glfwSetWindowRefreshCallback(window, RefreshCallback);
 }
 
 Window::~Window()
@@ -153,6 +159,7 @@ Window::~Window()
     glfwSetCursorPosCallback(window, nullptr);
     glfwSetCharCallback(window, nullptr);
     glfwSetWindowSizeCallback(window, nullptr);
+    glfwSetWindowRefreshCallback(window, nullptr);
     glfwSetCursor(window, nullptr);
     for (GLFWcursor* cursor : cursors)
         if (cursor)
@@ -167,6 +174,23 @@ void Window::Show()
 void Window::PollEvents()
 {
     glfwPollEvents();
+}
+
+void Window::WaitEvents(double timeoutMs)
+{
+    if (timeoutMs > 0.0)
+        glfwWaitEventsTimeout(timeoutMs / 1000.0);
+    else
+        glfwPollEvents();
+}
+
+int Window::RefreshRate() const
+{
+    GLFWmonitor* monitor = glfwGetWindowMonitor(window);
+    if (!monitor)
+        monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    return mode && mode->refreshRate > 0 ? mode->refreshRate : 0;
 }
 
 bool Window::ShouldClose() const
@@ -200,6 +224,7 @@ void Window::SetHandCursor()
 
 void Window::HandleKey(int key, int action)
 {
+    ++eventCount;
     const std::optional<uint8_t> code = StateKeyCode(key);
     if (!code)
         return;
@@ -213,6 +238,7 @@ void Window::HandleKey(int key, int action)
 
 void Window::HandleMouseButton(int button, int action, int mods)
 {
+    ++eventCount;
     mouseModifiers = static_cast<uint32_t>(mods) & (Modifier::Shift | Modifier::Control | Modifier::Alt);
     if (action == GLFW_PRESS && onMouseDown)
         onMouseDown(button);
@@ -222,6 +248,7 @@ void Window::HandleMouseButton(int button, int action, int mods)
 
 void Window::HandleChar(unsigned int codepoint)
 {
+    ++eventCount;
     if (codepoint < 0x20 || codepoint > 0x10FFFF || (codepoint >= 0xD800 && codepoint <= 0xDFFF) ||
         IsControlCharacter(codepoint) || !onText)
         return;
@@ -230,6 +257,7 @@ void Window::HandleChar(unsigned int codepoint)
 
 void Window::HandleCursorPos(double x, double y)
 {
+    ++eventCount;
     // Like a window class cursor: every movement brings the default arrow back.
     if (customCursorShown) {
         glfwSetCursor(window, nullptr);
@@ -243,10 +271,16 @@ void Window::HandleCursorPos(double x, double y)
 
 void Window::HandleSize(int width, int height)
 {
+    ++eventCount;
     this->width = width;
     this->height = height;
     if (onResize)
         onResize();
+}
+
+void Window::HandleRefresh()
+{
+    ++eventCount;
 }
 
 std::vector<DisplayMode> EnumerateDisplayModes()

@@ -43,6 +43,15 @@ public:
 
     void Show();                                         // writes "Showing window...."
     void PollEvents();                                   // all hooks run inside this call
+    // Sleeps until an event comes or `timeoutMs` has passed (0 or less: polls), running the
+    // hooks of what came.
+    void WaitEvents(double timeoutMs);
+    // Counts the events that may change the picture: keys, text, mouse, resizes and the window
+    // system's requests to redraw (an uncovered window). A frame drawn at count N shows all of them.
+    uint64_t EventCount() const { return eventCount; }
+    // The refresh rate of the window's monitor (full screen) or of the primary one, in hertz;
+    // 0 when the platform does not tell it.
+    int RefreshRate() const;
     bool ShouldClose() const;
     void SetSize(WindowMode mode, int32_t width, int32_t height);
     GLFWwindow* GetHandle() const { return window; }
@@ -68,6 +77,7 @@ public:
     void HandleChar(unsigned int codepoint);
     void HandleCursorPos(double x, double y);
     void HandleSize(int width, int height);
+    void HandleRefresh();
 
 private:
     GLFWwindow* window = nullptr;
@@ -77,6 +87,7 @@ private:
     int32_t cursorX = 0;
     int32_t cursorY = 0;
     bool cursorSeen = false;
+    uint64_t eventCount = 0;
 };
 
 // Truncates a cursor coordinate toward zero, clamped to the 32-bit range.

@@ -1,6 +1,7 @@
 #include "client/Client.h"
 
 #include "app/CurrentTimeMs.h"
+#include "app/FramePacer.h"
 #include "app/GlfwSurface.h"
 #include "app/Window.h"
 #include "game/ClientContent.h"
@@ -22,6 +23,7 @@
 #include "states/ServerBrowser.h"
 #include "states/SettingsMenu.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -148,6 +150,7 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
     renderer->Initialize(surface.get(), windowMode == WindowMode::Fullscreen, window->width, window->height);
 
     InstallWindowHooks();
+    displayHz = window->RefreshRate();
     currentState = firstState(this, window->width, window->height);
 
     if (!audioOpened.get())
@@ -167,7 +170,23 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
     lastFrameTime = clock();
     std::cout << "Starting main game loop\n" << std::flush; // one write: the loading thread prints too
 
+    // Pacing reads its own steady clock: the loop's clock may be a test's, held still, and the
+    // wall clock may step.
+    FramePacer pacer;
+    const auto pacingNow = [start = std::chrono::steady_clock::now()] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    const IClientState* drawnState = nullptr;
+    uint64_t drawnEvents = 0;
     while (currentState && !window->ShouldClose()) {
+        // Input that comes while waiting is handled at once; the turn starts when it is due.
+        for (double wait = pacer.WaitMs(pacingNow()); wait > 0.0; wait = pacer.WaitMs(pacingNow()))
+            window->WaitEvents(wait);
+        if (!currentState || window->ShouldClose())
+            break;
+        const FramePace pace = currentState->Pace();
+        pacer.BeginTurn(pacingNow(), FramePacer::TurnsPerSecond(pace, settings.GetInt("frame_cap"), displayHz));
+
         const int64_t now = clock();
         const float frameTime = frameStepMs > 0.0f ? frameStepMs : static_cast<float>(now - lastFrameTime);
         lastFrameTime = now;
@@ -180,15 +199,13 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
         if (!currentState)
             break;
 
-        renderer->BeginFrame();
-        renderer->UpdateCamera();
-        const bool mainMenuFrame = reportStartUp && dynamic_cast<MainMenu*>(currentState.get()) != nullptr;
-        currentState->Render(renderer.get());
-        ApplyPendingState();
-        renderer->EndFrame();
-        if (mainMenuFrame) {
-            reportStartUp = false;
-            std::cerr << "First main menu frame " << MillisecondsSinceProcessStart() << " ms after start" << std::endl;
+        // A menu with nothing new keeps the picture it has: no drawing, no swap.
+        const IClientState* shown = currentState.get();
+        const uint64_t events = window->EventCount();
+        if (pacer.ShouldDraw(pacingNow(), shown->Pace(), shown != drawnState || events != drawnEvents)) {
+            DrawFrame(); // a switch asked for while drawing leaves the new screen to be drawn
+            drawnState = shown;
+            drawnEvents = events;
         }
         for (DravoSystem* system : systems)
             system->Update();
@@ -199,6 +216,20 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
 
     settings.Save(kSettingsPath);
     std::cout << "Game loop has been stopped." << std::endl;
+}
+
+void Client::DrawFrame()
+{
+    renderer->BeginFrame();
+    renderer->UpdateCamera();
+    const bool mainMenuFrame = reportStartUp && dynamic_cast<MainMenu*>(currentState.get()) != nullptr;
+    currentState->Render(renderer.get());
+    ApplyPendingState();
+    renderer->EndFrame();
+    if (mainMenuFrame) {
+        reportStartUp = false;
+        std::cerr << "First main menu frame " << MillisecondsSinceProcessStart() << " ms after start" << std::endl;
+    }
 }
 
 void Client::InstallWindowHooks()
@@ -294,6 +325,7 @@ void Client::OnSettingChanged(std::string key)
     renderer->SetFullscreen(windowMode == WindowMode::Fullscreen);
     window->SetSize(windowMode, size.width, size.height);
     renderer->Resize(window->width, window->height);
+    displayHz = window->RefreshRate();
 }
 
 void Client::SetState(std::unique_ptr<IClientState> state)

@@ -83,6 +83,8 @@ private:
     bool DropRelease(int32_t button);
     // Carries out a switch requested during the state operation that just returned.
     void ApplyPendingState();
+    // Draws the current state and presents the frame.
+    void DrawFrame();
 
     // Declared in reverse order of destruction: the current state goes first, then the
     // renderer, the window, the asset manager, the sound effects, the audio system, the
@@ -114,6 +116,7 @@ private:
     std::optional<int64_t> switchedAtMs; // the clock at the last screen switch
     uint32_t droppedPresses = 0;         // one bit per button whose press was dropped
     int64_t lastFrameTime = 0;
+    int displayHz = 0; // the monitor's refresh rate (0: unknown), read when the window changes
     std::string startupReplay; // played by the first GoToMainMenu, then cleared
     float frameStepMs = 0.0f;
     int64_t replayPauseAtMs = -1;

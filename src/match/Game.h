@@ -78,6 +78,8 @@ public:
     // or while Escape is down; until then Render shows "Connecting".
     void Update(float frameTimeMs) override;
     void Render(Renderer* renderer) override;
+    // Drawn every turn at the player's frame cap.
+    FramePace Pace() const override { return FramePace::Match; }
     // The 2D part of Render, drawn over the scene: unit overlays, the heads-up display, the
     // minimap over them, then the panel of figures while it is shown.
     void DrawInterface(Renderer* renderer);

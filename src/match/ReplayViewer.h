@@ -45,6 +45,8 @@ public:
     void Update(float frameTimeMs) override;
     // The match, then the time bar over the bottom of the screen.
     void Render(Renderer* renderer) override;
+    // Drawn every turn at the player's frame cap, like the match.
+    FramePace Pace() const override { return FramePace::Match; }
     void OnKeyDown(uint8_t code) override;
     void OnKeyUp(uint8_t code) override;
     void OnMouseDown(int32_t button) override { game->OnMouseDown(button); }

@@ -44,6 +44,8 @@ public:
     void Update(float frameTimeMs) override;
     // The current message centred on the screen.
     void Render(Renderer* renderer) override;
+    // Its progress lines come from the loading thread, without an event: drawn every turn.
+    FramePace Pace() const override { return FramePace::AnimatedMenu; }
 
     int32_t MessageIndex() const { return messageIndex.load(); }
     bool IsFinished() const { return finished.load(); }

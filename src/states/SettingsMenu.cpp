@@ -43,13 +43,23 @@ int NearestVolumeStep(double volume)
     return static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 10.0)) * 10;
 }
 
+std::string FrameCapLabel(int cap)
+{
+    if (cap == kFrameCapDisplay)
+        return "Display";
+    if (cap == kFrameCapUnlimited)
+        return "Unlimited";
+    return std::to_string(cap);
+}
+
 } // namespace
 
 SettingsMenu::SettingsMenu(IClientStateHandler* handler, int32_t width, int32_t height, Settings* settings)
     : IClientState(handler, width, height), settings(settings),
       windowModeSelector({WindowMode::Windowed, WindowMode::Borderless, WindowMode::Fullscreen},
                          static_cast<WindowMode>(settings->GetInt("window_mode"))),
-      volumeSelector(VolumeSteps(), NearestVolumeStep(settings->GetDouble("master_volume")))
+      volumeSelector(VolumeSteps(), NearestVolumeStep(settings->GetDouble("master_volume"))),
+      frameCapSelector({kFrameCapChoices.begin(), kFrameCapChoices.end()}, settings->GetInt("frame_cap"))
 {
     root.SetBounds(0, 0, static_cast<float>(width), static_cast<float>(height));
 
@@ -85,7 +95,12 @@ SettingsMenu::SettingsMenu(IClientStateHandler* handler, int32_t width, int32_t 
     };
     volumeSelector.textColor = kWhite;
 
-    root.children = {&backButton, &windowModeSelector, &volumeSelector};
+    frameCapSelector.SetBounds(140, 170, 200, 30);
+    frameCapSelector.label = FrameCapLabel;
+    frameCapSelector.onChange = [this](int, int cap) { this->settings->SetInt("frame_cap", cap); };
+    frameCapSelector.textColor = kWhite;
+
+    root.children = {&backButton, &windowModeSelector, &volumeSelector, &frameCapSelector};
     root.SetSounds(handler->GetSoundEffects());
 }
 
@@ -115,6 +130,7 @@ void SettingsMenu::Render(Renderer* renderer)
     nameField.Render(renderer);
     renderer->DrawText(30, 60, 100, 30, "Windowmode:");
     renderer->DrawText(30, 90, 100, 30, "Volume:");
+    renderer->DrawText(30, 170, 100, 30, "Frame rate cap:");
     renderer->DrawText(30, 30, 100, 30, "Resolution:");
     renderer->DrawText(130, 30, 100, 30, settings->GetString("video_mode"));
     root.Render(renderer);

@@ -1,5 +1,5 @@
-// The settings menu: the player's name, resolution drop-down list, window-mode and volume
-// selectors, and Back. Changes go straight into the Client's Settings, which applies them at
+// The settings menu: the player's name, resolution drop-down list, window-mode, volume and
+// frame-cap selectors, and Back. Changes go straight into the Client's Settings, which applies them at
 // once; the name when its field is left (Enter, a click elsewhere, leaving the menu).
 #pragma once
 #include "app/IClientState.h"
@@ -32,6 +32,8 @@ public:
     // 0 to 100 % in steps of 10; a stored volume between steps shows the nearest one and stays
     // stored until a step is taken. A step sets master_volume at once (heard immediately).
     GuiSelector<int> volumeSelector;
+    // frame_cap (app/FramePacer.h): Display, 60, 120, 144, Unlimited; a step holds at once.
+    GuiSelector<int> frameCapSelector;
     bool listOpen = false;
     TextField nameField; // 16 characters
 

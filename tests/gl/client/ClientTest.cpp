@@ -7,6 +7,7 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -61,11 +62,13 @@ public:
         Touch("MouseMove");
     }
     void OnResize() override { Touch("Resize " + std::to_string(width) + "x" + std::to_string(height)); }
+    FramePace Pace() const override { return pace; }
 
     std::function<void(ScriptedState&)> onUpdate;
     std::function<void(ScriptedState&, uint8_t)> onKeyDown;
     std::function<void(ScriptedState&, int32_t)> onMouseDown;
     int frames = 0;
+    FramePace pace = FramePace::Menu;
 
 private:
     void Touch(const std::string& what)
@@ -129,6 +132,8 @@ protected:
         };
     }
 
+    std::vector<std::string> TurnsWithOneKey(FramePace pace);
+
     static bool Contains(const std::string& event)
     {
         return std::find(events.begin(), events.end(), event) != events.end();
@@ -163,7 +168,8 @@ TEST_F(ClientLoop, SwitchFromUpdateDrawsTheNewStateInTheSameFrameAndQuitSavesSet
     std::ifstream file("settings.cfg");
     std::stringstream text;
     text << file.rdbuf();
-    EXPECT_EQ(text.str(), "window_mode=0\nvideo_mode=640x480\nmaster_volume=0.250000\nplayer_name=Zoë Ann\n");
+    EXPECT_EQ(text.str(),
+              "window_mode=0\nvideo_mode=640x480\nmaster_volume=0.250000\nplayer_name=Zoë Ann\nframe_cap=0\n");
     EXPECT_EQ(client.PlayerName(), "Zoë Ann");
 }
 
@@ -331,6 +337,43 @@ TEST_F(ClientLoop, ResizeReachesTheStateUnlessTheWindowIsClosing)
     EXPECT_TRUE(Contains("A.Resize 800x600"));
     EXPECT_FALSE(Contains("A.Resize 320x200"));
     EXPECT_EQ(client.GetWindow()->width, 320);
+}
+
+// Thirty turns of a screen of `pace` with nothing happening but a key in the tenth: the
+// updates, draws and the key, in order.
+std::vector<std::string> ClientLoop::TurnsWithOneKey(FramePace pace)
+{
+    Run([&](ScriptedState& a) {
+        a.pace = pace;
+        a.onUpdate = [this](ScriptedState& self) {
+            if (self.frames == 10)
+                client.GetWindow()->HandleKey(GLFW_KEY_A, GLFW_PRESS);
+            if (self.frames == 30)
+                self.handler->SetState(nullptr);
+        };
+    });
+    std::vector<std::string> seen;
+    for (const auto& e : events)
+        if (e == "A.Update" || e == "A.Render" || e.rfind("A.KeyDown", 0) == 0)
+            seen.push_back(e);
+    return seen;
+}
+
+// A menu with nothing new is not drawn again each turn (its picture stays); a key has it drawn
+// in the turn it came in.
+TEST_F(ClientLoop, AnIdleMenuSkipsFramesAndInputRedrawsItAtOnce)
+{
+    const std::vector<std::string> seen = TurnsWithOneKey(FramePace::Menu);
+    const auto key = std::find(seen.begin(), seen.end(), "A.KeyDown 65");
+    ASSERT_LT(key + 1, seen.end());
+    EXPECT_EQ(*(key + 1), "A.Render");
+    EXPECT_LT(std::count(seen.begin(), seen.end(), "A.Render"), 15) << "an idle menu drew nearly every turn";
+}
+
+TEST_F(ClientLoop, TheMatchIsDrawnEveryTurn)
+{
+    const std::vector<std::string> seen = TurnsWithOneKey(FramePace::Match);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "A.Render"), 29); // the thirtieth turn quits
 }
 
 } // namespace

@@ -57,7 +57,7 @@ TEST_F(SettingsFile, LoadsValuesAndSavesThemInTheFileFormat)
 
     settings.Save(path.string());
     EXPECT_EQ(Read(), "window_mode=2\nvideo_mode=1920x1080\nmaster_volume=0.500000\nplayer_name=" +
-                          settings.GetString("player_name") + "\n");
+                          settings.GetString("player_name") + "\nframe_cap=0\n");
     EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
 }
 
@@ -86,7 +86,7 @@ private:
     std::optional<std::string> previous;
 };
 
-TEST_F(SettingsFile, DefaultsSaveAsFourLines)
+TEST_F(SettingsFile, DefaultsSaveAsFiveLines)
 {
     ScopedEnvironment user("USER", "tester");
     Settings settings;
@@ -94,7 +94,32 @@ TEST_F(SettingsFile, DefaultsSaveAsFourLines)
     settings.SetDefaults({});
     ::testing::internal::GetCapturedStdout();
     settings.Save(path.string());
-    EXPECT_EQ(Read(), "window_mode=1\nvideo_mode=1024x768\nmaster_volume=1.000000\nplayer_name=tester\n");
+    EXPECT_EQ(Read(), "window_mode=1\nvideo_mode=1024x768\nmaster_volume=1.000000\nplayer_name=tester\nframe_cap=0\n");
+}
+
+// Every choice of the menu reads back as written; anything else (a hand-edited file) is the
+// display's rate, with one line, and never ends the run as other bad numbers do.
+TEST_F(SettingsFile, FrameCapRoundTripsAndABadValueIsTheDisplaysRate)
+{
+    struct Case {
+        const char* stored;
+        int expected;
+    };
+    const Case cases[] = {
+        {"0", 0}, {"60", 60}, {"120", 120}, {"144", 144}, {"-1", -1},
+        {"75", 0}, {"-2", 0}, {"", 0}, {"60fps", 0}, {" 60", 0}, {"abc", 0}, {"99999999999", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Write(std::string("frame_cap=") + c.stored + "\n");
+        ::testing::internal::CaptureStderr();
+        Settings settings = LoadSettings();
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(settings.GetInt("frame_cap"), c.expected);
+        EXPECT_EQ(errors.empty(), c.expected != 0 || std::string(c.stored) == "0") << errors;
+        settings.Save(path.string());
+        EXPECT_NE(Read().find("\nframe_cap=" + std::to_string(c.expected) + "\n"), std::string::npos) << Read();
+    }
 }
 
 TEST(Settings, DefaultNameIsTheAccountsCleanedOrPlayer)

@@ -222,8 +222,8 @@ TEST_F(SettingsMenuTest, ListOpensShowsModesInOrderAndChoosesTheUpperRowOnABorde
 {
     SettingsMenu menu(&handler, 1024, 768, &settings);
     EXPECT_EQ(Texts(handler.Draw(menu)),
-              (std::vector<std::string>{"Name:", "Ann", "Windowmode:", "Volume:", "Resolution:", "1024x768", "Back",
-                                        "Borderless", "100 %"}));
+              (std::vector<std::string>{"Name:", "Ann", "Windowmode:", "Volume:", "Frame rate cap:", "Resolution:",
+                                        "1024x768", "Back", "Borderless", "100 %", "Display"}));
 
     ClickAt(menu, 180, 45);
     EXPECT_TRUE(menu.listOpen);
@@ -233,8 +233,9 @@ TEST_F(SettingsMenuTest, ListOpensShowsModesInOrderAndChoosesTheUpperRowOnABorde
         if (d.kind == Kind::FillRect && d.rect.left == 130) // the list's rows, not the name field
             rowTops.push_back(d.rect.top);
     EXPECT_EQ(rowTops, (std::vector<float>{60, 90, 120}));
-    EXPECT_EQ(Texts(draws), (std::vector<std::string>{"Name:", "Ann", "Windowmode:", "Volume:", "Resolution:", "1024x768",
-                                                      "Back", "Borderless", "100 %", "1280x720", "1920x1080", "800x600"}));
+    EXPECT_EQ(Texts(draws), (std::vector<std::string>{"Name:", "Ann", "Windowmode:", "Volume:", "Frame rate cap:",
+                                                      "Resolution:", "1024x768", "Back", "Borderless", "100 %",
+                                                      "Display", "1280x720", "1920x1080", "800x600"}));
 
     ClickAt(menu, 180, 90);
     EXPECT_FALSE(menu.listOpen);
@@ -295,8 +296,8 @@ TEST_F(SettingsMenuTest, UnknownWindowModeShowsNoLabelAndIgnoresClicks)
     ClickAt(menu, 300, 75);
     EXPECT_TRUE(changes.empty());
     const auto texts = Texts(handler.Draw(menu));
-    ASSERT_GE(texts.size(), 2u);
-    EXPECT_EQ(texts[texts.size() - 2], ""); // the window mode's label; the volume's is last
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[texts.size() - 3], ""); // the window mode's label; the volume's and frame cap's follow
 }
 
 // The volume row steps by 10 % and sets master_volume at once; a stored volume between steps
@@ -316,10 +317,34 @@ TEST_F(SettingsMenuTest, VolumeStepsSetTheMasterVolumeAtOnce)
         settings.SetString("master_volume", c.stored);
         changes.clear();
         SettingsMenu menu(&handler, 1024, 768, &settings);
-        EXPECT_EQ(Texts(handler.Draw(menu)).back(), c.shown) << c.stored;
+        const auto texts = Texts(handler.Draw(menu));
+        EXPECT_EQ(texts[texts.size() - 2], c.shown) << c.stored; // the frame cap's label is last
         EXPECT_TRUE(changes.empty()) << c.stored << ": shown, not stored";
         ClickAt(menu, c.clickX, 105);
         EXPECT_EQ(changes, std::vector<std::string>{std::string("master_volume=") + c.changed}) << c.stored;
+    }
+}
+
+// The frame cap row steps through Display, 60, 120, 144 and Unlimited, round at both ends, and
+// sets frame_cap at once.
+TEST_F(SettingsMenuTest, FrameCapStepsSetTheCapAtOnce)
+{
+    struct Case {
+        int stored;
+        const char* shown;
+        int clickX;          // left or right half of the selector
+        const char* changed; // frame_cap after the click
+    } cases[] = {
+        {0, "Display", 300, "60"}, {0, "Display", 150, "-1"}, {-1, "Unlimited", 300, "0"},
+        {120, "120", 300, "144"},  {144, "144", 150, "120"},
+    };
+    for (const Case& c : cases) {
+        settings.SetInt("frame_cap", c.stored);
+        changes.clear();
+        SettingsMenu menu(&handler, 1024, 768, &settings);
+        EXPECT_EQ(Texts(handler.Draw(menu)).back(), c.shown) << c.stored;
+        ClickAt(menu, c.clickX, 185);
+        EXPECT_EQ(changes, std::vector<std::string>{std::string("frame_cap=") + c.changed}) << c.stored;
     }
 }
 
