@@ -43,7 +43,8 @@ struct GroundFog {
 };
 
 // A model's lighter level may be drawn while it strays from the full mesh by at most this many
-// pixels on screen.
+// pixels on screen. At 3 a fight at the default camera differs from its full-mesh picture in
+// about 0.03 % of the pixels (the screenshots allow 0.2 %); at 4 already in 0.1 %.
 constexpr float kLevelErrorPixels = 3.0f;
 
 // One model to draw, posed by its clip.
