@@ -9,6 +9,7 @@
 #include "common/ByteReader.h"
 #include "json/JSONParser.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -288,8 +289,42 @@ private:
             if (object.Contains("skin")) {
                 node.skin = object.Get("skin").AsInt();
             }
+            LoadLevels(object, node);
         }
         return node;
+    }
+
+    // Lighter meshes named in the node's extras. Extras are free-form, so a node without an
+    // object there or without "levels" has none; a "levels" list that is there must be sound:
+    // each entry an existing mesh with an error that is a number not below zero, errors not
+    // decreasing along the list.
+    void LoadLevels(const JSONObject& object, GltfNode& node) const
+    {
+        if (!object.Contains("extras") || !object.Get("extras").IsObject()) {
+            return;
+        }
+        const JSONObject& extras = object.Get("extras").AsObject();
+        if (!extras.Contains("levels")) {
+            return;
+        }
+        const std::size_t meshCount = root_.Get("meshes").AsArray().Size();
+        const std::string where = "node <" + std::to_string(node.index) + "> level <";
+        for (const JSONValue& value : extras.Get("levels").AsArray().Elements()) {
+            const JSONObject& entry = value.AsObject();
+            GltfLevel level;
+            level.mesh = entry.Get("mesh").AsInt();
+            level.error = Float(entry.Get("error"));
+            const std::string which = where + std::to_string(node.levels.size()) + ">";
+            if (level.mesh < 0 || static_cast<std::size_t>(level.mesh) >= meshCount) {
+                Fail(which + " names mesh <" + std::to_string(level.mesh) + "> of " + std::to_string(meshCount));
+            }
+            if (!(level.error >= 0.0f) || !std::isfinite(level.error) ||
+                (!node.levels.empty() && level.error < node.levels.back().error)) {
+                Fail(which + " has error <" + std::to_string(level.error) +
+                     ">: not a number at least the previous level's");
+            }
+            node.levels.push_back(level);
+        }
     }
 
     template <std::size_t N>

@@ -19,6 +19,12 @@ struct GltfVertex {
 };
 static_assert(sizeof(GltfVertex) == 52, "GltfVertex is the 52-byte GPU vertex layout");
 
+// A lighter mesh a node may draw in place of its own when the model is small on screen.
+struct GltfLevel {
+    std::int32_t mesh = 0; // index into the model's meshes (checked at load)
+    float error = 0.0f;    // how far its surface strays from the node's own mesh (model units, >= 0)
+};
+
 struct GltfNode {
     std::int32_t index = 0;          // position in the document's "nodes"
     std::int32_t mesh = 0;           // 0 when the node has no "mesh"
@@ -28,6 +34,7 @@ struct GltfNode {
     std::array<float, 3> translation{0.0f, 0.0f, 0.0f};
     std::string name;
     std::vector<std::int32_t> children;
+    std::vector<GltfLevel> levels; // node "extras": {"levels": [...]}, finest first; only with a mesh
 };
 
 // The vertices of the mesh's last primitive, the indices of the last primitive that has any.

@@ -192,8 +192,15 @@ std::unique_ptr<RenderModel> BuildRenderModel(const GltfModel& model, RenderDevi
     // Skins first: a rejected model creates no GPU objects.
     for (const auto& [index, skin] : model.skins)
         result->skins.emplace(index, BuildRenderSkin(model, index));
-    for (const auto& [index, node] : model.nodes)
-        result->nodes.emplace(index, RenderNode{node.mesh, node.skin});
+    for (const auto& [index, node] : model.nodes) {
+        RenderNode& built = result->nodes.emplace(index, RenderNode{node.mesh, node.skin, {}}).first->second;
+        for (const GltfLevel& level : node.levels) {
+            if (!model.meshes.contains(level.mesh))
+                throw std::runtime_error("node <" + std::to_string(index) + "> level names mesh <" +
+                                         std::to_string(level.mesh) + "> the model lacks");
+            built.levels.push_back({level.mesh, level.error});
+        }
+    }
     for (const auto& [index, mesh] : model.meshes)
         result->meshes.emplace(index, BuildMesh(index, mesh, device));
     for (const auto& [index, material] : model.materials)
@@ -210,6 +217,30 @@ std::unique_ptr<RenderModel> BuildRenderModel(const GltfModel& model, RenderDevi
         }
     }
     return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// Levels of detail
+
+float PixelsPerUnit(const Float4x4& viewProjection, float projectionYScale, int32_t viewportHeight, const Float3& at)
+{
+    // The clip-space w of a point is its depth along the view direction.
+    const Float4x4& m = viewProjection;
+    const float depth = at.x * m.m[0][3] + at.y * m.m[1][3] + at.z * m.m[2][3] + m.m[3][3];
+    if (!(depth > 0.0f))
+        return INFINITY;
+    return projectionYScale * 0.5f * static_cast<float>(viewportHeight) / depth;
+}
+
+int32_t ChooseMesh(const RenderNode& node, float pixelsPerUnit, float maxErrorPixels)
+{
+    int32_t mesh = node.mesh;
+    for (const RenderLevel& level : node.levels) {
+        if (!(level.error * pixelsPerUnit <= maxErrorPixels))
+            break;
+        mesh = level.mesh;
+    }
+    return mesh;
 }
 
 // ---------------------------------------------------------------------------------------

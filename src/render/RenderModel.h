@@ -19,9 +19,16 @@ struct GltfModel;
 // Matrices in one joint palette (the size of the joint constant buffer / 64).
 constexpr int kMaxJoints = 256;
 
+// A lighter mesh a node draws in place of its own where the model is small on screen.
+struct RenderLevel {
+    int32_t mesh = 0;
+    float error = 0.0f; // how far its surface strays from the node's own mesh (model units)
+};
+
 struct RenderNode {
     int32_t mesh = 0; // the loader gives 0 to a node without a mesh
     int32_t skin = 0;
+    std::vector<RenderLevel> levels; // finest first, errors not decreasing; empty for most models
 };
 
 // How a mesh's vertices follow the skeleton, which picks the vertex shader it draws with.
@@ -117,9 +124,21 @@ RenderSkin BuildRenderSkin(const GltfModel& model, int32_t skinIndex);
 // The clip's channels with their keys (scale dropped) and its duration.
 RenderAnimation BuildRenderAnimation(const GltfModel& model, const std::string& name);
 // Everything of the model, with GPU buffers from the device. Throws std::runtime_error (the
-// model is then rejected) for a bad skin or an index past its mesh's vertices.
+// model is then rejected) for a bad skin, an index past its mesh's vertices or a level
+// naming a mesh the model lacks.
 std::unique_ptr<RenderModel> BuildRenderModel(const GltfModel& model, RenderDevice& device,
                                               const TextureLoader& loadTexture);
+
+// ---------------------------------------------------------------------------------------
+// Levels of detail
+
+// Pixels one model unit covers at `at` (world), from the untransposed view x projection, the
+// projection's vertical scale (cot(fovY / 2)) and the viewport's height in pixels. Infinity
+// at or behind the camera's plane, so the full mesh draws there.
+float PixelsPerUnit(const Float4x4& viewProjection, float projectionYScale, int32_t viewportHeight, const Float3& at);
+// The mesh the node draws where one unit covers `pixelsPerUnit` pixels: the lightest level
+// whose error covers at most `maxErrorPixels` on screen, else the node's own mesh.
+int32_t ChooseMesh(const RenderNode& node, float pixelsPerUnit, float maxErrorPixels);
 
 // ---------------------------------------------------------------------------------------
 // Animation

@@ -42,6 +42,11 @@ struct GroundFog {
     std::span<const uint8_t> light;
 };
 
+// A model's lighter level may be drawn while it strays from the full mesh by at most this many
+// pixels on screen. At 3 a fight at the default camera differs from its full-mesh picture in
+// about 0.03 % of the pixels (the screenshots allow 0.2 %); at 4 already in 0.1 %.
+constexpr float kLevelErrorPixels = 3.0f;
+
 // One model to draw, posed by its clip.
 struct ModelInstance {
     std::string renderable;   // model cache key; empty draws nothing
@@ -209,6 +214,9 @@ public:
     void SetGroundFog(const GroundFog* fog);
     bool HasGroundFog() const { return groundFog.columns > 0; }
     void DrawModel(const ModelInstance& object);
+    // How far (pixels) a lighter level of a model may stray from its full mesh; 0 draws the
+    // full meshes only.
+    void SetLevelErrorPixels(float pixels) { levelErrorPixels = pixels; }
     // One instanced draw: particles sorted far to near, alpha-blended, depth read-only.
     void DrawEmitter(EmitterInstance& emitter);
 
@@ -236,6 +244,7 @@ private:
 
     std::unique_ptr<ParticleShaderSet> particleSet;
     std::unique_ptr<ModelShaderSet> modelSet;
+    float levelErrorPixels = kLevelErrorPixels;
     GroundFog groundFog; // its light lives in fogTexture; no columns: no fog
     std::unique_ptr<DeviceTexture> fogTexture;
     std::map<std::string, std::unique_ptr<DeviceTexture>> textures;

@@ -474,8 +474,11 @@ void Renderer::DrawModel(const ModelInstance& object)
     int32_t paletteSkin = -1;
     bool unknownClipNoted = false;
     drawnMeshes.clear();
+    // Nodes with lighter levels draw the lightest that looks the same at this size on screen.
+    const float pixelsPerUnit = PixelsPerUnit(viewProjection, projection.m[1][1], height, object.position);
     for (const auto& [index, node] : model.nodes) {
-        const auto mesh = model.meshes.find(node.mesh);
+        const int32_t meshIndex = ChooseMesh(node, pixelsPerUnit, levelErrorPixels);
+        const auto mesh = model.meshes.find(meshIndex);
         if (mesh == model.meshes.end())
             MissingKey();
         if (!mesh->second)
@@ -517,11 +520,11 @@ void Renderer::DrawModel(const ModelInstance& object)
         // A node drawing a mesh this draw already drew with the same palette paints the same
         // triangles at the same depths, which the depth test (less) rejects: the picture is
         // the same without it. The game's models have every joint node drawing the one mesh.
-        const std::pair<int32_t, int32_t> drawn{node.mesh, palette};
+        const std::pair<int32_t, int32_t> drawn{meshIndex, palette};
         if (std::find(drawnMeshes.begin(), drawnMeshes.end(), drawn) != drawnMeshes.end())
             continue;
         drawnMeshes.push_back(drawn);
-        DrawMesh(model, node.mesh, world);
+        DrawMesh(model, meshIndex, world);
     }
     if (fading)
         device->SetBlendState(BlendState::Opaque);

@@ -391,7 +391,7 @@ struct Champion {
     uint32_t seed;
 };
 
-ModelDesc BuildHero(const Champion& c)
+ModelDesc BuildHero(const Champion& c, Detail detail)
 {
     const Build& b = c.build;
     const float s = b.scale;
@@ -400,6 +400,7 @@ ModelDesc BuildHero(const Champion& c)
     model.name = c.name;
     model.joints = Rig(f);
     Mesh& mesh = model.mesh;
+    mesh.detail = detail;
     AddFigure(mesh, b, f, c.gear == Gear::Staff);
 
     const Vec3 crown = f.neck + Vec3{0, b.head * s * 1.6f, 0};
@@ -471,17 +472,17 @@ ModelDesc BuildHero(const Champion& c)
 
 } // namespace
 
-ModelDesc BuildKnight()
+ModelDesc BuildKnight(Detail detail)
 {
     Build build;
     build.foot = kAccent;
     return BuildHero({"chess_person", build, Gear::Sword, 8, 1.0f,
                       {{235, 230, 215, 255}, {40, 40, 48, 255}, {225, 190, 160, 255}, {200, 40, 40, 255},
                        {205, 215, 230, 255}, {225, 180, 60, 255}, {40, 70, 160, 255}, {110, 72, 40, 255}},
-                      31});
+                      31}, detail);
 }
 
-ModelDesc BuildArcher()
+ModelDesc BuildArcher(Detail detail)
 {
     Build build;
     build.shoulder = 62;
@@ -494,10 +495,10 @@ ModelDesc BuildArcher()
     return BuildHero({"archer", build, Gear::Bow, 12, 1.15f,
                       {{70, 150, 60, 255}, {105, 78, 46, 255}, {222, 186, 150, 255}, {36, 100, 44, 255},
                        {236, 228, 200, 255}, {200, 170, 90, 255}, {160, 104, 48, 255}, {82, 54, 30, 255}},
-                      61});
+                      61}, detail);
 }
 
-ModelDesc BuildMage()
+ModelDesc BuildMage(Detail detail)
 {
     Build build;
     build.shoulder = 64;
@@ -509,10 +510,10 @@ ModelDesc BuildMage()
     return BuildHero({"mage", build, Gear::Staff, 10, 0.7f,
                       {{104, 52, 168, 255}, {54, 92, 210, 255}, {226, 196, 170, 255}, {66, 34, 128, 255},
                        {240, 240, 244, 255}, {230, 190, 80, 255}, {190, 240, 255, 255}, {104, 70, 44, 255}},
-                      71});
+                      71}, detail);
 }
 
-ModelDesc BuildBrute()
+ModelDesc BuildBrute(Detail detail)
 {
     Build build;
     build.scale = 1.12f;
@@ -525,7 +526,7 @@ ModelDesc BuildBrute()
     return BuildHero({"brute", build, Gear::Hammer, 14, 0.9f,
                       {{186, 40, 34, 255}, {96, 34, 28, 255}, {212, 164, 130, 255}, {120, 24, 20, 255},
                        {160, 162, 170, 255}, {214, 196, 150, 255}, {72, 72, 78, 255}, {86, 58, 38, 255}},
-                      81});
+                      81}, detail);
 }
 
 namespace {

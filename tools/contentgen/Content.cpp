@@ -205,6 +205,10 @@ std::vector<uint8_t> EmitterText(const EmitterSpec& e)
     return Text(text);
 }
 
+// The units' lighter levels: half the segments, then a third of them with the smallest
+// details left out. Each level carries its measured error; the client decides where it shows.
+const std::vector<Detail> kUnitLevels = {{0.5f, 0}, {0.34f, 12}};
+
 } // namespace
 
 std::vector<Asset> BuildAllAssets()
@@ -220,12 +224,12 @@ std::vector<Asset> BuildAllAssets()
     for (auto& [path, bytes] : BuildPortraits())
         add(path, std::move(bytes));
 
-    add("Persons/ChessPerson\\chess_person.glb", WriteGlb(BuildKnight()));
-    add("Persons/Archer\\archer.glb", WriteGlb(BuildArcher()));
+    add("Persons/ChessPerson\\chess_person.glb", WriteGlb(WithLevels(BuildKnight, kUnitLevels)));
+    add("Persons/Archer\\archer.glb", WriteGlb(WithLevels(BuildArcher, kUnitLevels)));
     add("Persons/Archer\\arrow.glb", WriteGlb(BuildArrow()));
-    add("Persons/Mage\\mage.glb", WriteGlb(BuildMage()));
+    add("Persons/Mage\\mage.glb", WriteGlb(WithLevels(BuildMage, kUnitLevels)));
     add("Persons/Mage\\bolt.glb", WriteGlb(BuildBolt()));
-    add("Persons/Brute\\brute.glb", WriteGlb(BuildBrute()));
+    add("Persons/Brute\\brute.glb", WriteGlb(WithLevels(BuildBrute, kUnitLevels)));
     add("Persons/ChessPerson\\missile.glb", WriteGlb(BuildMissile()));
     add("Persons/ChessPerson\\blast_area.png", BlastAreaTexture());
     add("Persons/ChessPerson\\particle.png", ParticleTexture());
@@ -363,8 +367,8 @@ std::vector<Asset> BuildAllAssets()
            {{ringDust, 3, 700, 350, 90, {}, {}, {0, 0.05f, 0}, {}},
             {glowDust, 10, 700, 45, -60, {0, 3, 0}, {3, 3, 3}, {0, 1, 0}, {10, 0, 10}}});
 
-    add("Buildings/Tower\\tower.glb", WriteGlb(BuildTower()));
-    add("Persons/Minion\\minion.glb", WriteGlb(BuildMinion()));
+    add("Buildings/Tower\\tower.glb", WriteGlb(WithLevels(BuildTower, kUnitLevels)));
+    add("Persons/Minion\\minion.glb", WriteGlb(WithLevels(BuildMinion, kUnitLevels)));
     add("UI/Buttons/MenuButton\\MenuButton.bmp", MenuButtonBitmap());
 
     add("UI/MoveTo\\move_to.png", MoveToTexture());

@@ -161,6 +161,14 @@ std::vector<uint8_t> WriteGlb(const ModelDesc& model)
                             std::to_string(k) + "},\"metallicFactor\":0,\"roughnessFactor\":1}}");
         textureJson.push_back("{\"sampler\":0,\"source\":" + std::to_string(k) + "}");
     }
+    std::vector<std::string> levels;
+    for (size_t k = 0; k < model.levels.size(); ++k) {
+        const size_t index = meshJson.size();
+        const std::string name = Quoted(model.name + "_level" + std::to_string(k + 1));
+        meshJson.push_back("{\"name\":" + name + ",\"primitives\":[" + AddPrimitive(b, model.levels[k].mesh, skinned) +
+                           ",\"material\":0}]}");
+        levels.push_back("{\"mesh\":" + std::to_string(index) + ",\"error\":" + Number(model.levels[k].error) + "}");
+    }
     for (size_t k = 0; k < meshes.size(); ++k) {
         const int imageView = b.AddView(textures[k]->data(), textures[k]->size(), 0);
         images.push_back("{\"bufferView\":" + std::to_string(imageView) + ",\"mimeType\":\"image/png\"}");
@@ -168,7 +176,8 @@ std::vector<uint8_t> WriteGlb(const ModelDesc& model)
 
     // Nodes: the mesh node, then the joints with their rest translations.
     std::vector<std::string> nodes;
-    nodes.push_back("{\"name\":" + Quoted(model.name) + ",\"mesh\":0" + (skinned ? ",\"skin\":0" : "") + "}");
+    nodes.push_back("{\"name\":" + Quoted(model.name) + ",\"mesh\":0" + (skinned ? ",\"skin\":0" : "") +
+                    (levels.empty() ? "" : ",\"extras\":{\"levels\":" + List(levels) + "}") + "}");
     std::vector<Vec3> globalRest(model.joints.size());
     for (size_t j = 0; j < model.joints.size(); ++j) {
         const Joint& joint = model.joints[j];

@@ -29,6 +29,13 @@ struct Surface {
     std::vector<uint8_t> texturePng;
 };
 
+// A lighter mesh of the model for views where it is small on screen: same joints, texture
+// and clips; `error` is how far its surface strays from the full mesh (units).
+struct Level {
+    Mesh mesh;
+    float error = 0;
+};
+
 struct ModelDesc {
     std::string name;
     Mesh mesh;
@@ -36,10 +43,12 @@ struct ModelDesc {
     std::vector<Surface> surfaces;   // only for models without joints (the map's props)
     std::vector<Joint> joints;       // empty: no skin, no joints or weights
     std::vector<Clip> clips;
+    std::vector<Level> levels;       // lightest last; drawn in place of `mesh` by readers that know them
 };
 
 // Node 0 carries the mesh (and skin); joint i is node 1 + i; surface k follows as node,
-// mesh, material and image 1 + k. Indices are 16-bit when the vertex count allows,
+// mesh, material and image 1 + k. Level k is the mesh after the surfaces, with material 0,
+// named by node 0's extras: "levels": [{"mesh": m, "error": e}, ...]; no node draws it. Indices are 16-bit when the vertex count allows,
 // 32-bit otherwise.
 std::vector<uint8_t> WriteGlb(const ModelDesc& model);
 

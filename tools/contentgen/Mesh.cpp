@@ -66,8 +66,15 @@ void Mesh::AddTriangle(uint32_t a, uint32_t b, uint32_t c, Vec3 outward)
     indices.insert(indices.end(), {a, b, c});
 }
 
+int Mesh::Cut(int count, int least) const
+{
+    return std::min(count, std::max(least, int(std::lround(float(count) * detail.share))));
+}
+
 void Mesh::AddBox(Vec3 min, Vec3 max, uint8_t joint, UvRect uv)
 {
+    if (LeftOut(std::max({max.x - min.x, max.y - min.y, max.z - min.z})))
+        return;
     const Vec3 centre = (min + max) * 0.5f;
     const Vec3 half = (max - min) * 0.5f;
     // Per face: normal, then the axes along u and v (u × v = normal).
@@ -93,6 +100,9 @@ void Mesh::AddBox(Vec3 min, Vec3 max, uint8_t joint, UvRect uv)
 
 void Mesh::AddFrustum(Vec3 base, float r0, float r1, float y0, float y1, int segments, uint8_t joint, UvRect uv)
 {
+    if (LeftOut(std::max({2 * r0, 2 * r1, std::abs(y1 - y0)})))
+        return;
+    segments = Cut(segments, 6);
     const float slope = (r0 - r1) / std::max(1e-3f, y1 - y0); // outward tilt of the side normal
     const uint32_t first = static_cast<uint32_t>(vertices.size());
     for (int i = 0; i <= segments; ++i) {
@@ -134,6 +144,10 @@ void Mesh::AddFrustum(Vec3 base, float r0, float r1, float y0, float y1, int seg
 
 void Mesh::AddSphere(Vec3 centre, float radius, int rings, int segments, uint8_t joint, UvRect uv)
 {
+    if (LeftOut(2 * radius))
+        return;
+    rings = Cut(rings, 3);
+    segments = Cut(segments, 6);
     const uint32_t first = static_cast<uint32_t>(vertices.size());
     for (int r = 0; r <= rings; ++r) {
         const float polar = kPi * float(r) / float(rings);
@@ -226,5 +240,59 @@ Vec3 Mesh::Max() const
     return m;
 }
 
-} // namespace ContentGen
+// ---------------------------------------------------------------------------------------
+// Deviation
 
+namespace {
+
+// Distance from p to the triangle abc (the closest point may lie inside, on an edge or a corner).
+float PointTriangleDistance(Vec3 p, Vec3 a, Vec3 b, Vec3 c)
+{
+    const Vec3 ab = b - a, ac = c - a, ap = p - a;
+    const Vec3 n = Cross(ab, ac);
+    const float area = Dot(n, n);
+    if (area > 1e-12f) {
+        // Inside the prism over the triangle: the distance to its plane.
+        const bool inside = Dot(Cross(ab, ap), n) >= 0 && Dot(Cross(c - b, p - b), n) >= 0 &&
+                            Dot(Cross(a - c, p - c), n) >= 0;
+        if (inside)
+            return std::abs(Dot(ap, n)) / std::sqrt(area);
+    }
+    auto segment = [p](Vec3 s, Vec3 e) {
+        const Vec3 d = e - s;
+        const float length = Dot(d, d);
+        const float t = length > 0 ? std::clamp(Dot(p - s, d) / length, 0.0f, 1.0f) : 0.0f;
+        const Vec3 q = s + d * t - p;
+        return std::sqrt(Dot(q, q));
+    };
+    return std::min({segment(a, b), segment(b, c), segment(c, a)});
+}
+
+float OneWay(const Mesh& from, const Mesh& to)
+{
+    float worst = 0;
+    for (const Vertex& v : from.vertices) {
+        float nearest = INFINITY;
+        for (size_t t = 0; t + 2 < to.indices.size() && nearest > worst; t += 3) {
+            const Vertex& a = to.vertices[to.indices[t]];
+            if (a.joints[0] != v.joints[0])
+                continue;
+            nearest = std::min(nearest, PointTriangleDistance(v.position, a.position, to.vertices[to.indices[t + 1]].position,
+                                                              to.vertices[to.indices[t + 2]].position));
+        }
+        // A joint the other mesh has nothing on: the whole part is missing.
+        if (std::isinf(nearest))
+            nearest = std::sqrt(Dot(from.Max() - from.Min(), from.Max() - from.Min()));
+        worst = std::max(worst, nearest);
+    }
+    return worst;
+}
+
+} // namespace
+
+float Deviation(const Mesh& full, const Mesh& light)
+{
+    return std::max(OneWay(full, light), OneWay(light, full));
+}
+
+} // namespace ContentGen

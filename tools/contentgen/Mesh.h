@@ -38,9 +38,17 @@ struct Vertex {
     std::array<float, 4> weights{1, 0, 0, 0};
 };
 
+// How finely the solids added to a mesh are cut: the full model, or a lighter level of it
+// for views where the model is small on screen.
+struct Detail {
+    float share = 1;    // of the segments and rings of cylinders and spheres (at least a few stay)
+    float leaveOut = 0; // solids whose largest extent is below this (units) are left out
+};
+
 struct Mesh {
     std::vector<Vertex> vertices;
     std::vector<uint32_t> indices; // triangle list, counter-clockwise seen from outside
+    Detail detail;                 // applies to the solids added after it is set
 
     // Axis-aligned box; each face maps the whole rect.
     void AddBox(Vec3 min, Vec3 max, uint8_t joint, UvRect uv);
@@ -67,9 +75,15 @@ struct Mesh {
     Vec3 Max() const;
 
 private:
+    int Cut(int count, int least) const;
+    bool LeftOut(float extent) const { return extent < detail.leaveOut; }
     uint32_t AddVertex(Vec3 position, Vec3 normal, float u, float v, uint8_t joint);
     // Appends the triangle, swapping two corners when it would face away from `outward`.
     void AddTriangle(uint32_t a, uint32_t b, uint32_t c, Vec3 outward);
 };
+
+// How far the surface of `light` strays from `full` (units, bind pose): the largest distance
+// from a vertex of either to the nearest triangle of the other bound to the same joint.
+float Deviation(const Mesh& full, const Mesh& light);
 
 } // namespace ContentGen

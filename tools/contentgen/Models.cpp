@@ -71,7 +71,7 @@ struct BodyStyle {
     uint32_t seed;
 };
 
-ModelDesc BuildBody(const std::string& name, const BodyStyle& style)
+ModelDesc BuildBody(const std::string& name, Detail detail, const BodyStyle& style)
 {
     const float s = style.scale;
     ModelDesc model;
@@ -88,6 +88,7 @@ ModelDesc BuildBody(const std::string& name, const BodyStyle& style)
     };
 
     Mesh& mesh = model.mesh;
+    mesh.detail = detail;
     for (int side = -1; side <= 1; side += 2) {
         const uint8_t leg = side < 0 ? kLegL : kLegR;
         const uint8_t arm = side < 0 ? kArmL : kArmR;
@@ -184,12 +185,13 @@ void AddSpinClips(ModelDesc& model, size_t spinning, Vec3 axis, float idleSecond
 
 } // namespace
 
-ModelDesc BuildTower()
+ModelDesc BuildTower(Detail detail)
 {
     ModelDesc model;
     model.name = "tower";
     model.joints = {{"base", -1, {0, 0, 0}}, {"crystal", 0, {0, 545, 0}}};
     Mesh& mesh = model.mesh;
+    mesh.detail = detail;
     mesh.AddFrustum({0, 0, 0}, 165, 150, 0, 45, 16, 0, Swatch(1)); // plinth
     mesh.AddFrustum({0, 0, 0}, 130, 95, 0, 420, 16, 0, Swatch(0));
     for (const float y : {150.0f, 300.0f}) { // stone bands
@@ -220,9 +222,9 @@ ModelDesc BuildTower()
     return model;
 }
 
-ModelDesc BuildMinion()
+ModelDesc BuildMinion(Detail detail)
 {
-    return BuildBody("minion", {150.0f / 350.0f, 1.4f,
+    return BuildBody("minion", detail, {150.0f / 350.0f, 1.4f,
                                 {{110, 80, 150, 255}, {60, 45, 80, 255}, {170, 200, 120, 255}, {250, 220, 60, 255},
                                  {180, 180, 190, 255}, {200, 160, 60, 255}, {90, 60, 120, 255}, {120, 80, 45, 255}},
                                 41});
@@ -242,6 +244,18 @@ ModelDesc BuildMissile()
     const std::vector<Rgba> colours = {{255, 250, 220, 255}, {255, 170, 60, 255}, {255, 255, 255, 255}, {255, 120, 30, 255}};
     model.texturePng = SwatchTexture(colours, 51);
     AddSpinClips(model, 1, {0, 0, 1}, 0.5f, 0);
+    return model;
+}
+
+ModelDesc WithLevels(const std::function<ModelDesc(Detail)>& build, const std::vector<Detail>& levels)
+{
+    ModelDesc model = build({});
+    for (const Detail& detail : levels) {
+        Level level;
+        level.mesh = build(detail).mesh;
+        level.error = Deviation(model.mesh, level.mesh);
+        model.levels.push_back(std::move(level));
+    }
     return model;
 }
 

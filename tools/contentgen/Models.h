@@ -57,18 +57,22 @@ ModelDesc BuildMap(); // textured ground; rocks and trees on it; forest scenery 
 // The minimap's PNG: map1 from above over the square around the navigation mesh's bounds,
 // row 0 at its smallest z, the bases ringed in their team colours.
 std::vector<uint8_t> BuildMinimapPicture();
-ModelDesc BuildTower();    // about 600 units tall, crystal on top
-ModelDesc BuildMinion();   // about 150 units tall, eight joints, clips idle, run, attack1
+ModelDesc BuildTower(Detail detail = {});    // about 600 units tall, crystal on top
+ModelDesc BuildMinion(Detail detail = {});   // about 150 units tall, eight joints, clips idle, run, attack1
 ModelDesc BuildMissile();  // an orb with a trail, floating 150 units up
 
 // The champions (Champions.cpp): about 350 units tall (the brute a little more), each with
 // knees and elbows and the clips idle, run, attack1 and cast.
-ModelDesc BuildKnight(); // white and blue, red plume, sword and round shield
-ModelDesc BuildArcher(); // slim, green and brown, pointed hood, bow and quiver
-ModelDesc BuildMage();   // purple robe and pointed hat, staff with a glowing tip
-ModelDesc BuildBrute();  // broad, red and grey, two-handed hammer
+ModelDesc BuildKnight(Detail detail = {}); // white and blue, red plume, sword and round shield
+ModelDesc BuildArcher(Detail detail = {}); // slim, green and brown, pointed hood, bow and quiver
+ModelDesc BuildMage(Detail detail = {});   // purple robe and pointed hat, staff with a glowing tip
+ModelDesc BuildBrute(Detail detail = {});  // broad, red and grey, two-handed hammer
 ModelDesc BuildArrow();  // the archer's missile: a shaft with a head and fletching
 ModelDesc BuildBolt();   // the mage's missile: a violet orb with a glowing core
+
+// The model at full detail with a lighter level built at each of `levels` (finest first),
+// each with how far it strays from the full mesh.
+ModelDesc WithLevels(const std::function<ModelDesc(Detail)>& build, const std::vector<Detail>& levels);
 
 // Samples `pose` at `keys` evenly spaced times over `duration`; the last key equals the
 // first in every track so looping clips join without a jump.

@@ -113,7 +113,15 @@ std::string Describe(const std::string& path, const Dravo::GltfModel& model)
         out += sep + std::string("{\"index\": ") + std::to_string(index) + ", \"mesh\": " + std::to_string(node.mesh) +
                ", \"skin\": " + std::to_string(node.skin) + ", \"children\": " + Ints(node.children) +
                ", \"translation\": " + Floats(node.translation) + ", \"rotation\": " + Floats(node.rotation) +
-               ", \"scale\": " + Floats(node.scale) + ", \"name\": " + Quote(node.name) + "}";
+               ", \"scale\": " + Floats(node.scale) + ", \"name\": " + Quote(node.name);
+        if (!node.levels.empty()) {
+            std::string levels;
+            for (const Dravo::GltfLevel& level : node.levels)
+                levels += (levels.empty() ? "" : ", ") + std::string("{\"mesh\": ") + std::to_string(level.mesh) +
+                          ", \"error\": " + std::to_string(level.error) + "}";
+            out += ", \"levels\": [" + levels + "]";
+        }
+        out += "}";
         sep = ",\n    ";
     }
     out += "\n  ],\n  \"meshes\": [";

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -53,6 +54,28 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+struct Difference {
+    int64_t pixels = 0; // more than kPixelTolerance off in a channel
+    int64_t worst = 0;
+    double share = 0;
+};
+
+// How `frame` differs from the picture whose pixel (x, y) is `other(x, y)`.
+Difference Compare(const Frame& frame, const std::function<Rgb(int x, int y)>& other)
+{
+    Difference d;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const Rgb c = frame.At(x, y), r = other(x, y);
+            const int off = std::max({std::abs(c.r - r.r), std::abs(c.g - r.g), std::abs(c.b - r.b)});
+            d.pixels += off > kPixelTolerance;
+            d.worst = std::max<int64_t>(d.worst, off);
+        }
+    }
+    d.share = double(d.pixels) / (double(frame.width) * frame.height);
+    return d;
+}
+
 // Compares the window's last frame with references/<name>.png.
 void ExpectLooksAsReference(const GlWindow& gl, const std::string& name)
 {
@@ -71,21 +94,15 @@ void ExpectLooksAsReference(const GlWindow& gl, const std::string& name)
     ASSERT_EQ(reference->width, frame.width);
     ASSERT_EQ(reference->height, frame.height);
 
-    int64_t different = 0, worst = 0;
-    for (int y = 0; y < frame.height; ++y) {
-        for (int x = 0; x < frame.width; ++x) {
-            const Rgb c = frame.At(x, y);
-            const uint8_t* r = &reference->rgba[(size_t(y) * size_t(frame.width) + size_t(x)) * 4];
-            const int off = std::max({std::abs(c.r - r[0]), std::abs(c.g - r[1]), std::abs(c.b - r[2])});
-            different += off > kPixelTolerance;
-            worst = std::max<int64_t>(worst, off);
-        }
-    }
-    const double share = double(different) / (double(frame.width) * frame.height);
-    if (share > kDifferentShare)
+    const Difference difference = Compare(frame, [&](int x, int y) {
+        const uint8_t* r = &reference->rgba[(size_t(y) * size_t(frame.width) + size_t(x)) * 4];
+        return Rgb{r[0], r[1], r[2]};
+    });
+    if (difference.share > kDifferentShare)
         WriteFile(name + "-actual.png", PngOf(frame));
-    EXPECT_LE(share, kDifferentShare) << name << ": " << different << " pixels differ (the worst by " << worst
-                                      << "); the frame drawn is in " << name << "-actual.png";
+    EXPECT_LE(difference.share, kDifferentShare) << name << ": " << difference.pixels << " pixels differ (the worst by "
+                                                 << difference.worst << "); the frame drawn is in " << name
+                                                 << "-actual.png";
 }
 
 class Screenshots : public ::testing::Test {
@@ -262,6 +279,59 @@ TEST_F(Screenshots, EffectsOfEveryKind)
             DrawEffect(r, *system);
     }));
     ExpectLooksAsReference(gl, "effects");
+}
+
+} // namespace
+} // namespace Dravo
+
+namespace Dravo {
+namespace {
+
+using namespace Testing;
+
+// Units drawn with their lighter levels where they are small on screen look as drawn with the
+// full meshes only: a fight at the default camera (every champion in each clip, minions and
+// towers across the view, near and far) at the window sizes players use.
+TEST(LevelsOfDetail, FightLooksAsWithFullMeshes)
+{
+    const char* champions[] = {"football_person", "archer", "mage", "brute"};
+    const char* clips[] = {"idle", "run", "attack1", "cast"};
+    const auto draw = [&](Renderer& r) {
+        r.DrawMap("map1");
+        for (int k = 0; k < 16; ++k)
+            r.DrawModel({champions[k % 4], {1150.0f + 230.0f * float(k % 8), 0, -1150.0f - 650.0f * float(k / 8)},
+                         {0, float(k * 47 % 360), 0}, clips[k / 4], float(k * 137)});
+        for (int k = 0; k < 12; ++k)
+            r.DrawModel({"minion", {1200.0f + 160.0f * float(k % 6), 0, -1500.0f - 900.0f * float(k / 6)},
+                         {0, float(k * 90), 0}, "run", float(k * 61)});
+        r.DrawModel({"tower", {1000, 0, -1300}, {}, "idle", 0});
+        r.DrawModel({"tower", {2900, 0, -2500}, {}, "idle", 0});
+    };
+    for (const auto [width, height] : {std::pair{1024, 768}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        GlWindow gl{width, height};
+        AssetManager assets;
+        MountGameArchives(assets, CLoadingState::kArchives);
+        ::testing::internal::CaptureStdout(); // loader progress
+        gl.renderer->LoadRenderables(&assets, CLoadingState::GameRenderables());
+        ::testing::internal::GetCapturedStdout();
+
+        Frame full, lighter;
+        gl.renderer->SetLevelErrorPixels(0);
+        ASSERT_TRUE(gl.Present(draw));
+        ASSERT_TRUE(gl.ReadFrame(full));
+        const auto compareWith = [&](float pixels) {
+            gl.renderer->SetLevelErrorPixels(pixels);
+            EXPECT_TRUE(gl.Present(draw));
+            EXPECT_TRUE(gl.ReadFrame(lighter));
+            return Compare(lighter, [&](int x, int y) { return full.At(x, y); });
+        };
+        const Difference atDefault = compareWith(kLevelErrorPixels);
+        EXPECT_LE(atDefault.share, kDifferentShare) << atDefault.pixels << " pixels differ (the worst by "
+                                                    << atDefault.worst << ")";
+        // Else the lighter levels were never drawn and this compared the full meshes with themselves.
+        EXPECT_GT(atDefault.worst, 0);
+    }
 }
 
 } // namespace

@@ -56,4 +56,46 @@ TEST(GeneratedModels, EveryGameModelLoads)
     }
 }
 
+// The units' lighter levels: each lighter than the one before, drawn by the same skinned node
+// with the same texture, on joints of the same skin (so every clip poses them as the full mesh),
+// with errors that grow along the list.
+TEST(GeneratedModels, UnitsHaveLighterLevels)
+{
+    const std::pair<const char*, const char*> units[] = {
+        {"Persons/ChessPerson.pak", "Persons/ChessPerson\\chess_person.glb"},
+        {"Persons/ChessPerson.pak", "Persons/Archer\\archer.glb"},
+        {"Persons/ChessPerson.pak", "Persons/Mage\\mage.glb"},
+        {"Persons/ChessPerson.pak", "Persons/Brute\\brute.glb"},
+        {"Persons/Minion.pak", "Persons/Minion\\minion.glb"},
+        {"Buildings/Tower.pak", "Buildings/Tower\\tower.glb"},
+    };
+    for (const auto& [archive, path] : units) {
+        SCOPED_TRACE(path);
+        Dravo::AssetManager assets;
+        Dravo::Testing::MountGameArchives(assets, {archive});
+        testing::internal::CaptureStdout();
+        const auto model = Dravo::LoadGltfModel(path, assets);
+        testing::internal::GetCapturedStdout();
+        const Dravo::GltfNode& node = model->nodes.at(0);
+        ASSERT_GE(node.levels.size(), 1u);
+        const Dravo::GltfMesh& full = model->meshes.at(node.mesh);
+        const std::size_t joints = model->skins.at(node.skin).joints.size();
+        const Dravo::GltfMesh* previous = &full;
+        float previousError = 0.0f;
+        for (const Dravo::GltfLevel& level : node.levels) {
+            const Dravo::GltfMesh& mesh = model->meshes.at(level.mesh);
+            EXPECT_LT(mesh.vertices.size(), previous->vertices.size()) << "mesh " << level.mesh;
+            EXPECT_LT(mesh.indices.size(), previous->indices.size()) << "mesh " << level.mesh;
+            EXPECT_EQ(mesh.material, full.material);
+            EXPECT_GE(level.error, previousError);
+            for (const Dravo::GltfVertex& v : mesh.vertices)
+                ASSERT_LT(v.joints[0], joints);
+            for (const auto& [index, other] : model->nodes)
+                EXPECT_NE(other.mesh, level.mesh) << "node " << index << " draws a level as its own mesh";
+            previous = &mesh;
+            previousError = level.error;
+        }
+    }
+}
+
 } // namespace

@@ -276,4 +276,43 @@ TEST(GltfLoader, RejectsBrokenDocuments)
     }
 }
 
+// A node's lighter meshes: read from its extras when sound, none without them, and a list that
+// names a missing mesh or an error that is no number, negative or shrinking refuses the model.
+TEST(GltfLoader, MeshLevels)
+{
+    Document base = SkinnedModel();
+    const std::string mesh = R"({"primitives":[{"attributes":{"POSITION":0,"NORMAL":1,"TEXCOORD_0":2,"JOINTS_0":3,"WEIGHTS_0":4},"indices":5,"material":0}]})";
+    base.json = Replace(base.json, mesh + "]", mesh + "," + mesh + "]");
+    const auto withLevels = [&](const std::string& extras) {
+        Document doc = base;
+        doc.json = Replace(doc.json, R"("mesh":0,"skin":0,)", R"("mesh":0,"skin":0,"extras":)" + extras + ",");
+        return doc.Glb();
+    };
+
+    const auto model = Load(withLevels(R"({"levels":[{"mesh":1,"error":2.5},{"mesh":0,"error":2.5}]})"));
+    ASSERT_EQ(model->nodes.at(2).levels.size(), 2u);
+    EXPECT_EQ(model->nodes.at(2).levels[0].mesh, 1);
+    EXPECT_FLOAT_EQ(model->nodes.at(2).levels[0].error, 2.5f);
+    EXPECT_EQ(model->nodes.at(2).levels[1].mesh, 0);
+    for (const std::string extras : {R"(5)", R"({"note":"no levels"})"})
+        EXPECT_TRUE(Load(withLevels(extras))->nodes.at(2).levels.empty()) << extras;
+    EXPECT_TRUE(Load(base.Glb())->nodes.at(2).levels.empty());
+
+    const std::string f = "runtime_error: Failed to load model <m.glb>: node <2> level <";
+    const std::pair<std::string, std::string> refused[] = {
+        {R"({"levels":[{"mesh":2,"error":1}]})", f + "0> names mesh <2> of 2"},
+        {R"({"levels":[{"mesh":-1,"error":1}]})", f + "0> names mesh <-1> of 2"},
+        {R"({"levels":[{"mesh":1,"error":-1}]})", f + "0> has error <-1"},
+        {R"({"levels":[{"mesh":1,"error":3},{"mesh":1,"error":2}]})", f + "1> has error <2"},
+        {R"({"levels":[{"mesh":1,"error":1e300}]})", f + "0> has error <inf"},
+        {R"({"levels":[{"mesh":1,"error":"1"}]})", "bad_variant_access"},
+        {R"({"levels":[{"error":1}]})", "bad_variant_access"},
+        {R"({"levels":{"mesh":1}})", "bad_variant_access"},
+    };
+    for (const auto& [extras, expected] : refused) {
+        const std::string error = LoadError(withLevels(extras));
+        EXPECT_EQ(error.substr(0, expected.size()), expected) << extras << "\n" << error;
+    }
+}
+
 } // namespace
