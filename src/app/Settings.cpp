@@ -4,6 +4,7 @@
 #include "common/Text.h"
 #include "app/TextFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -49,6 +50,18 @@ std::string DefaultPlayerName()
     return name.empty() ? "Player" : name;
 }
 
+int RenderQualityPercent(std::string_view value)
+{
+    if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string_view::npos)
+        return 0;
+    return std::clamp(std::stoi(std::string(value)), 50, 100);
+}
+
+std::string RenderQualityText(int percent)
+{
+    return percent == 0 ? "auto" : std::to_string(std::clamp(percent, 50, 100));
+}
+
 void Settings::SetDefaults()
 {
     SetDefaults(EnumerateDisplayModes());
@@ -60,6 +73,7 @@ void Settings::SetDefaults(const std::vector<DisplayMode>& modes)
     SetInt("window_mode", 1);
     SetInt("master_volume", 1);
     SetString("player_name", DefaultPlayerName());
+    SetString("render_quality", "auto");
 
     for (const auto& mode : modes) {
         std::cout << mode.width << "-" << mode.height << std::endl;
@@ -103,6 +117,8 @@ void Settings::LoadLines(const std::vector<std::string>& lines)
             SetInt("window_mode", StringToInt(value));
         } else if (key == "video_mode") {
             SetString("video_mode", value);
+        } else if (key == "render_quality") {
+            SetString("render_quality", RenderQualityText(RenderQualityPercent(value)));
         } else if (key == "master_volume") {
             // Kept as the shortest text of the number, which must read back as the audio and Save
             // read it: the decimal text of a subnormal ("0x1p-1074" is 5e-324) is out of range.
@@ -122,6 +138,7 @@ void Settings::Save(std::string path)
         "video_mode=" + GetString("video_mode"),
         std::string("master_volume=") + volume,
         "player_name=" + GetString("player_name"),
+        "render_quality=" + RenderQualityText(RenderQualityPercent(GetString("render_quality"))),
     });
 }
 

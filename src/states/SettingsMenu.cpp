@@ -1,6 +1,7 @@
 #include "states/SettingsMenu.h"
 
 #include "app/KeyCodes.h"
+#include "render/Renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,13 +44,25 @@ int NearestVolumeStep(double volume)
     return static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 10.0)) * 10;
 }
 
+std::vector<int> RenderQualitySteps()
+{
+    return {0, 50, 60, 70, 80, 90, 100};
+}
+
+int NearestRenderQualityStep(int percent)
+{
+    return percent == 0 ? 0 : (percent + 5) / 10 * 10;
+}
+
 } // namespace
 
 SettingsMenu::SettingsMenu(IClientStateHandler* handler, int32_t width, int32_t height, Settings* settings)
     : IClientState(handler, width, height), settings(settings),
       windowModeSelector({WindowMode::Windowed, WindowMode::Borderless, WindowMode::Fullscreen},
                          static_cast<WindowMode>(settings->GetInt("window_mode"))),
-      volumeSelector(VolumeSteps(), NearestVolumeStep(settings->GetDouble("master_volume")))
+      volumeSelector(VolumeSteps(), NearestVolumeStep(settings->GetDouble("master_volume"))),
+      renderQualitySelector(RenderQualitySteps(),
+                            NearestRenderQualityStep(RenderQualityPercent(settings->GetString("render_quality"))))
 {
     root.SetBounds(0, 0, static_cast<float>(width), static_cast<float>(height));
 
@@ -85,7 +98,16 @@ SettingsMenu::SettingsMenu(IClientStateHandler* handler, int32_t width, int32_t 
     };
     volumeSelector.textColor = kWhite;
 
-    root.children = {&backButton, &windowModeSelector, &volumeSelector};
+    renderQualitySelector.SetBounds(140, 170, 200, 30);
+    renderQualitySelector.label = [](int percent) { return percent == 0 ? std::string("Auto") : std::to_string(percent) + " %"; };
+    renderQualitySelector.onChange = [this](int, int percent) {
+        this->settings->SetString("render_quality", RenderQualityText(percent));
+        if (Renderer* renderer = this->handler->GetRenderer())
+            renderer->SetRenderQuality(percent);
+    };
+    renderQualitySelector.textColor = kWhite;
+
+    root.children = {&backButton, &windowModeSelector, &volumeSelector, &renderQualitySelector};
     root.SetSounds(handler->GetSoundEffects());
 }
 
@@ -117,6 +139,7 @@ void SettingsMenu::Render(Renderer* renderer)
     renderer->DrawText(30, 90, 100, 30, "Volume:");
     renderer->DrawText(30, 30, 100, 30, "Resolution:");
     renderer->DrawText(130, 30, 100, 30, settings->GetString("video_mode"));
+    renderer->DrawText(0, 170, 138, 30, "Render quality:");
     root.Render(renderer);
     // The open list lies over the selectors below the resolution: it is drawn last, and
     // OnMouseDown gives it the clicks first.

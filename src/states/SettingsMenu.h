@@ -1,5 +1,5 @@
-// The settings menu: the player's name, resolution drop-down list, window-mode and volume
-// selectors, and Back. Changes go straight into the Client's Settings, which applies them at
+// The settings menu: the player's name, resolution drop-down list, window-mode, volume and
+// render-quality selectors, and Back. Changes go straight into the Client's Settings, which applies them at
 // once; the name when its field is left (Enter, a click elsewhere, leaving the menu).
 #pragma once
 #include "app/IClientState.h"
@@ -32,6 +32,9 @@ public:
     // 0 to 100 % in steps of 10; a stored volume between steps shows the nearest one and stays
     // stored until a step is taken. A step sets master_volume at once (heard immediately).
     GuiSelector<int> volumeSelector;
+    // Auto (0), then 50 to 100 % in steps of 10; a stored percent between steps shows the
+    // nearest one. A step sets render_quality and the renderer's quality at once.
+    GuiSelector<int> renderQualitySelector;
     bool listOpen = false;
     TextField nameField; // 16 characters
 

@@ -163,7 +163,7 @@ TEST_F(ClientLoop, SwitchFromUpdateDrawsTheNewStateInTheSameFrameAndQuitSavesSet
     std::ifstream file("settings.cfg");
     std::stringstream text;
     text << file.rdbuf();
-    EXPECT_EQ(text.str(), "window_mode=0\nvideo_mode=640x480\nmaster_volume=0.250000\nplayer_name=Zoë Ann\n");
+    EXPECT_EQ(text.str(), "window_mode=0\nvideo_mode=640x480\nmaster_volume=0.250000\nplayer_name=Zoë Ann\nrender_quality=auto\n");
     EXPECT_EQ(client.PlayerName(), "Zoë Ann");
 }
 
