@@ -10,6 +10,8 @@
 // client gets what the camera's player gets (its team's view, hidden enemies under the fog of
 // war, the roster, gold, names and scores), with the fog drawn on the ground. /0 is the whole
 // view without fog, every champion the knight.
+// --quality=auto|50..100 (default 100) draws the scene at that render quality, as the client's
+// setting does; reported with render_width, render_height (at the end) and mean_render_fraction.
 #include "Simulation.h"
 #include "assets/AssetManager.h"
 #include "game/ClientContent.h"
@@ -45,8 +47,12 @@ using Dravo::Testing::GlWindow;
 // The window's size: 1024 x 768 unless the command line says --window=WxH.
 int windowWidth = 1024;
 int windowHeight = 768;
+// The render quality: 0 for auto, else 50..100 (--quality).
+int renderQuality = 100;
 constexpr int kWarmUpSeconds = 40;   // bots walk out; the first waves meet
 constexpr int kMeasuredSeconds = 120; // frames timed
+// The end of the warm-up draws every frame, so that an automatic render quality has settled.
+constexpr int kSettleSeconds = 5;
 
 // One window with the game's renderables for the whole run; null without a display.
 struct Setup {
@@ -128,7 +134,9 @@ void BM_FightFrames(benchmark::State& state)
         return;
     }
     GlWindow& gl = *setup->window;
+    gl.renderer->SetRenderQuality(renderQuality);
     std::vector<double> frameMs;
+    double fractionSum = 0.0;
     size_t shownAtEnd = 0;
     for (auto _ : state) {
         std::ostringstream serverLog, netLog, out, err;
@@ -188,6 +196,7 @@ void BM_FightFrames(benchmark::State& state)
         game.OnKeyDown(32); // the camera follows the champion
 
         frameMs.clear();
+        fractionSum = 0.0;
         // FIGHT_FRAME_LOG=<file> lists every measured frame: its time, objects, effects and
         // particles, for finding what makes frames slow.
         const char* slowPath = std::getenv("FIGHT_FRAME_LOG");
@@ -202,9 +211,12 @@ void BM_FightFrames(benchmark::State& state)
             receiveStep(messages);
             now = (int64_t(frame) * 50) / 3;
             game.Update(50.0f / 3.0f);
-            if (frame > warmUp || frame % 30 == 0) // the warm-up draws now and then
+            // The warm-up draws now and then, and every frame at its end.
+            const bool settling = frame > warmUp - kSettleSeconds * Server::kStepsPerSecond;
+            if (settling || frame % 30 == 0)
                 gl.Present([&](Renderer& r) { game.Render(&r); });
             if (frame > warmUp) {
+                fractionSum += gl.renderer->RenderPercent() / 100.0;
                 frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
                 if (slowLog) {
                     size_t effects = 0, particles = 0;
@@ -224,6 +236,9 @@ void BM_FightFrames(benchmark::State& state)
         if (!network->IsConnected())
             state.SkipWithError("the loopback connection dropped");
     }
+    state.counters["mean_render_fraction"] = frameMs.empty() ? 0.0 : fractionSum / static_cast<double>(frameMs.size());
+    state.counters["render_width"] = gl.renderer->SceneWidth();
+    state.counters["render_height"] = gl.renderer->SceneHeight();
     state.counters["lowest_fps_1s"] = LowestFpsOverOneSecond(frameMs);
     std::sort(frameMs.begin(), frameMs.end());
     state.counters["median_ms"] = Percentile(frameMs, 0.5);
@@ -239,14 +254,28 @@ void BM_FightFrames(benchmark::State& state)
 }
 BENCHMARK(BM_FightFrames)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
-// Takes --window=WxH (at least 640 x 480) out of the arguments; false for a malformed one.
-bool TakeWindowSize(int& argc, char** argv)
+// Takes --window=WxH (at least 640 x 480) and --quality=auto|50..100 out of the arguments;
+// false for a malformed one.
+bool TakeOptions(int& argc, char** argv)
 {
     int kept = 1;
     bool ok = true;
     for (int i = 1; i < argc; ++i) {
         int width = 0, height = 0;
         char end = 0;
+        if (std::strncmp(argv[i], "--quality=", 10) == 0) {
+            const char* value = argv[i] + 10;
+            int percent = 0;
+            if (std::strcmp(value, "auto") == 0) {
+                renderQuality = 0;
+            } else if (std::sscanf(value, "%d%c", &percent, &end) == 1 && percent >= 50 && percent <= 100) {
+                renderQuality = percent;
+            } else {
+                std::fprintf(stderr, "fight_bench: --quality needs auto or 50 to 100, not <%s>\n", value);
+                ok = false;
+            }
+            continue;
+        }
         if (std::strncmp(argv[i], "--window=", 9) != 0) {
             argv[kept++] = argv[i];
             continue;
@@ -268,7 +297,7 @@ bool TakeWindowSize(int& argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (!TakeWindowSize(argc, argv))
+    if (!TakeOptions(argc, argv))
         return 2;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -6,6 +6,7 @@
 #include "app/TextFile.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -64,6 +65,18 @@ std::string DefaultPlayerName()
     return name.empty() ? "Player" : name;
 }
 
+int RenderQualityPercent(std::string_view value)
+{
+    if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string_view::npos)
+        return 0;
+    return std::clamp(std::stoi(std::string(value)), 50, 100);
+}
+
+std::string RenderQualityText(int percent)
+{
+    return percent == 0 ? "auto" : std::to_string(std::clamp(percent, 50, 100));
+}
+
 void Settings::SetDefaults()
 {
     SetDefaults(EnumerateDisplayModes());
@@ -76,6 +89,7 @@ void Settings::SetDefaults(const std::vector<DisplayMode>& modes)
     SetInt("master_volume", 1);
     SetString("player_name", DefaultPlayerName());
     SetInt("frame_cap", kFrameCapDisplay);
+    SetString("render_quality", "auto");
 
     for (const auto& mode : modes) {
         std::cout << mode.width << "-" << mode.height << std::endl;
@@ -121,6 +135,8 @@ void Settings::LoadLines(const std::vector<std::string>& lines)
             SetInt("frame_cap", ReadFrameCap(value));
         } else if (key == "video_mode") {
             SetString("video_mode", value);
+        } else if (key == "render_quality") {
+            SetString("render_quality", RenderQualityText(RenderQualityPercent(value)));
         } else if (key == "master_volume") {
             // Kept as the shortest text of the number, which must read back as the audio and Save
             // read it: the decimal text of a subnormal ("0x1p-1074" is 5e-324) is out of range.
@@ -141,6 +157,7 @@ void Settings::Save(std::string path)
         std::string("master_volume=") + volume,
         "player_name=" + GetString("player_name"),
         "frame_cap=" + std::to_string(ReadFrameCap(GetString("frame_cap"))),
+        "render_quality=" + RenderQualityText(RenderQualityPercent(GetString("render_quality"))),
     });
 }
 

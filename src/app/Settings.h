@@ -33,6 +33,12 @@ std::string CleanPlayerName(std::string_view name);
 // as CleanPlayerName leaves it; "Player" when that leaves nothing.
 std::string DefaultPlayerName();
 
+// The render_quality setting as a percent: 0 for "auto", else 50 to 100 (clamped); anything
+// that is not a whole number reads as "auto".
+int RenderQualityPercent(std::string_view value);
+// The setting's text of a percent: "auto" for 0, else the number (clamped to 50..100).
+std::string RenderQualityText(int percent);
+
 class Settings {
 public:
     // Raised after every SetInt and SetString with the key, changed value or not.
@@ -42,8 +48,8 @@ public:
     std::map<std::string, DisplayMode> displayModes;
 
     // Defaults (video_mode 1024x768, window_mode 1, master_volume 1, player_name
-    // DefaultPlayerName(), frame_cap 0: the display's rate), then the display modes of the
-    // primary monitor, with their output lines.
+    // DefaultPlayerName(), frame_cap 0: the display's rate, render_quality auto), then the display
+    // modes of the primary monitor, with their output lines.
     void SetDefaults();
     // The same with a given list of modes (first mode enumerated for a resolution wins).
     void SetDefaults(const std::vector<DisplayMode>& modes);
@@ -55,8 +61,8 @@ public:
     void Load(std::string path);
     // The same from the text of a settings file; throws the conversion errors.
     void LoadText(std::string_view text);
-    // Writes window_mode, video_mode, master_volume ("%f"), player_name and frame_cap; throws when it
-    // cannot write.
+    // Writes window_mode, video_mode, master_volume ("%f"), player_name, frame_cap and
+    // render_quality; throws when it cannot write.
     void Save(std::string path);
 
     void SetInt(const std::string& key, int value);

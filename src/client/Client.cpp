@@ -148,6 +148,7 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
     surface = std::make_unique<GlfwSurface>(window->GetHandle(), false, window->GlContext());
     renderer = std::make_unique<Renderer>(CreateGlDevice());
     renderer->Initialize(surface.get(), windowMode == WindowMode::Fullscreen, window->width, window->height);
+    renderer->SetRenderQuality(RenderQualityPercent(settings.GetString("render_quality")));
 
     InstallWindowHooks();
     displayHz = window->RefreshRate();

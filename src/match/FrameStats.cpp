@@ -93,4 +93,9 @@ std::vector<std::string> StatsPanelLines(const FrameFigures& figures, std::optio
     };
 }
 
+std::string RenderQualityLine(int percent, bool automatic)
+{
+    return "Render " + std::to_string(percent) + " %" + (automatic ? " (auto)" : "");
+}
+
 } // namespace Dravo

@@ -59,4 +59,8 @@ private:
 std::vector<std::string> StatsPanelLines(const FrameFigures& figures, std::optional<uint32_t> roundTripMs,
                                          size_t queuedFrames);
 
+// The panel's line of the scene's render quality: "Render 75 %", with " (auto)" when the game
+// chooses it.
+std::string RenderQualityLine(int percent, bool automatic);
+
 } // namespace Dravo

@@ -366,9 +366,12 @@ void Game::DrawInterface(Renderer* target)
         shop.Draw(*target, ShopState(), input.MouseX(), input.MouseY(), width, height);
     if (scoreboardOpen)
         DrawScoreboard(*target, scene, MatchClockText(FramesApplied()), width, height);
-    if (choices.statsPanel)
-        DrawStatsPanel(*target, StatsPanelLines(stats.Figures(), network->RoundTripMs(),
-                                                       Streamed() ? stream.Waiting() : frames.Waiting()));
+    if (choices.statsPanel) {
+        std::vector<std::string> lines =
+            StatsPanelLines(stats.Figures(), network->RoundTripMs(), Streamed() ? stream.Waiting() : frames.Waiting());
+        lines.push_back(RenderQualityLine(target->RenderPercent(), target->IsRenderQualityAuto()));
+        DrawStatsPanel(*target, lines);
+    }
 }
 
 void Game::OnKeyDown(uint8_t code)

@@ -18,6 +18,21 @@ void RecordingDevice::BeginFrame()
     ++beginFrames;
     draws.clear();
     draws3D.clear();
+    lastFrameTarget = sceneTargets.empty() ? SceneTarget{} : sceneTargets.back();
+    sceneTargets.push_back(sceneTarget);
+    sceneOpened = false;
+}
+
+// A kept picture exists when the frame before drew offscreen at the same size.
+bool RecordingDevice::BeginScene(bool reuse)
+{
+    if (sceneOpened)
+        return false;
+    sceneOpened = true;
+    const bool reused = reuse && keepsScenes && sceneTarget.offscreen && beginFrames > 1 &&
+                        lastFrameTarget == sceneTarget;
+    sceneOpenings.push_back(reused ? "reuse" : "clear");
+    return reused;
 }
 
 bool RecordingDevice::EndFrame()

@@ -63,6 +63,14 @@ public:
     int texturesCreated = 0;
     int buffersCreated = 0;
 
+    // The scene target of every frame begun, and how each frame opened its scene: "clear",
+    // or "reuse" when it took the last frame's picture.
+    std::vector<SceneTarget> sceneTargets;
+    std::vector<std::string> sceneOpenings;
+    // Set to act as a device that keeps an offscreen scene for the next frame, as the OpenGL
+    // one does; by default every scene is cleared and drawn.
+    bool keepsScenes = false;
+
     // Set to false to act as a device whose initialisation failed.
     bool initializeResult = true;
     // Shader sources are accepted when they start with "#version".
@@ -74,6 +82,8 @@ public:
     bool EndFrame() override;
     void Resize(int32_t width, int32_t height) override;
     void SetFullscreen(bool fullscreen) override;
+    void SetSceneTarget(const SceneTarget& target) override { sceneTarget = target; }
+    bool BeginScene(bool reuse) override;
     std::unique_ptr<DeviceBitmap> CreateBitmap(const Image& image) override;
 
     void FillRect(const RectF& rect, Color3 color) override;
@@ -113,6 +123,9 @@ private:
     const DeviceTexture* boundTexture = nullptr;
     const DeviceShader* boundVertexShader = nullptr;
     std::string currentObject;
+    SceneTarget sceneTarget;
+    SceneTarget lastFrameTarget; // of the frame before the current one
+    bool sceneOpened = false;
 };
 
 } // namespace Dravo

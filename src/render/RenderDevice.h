@@ -69,6 +69,16 @@ public:
     virtual ~DeviceSampler() = default;
 };
 
+// Where the 3D scene of a frame is drawn: straight into the window, or offscreen into a picture
+// of width x height pixels that EndFrame stretches over the whole window (linear filtering)
+// before the 2D is painted over it at the window's own resolution.
+struct SceneTarget {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool offscreen = false;
+    bool operator==(const SceneTarget&) const = default;
+};
+
 enum class BlendState { Opaque, AlphaBlend };
 enum class DepthState { Default, ReadOnly }; // ReadOnly: tested, not written
 
@@ -88,6 +98,12 @@ public:
     virtual bool EndFrame() = 0;
     virtual void Resize(int32_t width, int32_t height) = 0;
     virtual void SetFullscreen(bool fullscreen) = 0;
+    // The scene target of the frames from the next BeginFrame on (the window by default).
+    virtual void SetSceneTarget(const SceneTarget&) {}
+    // Opens the frame's 3D scene, before its first draw. With reuse, the frame takes the last
+    // frame's offscreen picture and depth as they are, when that frame drew offscreen at the same
+    // size; returns whether it did. Otherwise the target is cleared and false returned.
+    virtual bool BeginScene(bool) { return false; }
 
     // Brackets object creation on the loading thread; objects created in between are
     // complete and usable from the main thread once EndLoading has returned.

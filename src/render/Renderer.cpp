@@ -9,6 +9,7 @@
 #include "render/RenderModel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
 #include <vector>
@@ -55,8 +56,19 @@ void Renderer::Initialize(RenderSurface* window, bool fullscreen, int32_t width,
     viewProjection = Multiply(Transpose(view), Transpose(projection));
 }
 
+// A frame whose last scene was the map alone draws offscreen even at 100 %, so that the
+// picture is kept for the frames after it that show the same (an idle menu).
 void Renderer::BeginFrame()
 {
+    frameStart = std::chrono::steady_clock::now();
+    frameStarted = true;
+    if (autoQuality)
+        scenePercent = sceneScale.Percent();
+    SceneTarget target{SceneWidth(), SceneHeight(), false};
+    target.offscreen = target.width > 0 && target.height > 0 && (scenePercent < 100 || lastScene.mapOnly);
+    frameScene = {};
+    frameScene.target = target;
+    device->SetSceneTarget(target);
     device->BeginFrame();
 }
 
@@ -74,7 +86,57 @@ void Renderer::UpdateCamera()
 
 bool Renderer::EndFrame()
 {
-    return device->EndFrame();
+    const bool presented = device->EndFrame();
+    lastScene = frameScene;
+    if (autoQuality && frameStarted)
+        sceneScale.AddFrame(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count());
+    frameStarted = false;
+    return presented;
+}
+
+void Renderer::SetRenderQuality(int percent)
+{
+    autoQuality = percent == 0;
+    if (!autoQuality)
+        scenePercent = std::clamp(percent, SceneScaleController::kFloorPercent, 100);
+    else
+        scenePercent = sceneScale.Percent();
+}
+
+// At least one pixel of a window that has any.
+int32_t Renderer::ScaledSize(int32_t size) const
+{
+    if (size <= 0)
+        return 0;
+    return std::max<int32_t>(1, static_cast<int32_t>((int64_t{size} * scenePercent + 50) / 100));
+}
+
+void Renderer::NoteSceneDraw()
+{
+    if (!frameScene.open) {
+        frameScene.open = true;
+        device->BeginScene(false);
+    }
+    frameScene.mapOnly = false;
+}
+
+bool Renderer::ReuseMapScene(const std::string& model)
+{
+    if (frameScene.open) {
+        frameScene.mapOnly = false;
+        return false;
+    }
+    frameScene.open = true;
+    frameScene.mapOnly = true;
+    frameScene.map = model;
+    frameScene.view = view;
+    frameScene.projection = projection;
+    frameScene.fogGeneration = fogGeneration;
+    const auto same = [](const Float4x4& a, const Float4x4& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; };
+    const bool unchanged = lastScene.mapOnly && lastScene.map == model && same(lastScene.view, view) &&
+                           same(lastScene.projection, projection) && lastScene.fogGeneration == fogGeneration &&
+                           lastScene.target == frameScene.target && frameScene.target.offscreen;
+    return device->BeginScene(unchanged);
 }
 
 void Renderer::Resize(int32_t width, int32_t height)

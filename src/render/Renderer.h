@@ -3,9 +3,12 @@
 // the game, a RecordingDevice in tests that run without a window.
 #pragma once
 #include "render/GraphicsContext.h"
+#include "render/RenderDevice.h"
 #include "render/RenderTypes.h"
+#include "render/SceneScale.h"
 #include "render/math/Math.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -131,6 +134,18 @@ public:
     void Resize(int32_t width, int32_t height);
     void SetFullscreen(bool fullscreen);
 
+    // Render quality: the 3D scene is drawn at `percent` (50 to 100, clamped) of the window's
+    // width and height and stretched over the window; the 2D stays at full resolution. 0 leaves
+    // it to the game (the default): a SceneScaleController fed with each frame's work, from
+    // BeginFrame to the end of EndFrame. Takes effect from the next frame.
+    void SetRenderQuality(int percent);
+    bool IsRenderQualityAuto() const { return autoQuality; }
+    // The percent the current (or next) frame's scene is drawn at.
+    int RenderPercent() const { return scenePercent; }
+    // The scene's size in pixels at that percent (the window's at 100 %).
+    int32_t SceneWidth() const { return ScaledSize(width); }
+    int32_t SceneHeight() const { return ScaledSize(height); }
+
     // Loads the shader sets and the bitmaps, textures and models of `list` from the mounted
     // archives. Runs once, on the loading thread; everything it creates is complete when it
     // returns. A bitmap whose asset cannot be read is logged and left out; a shader, texture
@@ -232,6 +247,34 @@ public:
 
 private:
     class GraphicsContext;
+
+    int32_t ScaledSize(int32_t size) const;
+    // Opens the frame's scene on the device (once a frame) before a model or emitter draws,
+    // after which the frame is no longer the map alone.
+    void NoteSceneDraw();
+    // At a frame's first DrawMap: true when it shows exactly what the last frame's scene
+    // showed (that map alone, same camera, projection, size and fog) and the device kept that
+    // picture, which then stands in for drawing it again.
+    bool ReuseMapScene(const std::string& model);
+
+    // What a frame's 3D scene holds, to tell whether the next frame's is the same picture.
+    struct SceneRecord {
+        bool open = false;    // the device's scene was opened this frame
+        bool mapOnly = false; // one DrawMap and no other 3D draw
+        std::string map;
+        Float4x4 view;
+        Float4x4 projection;
+        uint64_t fogGeneration = 0;
+        SceneTarget target;
+    };
+    SceneRecord frameScene;
+    SceneRecord lastScene;
+    uint64_t fogGeneration = 0; // grows with every SetGroundFog
+    bool autoQuality = true;
+    int scenePercent = 100;
+    SceneScaleController sceneScale;
+    std::chrono::steady_clock::time_point frameStart;
+    bool frameStarted = false;
 
     void BuildProjection();
     bool BindModelShaders();

@@ -350,6 +350,8 @@ void Renderer::DrawMesh(const RenderModel& model, int32_t meshIndex, const Float
 
 void Renderer::DrawMap(const std::string& model)
 {
+    if (ReuseMapScene(model))
+        return;
     const auto found = models.find(model);
     if (!BindModelShaders())
         return;
@@ -382,6 +384,7 @@ void Renderer::DrawMap(const std::string& model)
 
 void Renderer::SetGroundFog(const GroundFog* fog)
 {
+    ++fogGeneration;
     if (!fog || fog->columns <= 0 || fog->rows <= 0 || !(fog->cellSize > 0.0f) ||
         fog->light.size() != static_cast<size_t>(fog->columns) * static_cast<size_t>(fog->rows)) {
         groundFog = {};
@@ -433,6 +436,7 @@ void Renderer::NoteUnknownClip(const std::string& model, const std::string& clip
 
 void Renderer::DrawModel(const ModelInstance& object)
 {
+    NoteSceneDraw();
     if (object.renderable.empty())
         return;
     const auto found = models.find(object.renderable);
@@ -535,6 +539,7 @@ void Renderer::DrawModel(const ModelInstance& object)
 
 void Renderer::DrawEmitter(EmitterInstance& emitter)
 {
+    NoteSceneDraw();
     if (!particleSet)
         return;
     ParticleShaderSet& set = *particleSet;

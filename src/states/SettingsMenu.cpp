@@ -1,6 +1,7 @@
 #include "states/SettingsMenu.h"
 
 #include "app/KeyCodes.h"
+#include "render/Renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +53,16 @@ std::string FrameCapLabel(int cap)
     return std::to_string(cap);
 }
 
+std::vector<int> RenderQualitySteps()
+{
+    return {0, 50, 60, 70, 80, 90, 100};
+}
+
+int NearestRenderQualityStep(int percent)
+{
+    return percent == 0 ? 0 : (percent + 5) / 10 * 10;
+}
+
 } // namespace
 
 SettingsMenu::SettingsMenu(IClientStateHandler* handler, int32_t width, int32_t height, Settings* settings)
@@ -59,7 +70,9 @@ SettingsMenu::SettingsMenu(IClientStateHandler* handler, int32_t width, int32_t 
       windowModeSelector({WindowMode::Windowed, WindowMode::Borderless, WindowMode::Fullscreen},
                          static_cast<WindowMode>(settings->GetInt("window_mode"))),
       volumeSelector(VolumeSteps(), NearestVolumeStep(settings->GetDouble("master_volume"))),
-      frameCapSelector({kFrameCapChoices.begin(), kFrameCapChoices.end()}, settings->GetInt("frame_cap"))
+      frameCapSelector({kFrameCapChoices.begin(), kFrameCapChoices.end()}, settings->GetInt("frame_cap")),
+      renderQualitySelector(RenderQualitySteps(),
+                            NearestRenderQualityStep(RenderQualityPercent(settings->GetString("render_quality"))))
 {
     root.SetBounds(0, 0, static_cast<float>(width), static_cast<float>(height));
 
@@ -100,7 +113,16 @@ SettingsMenu::SettingsMenu(IClientStateHandler* handler, int32_t width, int32_t 
     frameCapSelector.onChange = [this](int, int cap) { this->settings->SetInt("frame_cap", cap); };
     frameCapSelector.textColor = kWhite;
 
-    root.children = {&backButton, &windowModeSelector, &volumeSelector, &frameCapSelector};
+    renderQualitySelector.SetBounds(140, 200, 200, 30);
+    renderQualitySelector.label = [](int percent) { return percent == 0 ? std::string("Auto") : std::to_string(percent) + " %"; };
+    renderQualitySelector.onChange = [this](int, int percent) {
+        this->settings->SetString("render_quality", RenderQualityText(percent));
+        if (Renderer* renderer = this->handler->GetRenderer())
+            renderer->SetRenderQuality(percent);
+    };
+    renderQualitySelector.textColor = kWhite;
+
+    root.children = {&backButton, &windowModeSelector, &volumeSelector, &frameCapSelector, &renderQualitySelector};
     root.SetSounds(handler->GetSoundEffects());
 }
 
@@ -130,9 +152,10 @@ void SettingsMenu::Render(Renderer* renderer)
     nameField.Render(renderer);
     renderer->DrawText(30, 60, 100, 30, "Windowmode:");
     renderer->DrawText(30, 90, 100, 30, "Volume:");
-    renderer->DrawText(30, 170, 100, 30, "Frame rate cap:");
+    renderer->DrawText(0, 170, 138, 30, "Frame rate cap:");
     renderer->DrawText(30, 30, 100, 30, "Resolution:");
     renderer->DrawText(130, 30, 100, 30, settings->GetString("video_mode"));
+    renderer->DrawText(0, 200, 138, 30, "Render quality:");
     root.Render(renderer);
     // The open list lies over the selectors below the resolution: it is drawn last, and
     // OnMouseDown gives it the clicks first.

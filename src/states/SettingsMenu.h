@@ -1,5 +1,5 @@
 // The settings menu: the player's name, resolution drop-down list, window-mode, volume and
-// frame-cap selectors, and Back. Changes go straight into the Client's Settings, which applies them at
+// frame-cap and render-quality selectors, and Back. Changes go straight into the Client's Settings, which applies them at
 // once; the name when its field is left (Enter, a click elsewhere, leaving the menu).
 #pragma once
 #include "app/IClientState.h"
@@ -34,6 +34,9 @@ public:
     GuiSelector<int> volumeSelector;
     // frame_cap (app/FramePacer.h): Display, 60, 120, 144, Unlimited; a step holds at once.
     GuiSelector<int> frameCapSelector;
+    // Auto (0), then 50 to 100 % in steps of 10; a stored percent between steps shows the
+    // nearest one. A step sets render_quality and the renderer's quality at once.
+    GuiSelector<int> renderQualitySelector;
     bool listOpen = false;
     TextField nameField; // 16 characters
 

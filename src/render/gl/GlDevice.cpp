@@ -58,6 +58,12 @@ GlDevice::~GlDevice()
         context.Surface()->MakeCurrent();
     if (constantRing)
         glDeleteBuffers(1, &constantRing);
+    if (sceneFramebuffer)
+        glDeleteFramebuffers(1, &sceneFramebuffer);
+    if (sceneColor)
+        glDeleteTextures(1, &sceneColor);
+    if (sceneDepth)
+        glDeleteRenderbuffers(1, &sceneDepth);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -84,13 +90,82 @@ bool GlDevice::Initialize(RenderSurface* surface, bool fullscreen)
     return true;
 }
 
+// An offscreen scene is cleared only when the frame opens its scene without taking the kept
+// picture (or at the end of a frame that drew none), so that the picture survives until then.
 void GlDevice::BeginFrame()
 {
     if (!ready)
         return;
     batch.Clear();
-    context.BeginFrame();
     hasLastDraw = false;
+    drawingOffscreen = sceneTarget.offscreen && MakeSceneBuffer(sceneTarget.width, sceneTarget.height);
+    if (!drawingOffscreen) {
+        sceneKept = false;
+        sceneClearPending = false;
+        context.BeginFrame();
+        return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
+    glViewport(0, 0, sceneWidth, sceneHeight);
+    sceneClearPending = true;
+}
+
+bool GlDevice::BeginScene(bool reuse)
+{
+    if (!ready || !sceneClearPending)
+        return false;
+    sceneClearPending = false;
+    if (reuse && sceneKept)
+        return true;
+    ClearScene();
+    return false;
+}
+
+void GlDevice::ClearScene()
+{
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+bool GlDevice::MakeSceneBuffer(int32_t width, int32_t height)
+{
+    if (sceneFailed || width <= 0 || height <= 0)
+        return false;
+    if (sceneFramebuffer && width == sceneWidth && height == sceneHeight)
+        return true;
+    sceneKept = false;
+    // Creating the texture disturbs the 2D binding the 3D pass keeps track of: put it back.
+    GLint boundOnUnit = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundOnUnit);
+    if (!sceneFramebuffer) {
+        glGenFramebuffers(1, &sceneFramebuffer);
+        glGenTextures(1, &sceneColor);
+        glGenRenderbuffers(1, &sceneDepth);
+    }
+    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundOnUnit));
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        std::cerr << "Failed to create the offscreen scene of " << width << " x " << height
+                  << "; the scene is drawn at full size" << std::endl;
+        sceneFailed = true;
+        return false;
+    }
+    sceneWidth = width;
+    sceneHeight = height;
+    return true;
 }
 
 bool GlDevice::EndFrame()
@@ -101,6 +176,21 @@ bool GlDevice::EndFrame()
     }
     // The 3D pass leaves its sampler on unit 0; the 2D textures use their own filtering.
     glBindSampler(0, 0);
+    if (drawingOffscreen) {
+        if (sceneClearPending)
+            ClearScene();
+        sceneClearPending = false;
+        // The whole window is covered, so it needs no clearing of its own.
+        const GLenum filter =
+            sceneWidth == context.ViewportWidth() && sceneHeight == context.ViewportHeight() ? GL_NEAREST : GL_LINEAR;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, context.ViewportWidth(), context.ViewportHeight(),
+                          GL_COLOR_BUFFER_BIT, filter);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, context.ViewportWidth(), context.ViewportHeight());
+        sceneKept = true;
+    }
     batch.Paint(context.ViewportWidth(), context.ViewportHeight(), text.Atlas());
     if (glGetError() != GL_NO_ERROR) {
         std::cerr << "Failed to draw 2D content" << std::endl;

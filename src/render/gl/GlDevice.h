@@ -22,6 +22,8 @@ public:
     bool EndFrame() override;
     void Resize(int32_t width, int32_t height) override;
     void SetFullscreen(bool fullscreen) override;
+    void SetSceneTarget(const SceneTarget& target) override { sceneTarget = target; }
+    bool BeginScene(bool reuse) override;
 
     void BeginLoading() override;
     void EndLoading() override;
@@ -70,6 +72,21 @@ public:
 
 private:
     void CaptureBackBuffer();
+    // The offscreen scene: colour texture and depth-stencil renderbuffer of width x height,
+    // made or remade at that size; false (logged once) when the driver refuses it.
+    bool MakeSceneBuffer(int32_t width, int32_t height);
+    void ClearScene();
+
+    SceneTarget sceneTarget;
+    unsigned int sceneFramebuffer = 0;
+    unsigned int sceneColor = 0;
+    unsigned int sceneDepth = 0;
+    int32_t sceneWidth = 0;
+    int32_t sceneHeight = 0;
+    bool sceneFailed = false;     // the offscreen scene could not be made: the window is used
+    bool drawingOffscreen = false; // this frame's scene goes to the offscreen buffer
+    bool sceneKept = false;       // the buffer holds the last frame's whole scene
+    bool sceneClearPending = false;
     // GL calls are possible here: the main thread, or a loading thread with its context.
     bool CanCallGl() const;
 

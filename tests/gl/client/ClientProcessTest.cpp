@@ -126,7 +126,7 @@ TEST_F(ClientProcess, OpensItsWindowAndEndsCleanlyWhenTheWindowIsClosed)
     }
     EXPECT_EQ(Err(), "");
     EXPECT_EQ(ReadFile(dir / "settings.cfg"),
-              "window_mode=0\nvideo_mode=1024x768\nmaster_volume=0.500000\nplayer_name=Ann\nframe_cap=0\n");
+              "window_mode=0\nvideo_mode=1024x768\nmaster_volume=0.500000\nplayer_name=Ann\nframe_cap=0\nrender_quality=auto\n");
 }
 
 // Without a sound device the client says so in one line of its own; the sound libraries say nothing.

@@ -169,7 +169,7 @@ TEST_F(ClientLoop, SwitchFromUpdateDrawsTheNewStateInTheSameFrameAndQuitSavesSet
     std::stringstream text;
     text << file.rdbuf();
     EXPECT_EQ(text.str(),
-              "window_mode=0\nvideo_mode=640x480\nmaster_volume=0.250000\nplayer_name=Zoë Ann\nframe_cap=0\n");
+              "window_mode=0\nvideo_mode=640x480\nmaster_volume=0.250000\nplayer_name=Zoë Ann\nframe_cap=0\nrender_quality=auto\n");
     EXPECT_EQ(client.PlayerName(), "Zoë Ann");
 }
 

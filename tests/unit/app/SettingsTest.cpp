@@ -49,16 +49,31 @@ protected:
 
 TEST_F(SettingsFile, LoadsValuesAndSavesThemInTheFileFormat)
 {
-    Write("window_mode=2\nvideo_mode=1920x1080\r\nmaster_volume=0.5");
+    Write("window_mode=2\nvideo_mode=1920x1080\r\nmaster_volume=0.5\nrender_quality=070");
     Settings settings = LoadSettings();
+    EXPECT_EQ(settings.GetString("render_quality"), "70");
     EXPECT_EQ(settings.GetInt("window_mode"), 2);
     EXPECT_EQ(settings.GetString("video_mode"), "1920x1080");
     EXPECT_DOUBLE_EQ(settings.GetDouble("master_volume"), 0.5);
 
     settings.Save(path.string());
     EXPECT_EQ(Read(), "window_mode=2\nvideo_mode=1920x1080\nmaster_volume=0.500000\nplayer_name=" +
-                          settings.GetString("player_name") + "\nframe_cap=0\n");
+                          settings.GetString("player_name") + "\nframe_cap=0\nrender_quality=70\n");
     EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+}
+
+// Render quality is "auto" or a percent within 50..100; whatever else a file holds reads as auto.
+TEST(RenderQualitySetting, ReadsAutoOrAClampedPercent)
+{
+    const struct {
+        const char* text;
+        int percent;
+    } cases[] = {{"auto", 0}, {"75", 75}, {"100", 100}, {"50", 50}, {"20", 50}, {"0", 50}, {"250", 100},
+                 {"99999999999", 0}, {"-60", 0}, {"7 5", 0}, {"", 0}, {"Auto", 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(RenderQualityPercent(c.text), c.percent) << c.text;
+        EXPECT_EQ(RenderQualityPercent(RenderQualityText(c.percent)), c.percent) << c.text;
+    }
 }
 
 // Sets an environment variable for one scope and puts the old value back.
@@ -94,7 +109,7 @@ TEST_F(SettingsFile, DefaultsSaveAsFiveLines)
     settings.SetDefaults({});
     ::testing::internal::GetCapturedStdout();
     settings.Save(path.string());
-    EXPECT_EQ(Read(), "window_mode=1\nvideo_mode=1024x768\nmaster_volume=1.000000\nplayer_name=tester\nframe_cap=0\n");
+    EXPECT_EQ(Read(), "window_mode=1\nvideo_mode=1024x768\nmaster_volume=1.000000\nplayer_name=tester\nframe_cap=0\nrender_quality=auto\n");
 }
 
 // Every choice of the menu reads back as written; anything else (a hand-edited file) is the

@@ -43,18 +43,22 @@ TEST_F(GameTest, F3TogglesThePanelForTheRestOfTheRun)
     ASSERT_TRUE(game->IsStatsPanelShown());
     const auto& on = handler.Draw(*game);
     // Over everything else: the box, then one line a row.
-    ASSERT_EQ(on.size(), off.size() + 7);
+    ASSERT_EQ(on.size(), off.size() + 8);
     EXPECT_EQ(Described({on.begin(), on.begin() + static_cast<long>(off.size())}), off);
-    EXPECT_THAT(on[off.size()], IsDraw(K::FillRect, 8, 8, 230, 112));
-    for (int row = 0; row < 6; ++row)
+    EXPECT_THAT(on[off.size()], IsDraw(K::FillRect, 8, 8, 230, 130));
+    for (int row = 0; row < 7; ++row)
         EXPECT_THAT(on[off.size() + 1 + row], IsDraw(K::Text, 8, 10 + 18 * row, 230, 18)) << row;
-    EXPECT_EQ(on.back().text, "queued frames 0");
+    EXPECT_EQ(on[on.size() - 2].text, "queued frames 0");
+    EXPECT_EQ(on.back().text, "Render 100 % (auto)");
+    handler.renderer.SetRenderQuality(70);
+    EXPECT_EQ(handler.Draw(*game).back().text, "Render 70 %");
+    handler.renderer.SetRenderQuality(0);
     game->OnKeyUp(kF3);
 
     // The next match of the run opens with it; F3 there hides it again.
     game = std::make_unique<Game>(Network(), &handler, 1280, 720, Services());
     EXPECT_TRUE(game->IsStatsPanelShown());
-    EXPECT_EQ(handler.Draw(*game).size(), off.size() + 7);
+    EXPECT_EQ(handler.Draw(*game).size(), off.size() + 8);
     game->OnKeyDown(kF3);
     game->OnKeyUp(kF3);
     EXPECT_FALSE(game->IsStatsPanelShown());
@@ -76,9 +80,9 @@ TEST_F(ConnectedGameTest, PanelShowsTrafficRoundTripAndQueuedFramesOfTheConnecti
     game->Update(100); // 200 ms in the window, however many updates the wait took
 
     const auto& d = handler.Draw(*game);
-    ASSERT_GE(d.size(), 6u);
+    ASSERT_GE(d.size(), 7u);
     std::vector<std::string> lines;
-    for (auto it = d.end() - 6; it != d.end(); ++it)
+    for (auto it = d.end() - 7; it != d.end() - 1; ++it)
         lines.push_back(it->text);
     EXPECT_THAT(lines[1], ::testing::EndsWith(" ms (worst 100 ms)"));
     EXPECT_THAT(lines[2], ::testing::MatchesRegex("ping [0-9]+ ms"));

@@ -223,7 +223,8 @@ TEST_F(SettingsMenuTest, ListOpensShowsModesInOrderAndChoosesTheUpperRowOnABorde
     SettingsMenu menu(&handler, 1024, 768, &settings);
     EXPECT_EQ(Texts(handler.Draw(menu)),
               (std::vector<std::string>{"Name:", "Ann", "Windowmode:", "Volume:", "Frame rate cap:", "Resolution:",
-                                        "1024x768", "Back", "Borderless", "100 %", "Display"}));
+                                        "1024x768", "Render quality:", "Back", "Borderless", "100 %", "Display",
+                                        "Auto"}));
 
     ClickAt(menu, 180, 45);
     EXPECT_TRUE(menu.listOpen);
@@ -234,8 +235,8 @@ TEST_F(SettingsMenuTest, ListOpensShowsModesInOrderAndChoosesTheUpperRowOnABorde
             rowTops.push_back(d.rect.top);
     EXPECT_EQ(rowTops, (std::vector<float>{60, 90, 120}));
     EXPECT_EQ(Texts(draws), (std::vector<std::string>{"Name:", "Ann", "Windowmode:", "Volume:", "Frame rate cap:",
-                                                      "Resolution:", "1024x768", "Back", "Borderless", "100 %",
-                                                      "Display", "1280x720", "1920x1080", "800x600"}));
+                                                      "Resolution:", "1024x768", "Render quality:", "Back", "Borderless",
+                                                      "100 %", "Display", "Auto", "1280x720", "1920x1080", "800x600"}));
 
     ClickAt(menu, 180, 90);
     EXPECT_FALSE(menu.listOpen);
@@ -296,8 +297,8 @@ TEST_F(SettingsMenuTest, UnknownWindowModeShowsNoLabelAndIgnoresClicks)
     ClickAt(menu, 300, 75);
     EXPECT_TRUE(changes.empty());
     const auto texts = Texts(handler.Draw(menu));
-    ASSERT_GE(texts.size(), 3u);
-    EXPECT_EQ(texts[texts.size() - 3], ""); // the window mode's label; the volume's and frame cap's follow
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_EQ(texts[texts.size() - 4], ""); // the window mode's label; the volume's, frame cap's and quality's follow
 }
 
 // The volume row steps by 10 % and sets master_volume at once; a stored volume between steps
@@ -318,7 +319,7 @@ TEST_F(SettingsMenuTest, VolumeStepsSetTheMasterVolumeAtOnce)
         changes.clear();
         SettingsMenu menu(&handler, 1024, 768, &settings);
         const auto texts = Texts(handler.Draw(menu));
-        EXPECT_EQ(texts[texts.size() - 2], c.shown) << c.stored; // the frame cap's label is last
+        EXPECT_EQ(texts[texts.size() - 3], c.shown) << c.stored; // the frame cap's and quality's labels follow
         EXPECT_TRUE(changes.empty()) << c.stored << ": shown, not stored";
         ClickAt(menu, c.clickX, 105);
         EXPECT_EQ(changes, std::vector<std::string>{std::string("master_volume=") + c.changed}) << c.stored;
@@ -342,9 +343,37 @@ TEST_F(SettingsMenuTest, FrameCapStepsSetTheCapAtOnce)
         settings.SetInt("frame_cap", c.stored);
         changes.clear();
         SettingsMenu menu(&handler, 1024, 768, &settings);
-        EXPECT_EQ(Texts(handler.Draw(menu)).back(), c.shown) << c.stored;
+        const auto texts = Texts(handler.Draw(menu));
+        EXPECT_EQ(texts[texts.size() - 2], c.shown) << c.stored; // the quality's label is last
         ClickAt(menu, c.clickX, 185);
         EXPECT_EQ(changes, std::vector<std::string>{std::string("frame_cap=") + c.changed}) << c.stored;
+    }
+}
+
+// The render-quality row steps through Auto and 50 to 100 % and sets render_quality and the
+// renderer's quality at once; a stored percent between steps shows the nearest step.
+TEST_F(SettingsMenuTest, RenderQualityStepsTakeEffectAtOnce)
+{
+    struct Case {
+        const char* stored;
+        const char* shown;
+        int clickX;          // left or right half of the selector
+        const char* changed; // render_quality after the click
+        int percent;         // the renderer's after the click, 0 for auto
+    } cases[] = {
+        {"auto", "Auto", 300, "50", 50}, {"auto", "Auto", 150, "100", 100}, {"100", "100 %", 300, "auto", 0},
+        {"75", "80 %", 150, "70", 70},   {"junk", "Auto", 300, "50", 50},
+    };
+    for (const Case& c : cases) {
+        settings.SetString("render_quality", c.stored);
+        changes.clear();
+        SettingsMenu menu(&handler, 1024, 768, &settings);
+        EXPECT_EQ(Texts(handler.Draw(menu)).back(), c.shown) << c.stored;
+        ClickAt(menu, c.clickX, 215);
+        EXPECT_EQ(changes, std::vector<std::string>{std::string("render_quality=") + c.changed}) << c.stored;
+        EXPECT_EQ(handler.renderer.IsRenderQualityAuto(), c.percent == 0) << c.stored;
+        if (c.percent != 0)
+            EXPECT_EQ(handler.renderer.RenderPercent(), c.percent) << c.stored;
     }
 }
 
