@@ -170,7 +170,7 @@ void BM_ClearAndPresent(benchmark::State& state)
 }
 BENCHMARK(BM_ClearAndPresent)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Whole frames in the window: the map and N champions. fps = frames per second.
+// Whole frames in the window: N champions and the map. fps = frames per second.
 void BM_ChampionFrame(benchmark::State& state)
 {
     GlWindow* setup = GetSetup();
@@ -185,11 +185,12 @@ void BM_ChampionFrame(benchmark::State& state)
         setup->window->PollEvents();
         renderer.BeginFrame();
         renderer.UpdateCamera();
-        renderer.DrawMap("map1");
+        // As DrawScene orders them: the units, then the map around them.
         const auto start = std::chrono::steady_clock::now();
         for (GameObject& unit : units)
             DrawObject(renderer, &unit);
         drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        renderer.DrawMap("map1");
         renderer.EndFrame();
         Advance(units);
     }

@@ -22,6 +22,12 @@ float QuadCornerReach()
     return reach;
 }
 
+// Below 1 while a hiding unit fades out.
+float Opacity(const GameObject& object)
+{
+    return object.hiding ? std::clamp(object.hideMsLeft / kHideFadeMs, 0.0f, 1.0f) : 1.0f;
+}
+
 } // namespace
 
 void DrawEffect(Renderer& renderer, const ParticleSystem& system)
@@ -57,22 +63,26 @@ void DrawObject(Renderer& renderer, const GameObject* object)
     model.rotation = {object->rotation[0], object->rotation[1], object->rotation[2]};
     model.animation = object->animation.name;
     model.animationTime = object->animation.time;
-    if (object->hiding)
-        model.opacity = std::clamp(object->hideMsLeft / kHideFadeMs, 0.0f, 1.0f);
+    model.opacity = Opacity(*object);
     renderer.DrawModel(model);
 }
 
 void DrawScene(Renderer& renderer, const UnitMap& units, const EffectMap& effects)
 {
+    // Solid units first: the ground drawn after them is rejected by the depth test under them
+    // before it is shaded.
+    for (const auto& [id, unit] : units)
+        if (unit && Opacity(*unit) >= 1.0f)
+            DrawObject(renderer, unit.get());
     renderer.DrawMap(kMapModel.name);
-    auto effect = effects.begin();
-    for (const auto& [id, unit] : units) {
-        for (; effect != effects.end() && effect->first <= id; ++effect)
-            DrawEffect(renderer, *effect->second);
-        DrawObject(renderer, unit.get());
-    }
-    for (; effect != effects.end(); ++effect)
-        DrawEffect(renderer, *effect->second);
+    // Fading units blend with what lies behind them, so the ground must be there already.
+    for (const auto& [id, unit] : units)
+        if (unit && Opacity(*unit) < 1.0f)
+            DrawObject(renderer, unit.get());
+    // Effects blend without writing depth: drawn last, nothing solid paints over them.
+    for (const auto& [id, effect] : effects)
+        if (effect)
+            DrawEffect(renderer, *effect);
 }
 
 } // namespace Dravo

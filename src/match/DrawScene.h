@@ -13,10 +13,10 @@ void DrawObject(Renderer& renderer, const GameObject* object);
 // Each emitter of the effect.
 void DrawEffect(Renderer& renderer, const ParticleSystem& effect);
 
-// The map's model, then the units and effects in one ascending order of their keys (an effect
-// before a unit under an equal key): server effects, keyed by frame counts, come before the
-// units' server ids and move markers, keyed by the clock's milliseconds, after them. Effects
-// blend over what is drawn before them, so this order is part of what the player sees.
+// The units' models, then the map's model, then units fading out (they blend with the ground
+// behind them), then the effects in ascending order of their keys. Effects blend without
+// writing depth, so drawing them after every model keeps a unit behind a spark from painting
+// over it.
 void DrawScene(Renderer& renderer, const UnitMap& units, const EffectMap& effects);
 
 } // namespace Dravo

@@ -3,6 +3,7 @@
 #include "common/Convert.h"
 #include "assets/AssetManager.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -10,14 +11,29 @@
 
 namespace Dravo {
 
-const float kParticleQuad[30] = {
-    -1, 1,  0, 0, 0, //
-    1,  1,  0, 1, 0, //
-    1,  -1, 0, 1, 1, //
-    -1, 1,  0, 0, 0, //
-    1,  -1, 0, 1, 1, //
-    -1, -1, 0, 0, 1, //
-};
+namespace {
+
+// The octagon's corners clockwise from the top edge's left end: the square with each corner
+// cut along a line touching the unit circle, x + y = sqrt 2 and its mirrors.
+constexpr float kCut = 0.41421356f; // sqrt 2 - 1
+constexpr float kOctagon[8][2] = {{-kCut, 1}, {kCut, 1},   {1, kCut},   {1, -kCut},
+                                  {kCut, -1}, {-kCut, -1}, {-1, -kCut}, {-1, kCut}};
+
+} // namespace
+
+// A fan from the first corner; u, v follow x and y over the texture, (-1, 1) at (0, 0).
+const std::array<float, ParticleEmitter::kQuadVertexCount * 5> kParticleQuad = [] {
+    std::array<float, ParticleEmitter::kQuadVertexCount * 5> quad{};
+    size_t at = 0;
+    for (int triangle = 0; triangle < 6; ++triangle) {
+        for (const int corner : {0, triangle + 1, triangle + 2}) {
+            const float x = kOctagon[corner][0], y = kOctagon[corner][1];
+            for (const float value : {x, y, 0.0f, (x + 1) * 0.5f, (1 - y) * 0.5f})
+                quad[at++] = value;
+        }
+    }
+    return quad;
+}();
 
 double& ParticleSpawnAccumulator()
 {
@@ -139,8 +155,8 @@ bool ParticleSystem::CreateBuffers(IGraphicsContext* context)
     if (!context)
         return false;
     for (auto& emitter : emitters) {
-        const auto* quadBytes = reinterpret_cast<const uint8_t*>(kParticleQuad);
-        emitter->quadBuffer = context->CreateVertexBuffer({quadBytes, sizeof kParticleQuad},
+        const auto* quadBytes = reinterpret_cast<const uint8_t*>(kParticleQuad.data());
+        emitter->quadBuffer = context->CreateVertexBuffer({quadBytes, sizeof(float) * kParticleQuad.size()},
                                                           ParticleEmitter::kQuadVertexCount);
         if (!emitter->quadBuffer)
             return false;

@@ -5,6 +5,7 @@
 #include "match/GameObject.h"
 #include "render/GraphicsContext.h"
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -30,7 +31,7 @@ struct Particle {
 class ParticleEmitter {
 public:
     static constexpr double kParticleLifeMs = 300.0;
-    static constexpr uint32_t kQuadVertexCount = 6;
+    static constexpr uint32_t kQuadVertexCount = 18; // an octagon in six triangles
     static constexpr uint32_t kInstanceSize = 12; // one particle position, 3 floats
     // Far above any effect: a particle lives 300 ms and an emitter spawns at most one per update.
     static constexpr int32_t kMaxParticles = 10000;
@@ -57,7 +58,7 @@ public:
     std::vector<Particle> particles; // live, in spawn order
     int32_t elapsed = 0;             // ms since creation
     bool hasStaticAngles = false;
-    std::unique_ptr<GpuBuffer> quadBuffer;     // 6 vertices: x, y, z, u, v
+    std::unique_ptr<GpuBuffer> quadBuffer;     // kParticleQuad
     std::unique_ptr<GpuBuffer> instanceBuffer; // maxParticles x 12 bytes, rewritten per draw
     bool buffersReady = false;
     std::string textureName; // texture cache key
@@ -90,8 +91,9 @@ public:
 // ascending key order.
 using EffectMap = std::map<uint64_t, std::unique_ptr<ParticleSystem>>;
 
-// The six quad vertices (x, y, z, u, v): two triangles over (-1, -1)..(1, 1), 120 bytes.
-extern const float kParticleQuad[30];
+// The quad's vertices (x, y, z, u, v): an octagon over (-1, -1)..(1, 1), its cut corners
+// outside the unit circle where the particle textures are transparent, in six triangles.
+extern const std::array<float, ParticleEmitter::kQuadVertexCount * 5> kParticleQuad;
 
 // Reads the system file (one emitter file path per line) and each emitter file. Throws the
 // asset manager's error for a missing file, std::invalid_argument "invalid stof argument" /

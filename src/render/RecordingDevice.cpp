@@ -106,6 +106,15 @@ Float4x4 MatrixAt(const RecordingBuffer* buffer, size_t index)
     return Transpose(m);
 }
 
+// The float at `offset` bytes into the buffer, or `otherwise` past its end.
+float FloatAt(const RecordingBuffer* buffer, size_t offset, float otherwise)
+{
+    float value = otherwise;
+    if (buffer && buffer->data.size() >= offset + sizeof value)
+        std::memcpy(&value, buffer->data.data() + offset, sizeof value);
+    return value;
+}
+
 // A vertex shader keeps its source, which draws record.
 struct RecordingShader : DeviceShader {
     std::string source;
@@ -218,6 +227,9 @@ void RecordingDevice::DrawIndexed(const DeviceBuffer*, const DeviceBuffer* indic
     draw.kind = Draw3D::Kind::Mesh;
     draw.object = currentObject;
     draw.world = MatrixAt(constantBuffers[kModelSlot], 0);
+    // After the world matrix: the fog area (4 floats), then the fog flag and the opacity.
+    draw.fogged = FloatAt(constantBuffers[kModelSlot], sizeof(Float4x4) + 4 * sizeof(float), 0.0f);
+    draw.opacity = FloatAt(constantBuffers[kModelSlot], sizeof(Float4x4) + 5 * sizeof(float), 1.0f);
     if (const RecordingBuffer* joints = constantBuffers[kJointSlot]) {
         for (size_t i = 0; i < joints->data.size() / sizeof(Float4x4); ++i)
             draw.palette.push_back(MatrixAt(joints, i));

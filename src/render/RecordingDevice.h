@@ -25,6 +25,8 @@ struct Draw3D {
     Kind kind = Kind::Mesh;
     std::string object;             // name given by BeginObject before the draw
     Float4x4 world;                 // the model slot's matrix (row-vector form)
+    float fogged = 0.0f;            // meshes: the model slot's fog flag (1: the fog map applies)
+    float opacity = 1.0f;           // meshes: the model slot's opacity
     std::vector<Float4x4> palette;  // the joint slot's 256 matrices as written; empty if unbound
     size_t paletteUpdated = 0;      // of them, how many the last update of the slot's buffer wrote
     Float4x4 billboard;             // particles: the third frame matrix (row-vector form)

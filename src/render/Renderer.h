@@ -67,7 +67,7 @@ struct EmitterInstance {
     Float3 scale{1.0f, 1.0f, 1.0f};
     Float3 staticAngles; // degrees, used instead of facing the camera when the flag is set
     bool hasStaticAngles = false;
-    GpuBuffer* quadBuffer = nullptr;     // six 20-byte corners
+    GpuBuffer* quadBuffer = nullptr;     // 20-byte vertices (x, y, z, u, v)
     GpuBuffer* instanceBuffer = nullptr; // room for the particles' 12-byte positions; rewritten
     std::string texture;                       // texture cache key
     std::vector<Float3> particles;       // positions in emitter space; drawing sorts them

@@ -615,7 +615,8 @@ void Renderer::DrawEmitter(EmitterInstance& emitter)
         device->BindTexture(texture->second.get());
     device->SetBlendState(BlendState::AlphaBlend);
     device->SetDepthState(DepthState::ReadOnly);
-    device->DrawInstanced(quad, instances, 6, instanceCount);
+    const uint32_t quadVertices = quad ? quad->byteSize / (5 * sizeof(float)) : 0;
+    device->DrawInstanced(quad, instances, quadVertices, instanceCount);
     device->SetBlendState(BlendState::Opaque);
     device->SetDepthState(DepthState::Default);
 }

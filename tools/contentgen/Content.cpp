@@ -64,7 +64,8 @@ std::vector<uint8_t> BlastAreaTexture()
 std::vector<uint8_t> ParticleTexture()
 {
     return Radial(32, [](float d) {
-               return Rgba{230, 240, 255, Alpha((1 - d) * (1 - d) * 1.4f)};
+               // Nothing past the edge: the quad's cut corners lie there.
+               return Rgba{230, 240, 255, Alpha(d < 1 ? (1 - d) * (1 - d) * 1.4f : 0.0f)};
            })
         .EncodePng();
 }
@@ -146,7 +147,7 @@ std::vector<uint8_t> GlowTexture(Rgba colour)
     return Radial(32, [colour](float d) {
                const float core = std::max(0.0f, 1 - d * 2.2f); // a whiter middle
                return Rgba{uint8_t(colour.r + (255 - colour.r) * core), uint8_t(colour.g + (255 - colour.g) * core),
-                           uint8_t(colour.b + (255 - colour.b) * core), Alpha((1 - d) * (1 - d) * 1.5f)};
+                           uint8_t(colour.b + (255 - colour.b) * core), Alpha(d < 1 ? (1 - d) * (1 - d) * 1.5f : 0.0f)};
            })
         .EncodePng();
 }

@@ -123,33 +123,76 @@ TEST_F(DrawScene3D, EmittersOutOfViewAreLeftOut)
     }
 }
 
-// Units and effects live apart but draw in one order of their keys, after the map: a server
-// effect (keyed by a frame count) before the units above it, a move marker (keyed by the clock)
-// after them, as they drew when they shared one map.
-TEST_F(DrawScene3D, MapThenUnitsAndEffectsInOneKeyOrder)
+// Labels of the scene's draws in order, one per run of draws of the same thing: models by
+// name, effects by their particle count.
+std::vector<std::string> DrawOrder(const std::vector<Draw3D>& draws)
 {
-    for (const char* name : {"map1", "a", "b"})
-        ASSERT_TRUE(renderer->AddModel(name, SmallModel()));
-    UnitMap units;
-    for (const auto& [id, model] : {std::pair<uint64_t, const char*>{10, "a"}, {30, "b"}}) {
-        auto unit = std::make_unique<GameObject>();
-        unit->renderableName = model;
-        units.emplace(id, std::move(unit));
+    std::vector<std::string> order;
+    for (const Draw3D& draw : draws) {
+        const std::string label =
+            draw.kind == Draw3D::Kind::Particles ? "effect of " + std::to_string(draw.count) : draw.object;
+        if (order.empty() || order.back() != label)
+            order.push_back(label);
     }
+    return order;
+}
+
+std::unique_ptr<GameObject> Unit(const char* model)
+{
+    auto unit = std::make_unique<GameObject>();
+    unit->renderableName = model;
+    return unit;
+}
+
+// Solid units, then the map (rejected under them by the depth test), then units fading out
+// (blending with the ground behind them), then effects in the order of their keys. Only the
+// map's draws are fogged, whether a unit draws before or after it.
+TEST_F(DrawScene3D, SolidUnitsThenMapThenFadingUnitsThenEffects)
+{
+    for (const char* name : {"map1", "a", "b", "c"})
+        ASSERT_TRUE(renderer->AddModel(name, SmallModel()));
+    const std::vector<uint8_t> light(16, 128);
+    const GroundFog fog{-100, 100, 50, 4, 4, light};
+    renderer->SetGroundFog(&fog);
+    UnitMap units;
+    units.emplace(10, Unit("a"));
+    units.emplace(20, Unit("b"));
+    units.emplace(30, Unit("c"));
+    units.at(20)->hiding = true;
+    units.at(20)->hideMsLeft = kHideFadeMs / 2;
     EffectMap effects;
     effects.emplace(5, System(*renderer, {At(0, 0, 0)}, 4));
     effects.emplace(20, System(*renderer, {At(0, 0, 0), At(1, 0, 0)}, 4));
     effects.emplace(40, System(*renderer, {At(0, 0, 0), At(1, 0, 0), At(2, 0, 0)}, 4));
 
     DrawScene(*renderer, units, effects);
-    std::vector<std::string> order; // models by name, effects by their particle count
+    EXPECT_EQ(DrawOrder(device->draws3D),
+              (std::vector<std::string>{"a", "c", "map1", "b", "effect of 1", "effect of 2", "effect of 3"}));
     for (const Draw3D& draw : device->draws3D) {
-        const std::string label =
-            draw.kind == Draw3D::Kind::Particles ? "effect of " + std::to_string(draw.count) : draw.object;
-        if (order.empty() || order.back() != label)
-            order.push_back(label);
+        if (draw.kind == Draw3D::Kind::Particles)
+            continue;
+        EXPECT_EQ(draw.fogged, draw.object == "map1" ? 1.0f : 0.0f) << draw.object;
+        const bool fading = draw.object == "b";
+        EXPECT_EQ(draw.opacity, fading ? 0.5f : 1.0f) << draw.object;
+        EXPECT_EQ(draw.blend, fading ? BlendState::AlphaBlend : BlendState::Opaque) << draw.object;
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"map1", "effect of 1", "a", "effect of 2", "b", "effect of 3"}));
+}
+
+// Effects blend without writing depth: one keyed before a unit and standing between it and the
+// camera used to be painted over by the unit drawn after it. It now draws after every model.
+TEST_F(DrawScene3D, EffectInFrontOfAUnitKeyedAfterItDrawsAfterIt)
+{
+    ASSERT_TRUE(renderer->AddModel("unit", SmallModel()));
+    UnitMap units;
+    units.emplace(10, Unit("unit"));
+    EffectMap effects;
+    effects.emplace(5, System(*renderer, {At(0, 0, 0)}, 4));
+    effects.at(5)->emitters[0]->position[1] = 100; // above the unit, towards the fixture's camera
+
+    DrawScene(*renderer, units, effects);
+    ASSERT_FALSE(device->draws3D.empty());
+    EXPECT_EQ(DrawOrder(device->draws3D), (std::vector<std::string>{"unit", "effect of 1"}));
+    EXPECT_EQ(device->draws3D.back().depth, DepthState::ReadOnly);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -275,11 +276,25 @@ TEST_F(Particles, BuffersHoldTheQuadAndAZeroedInstanceArea)
     ASSERT_TRUE(system.CreateBuffers(&graphics));
     ASSERT_EQ(graphics.created.size(), 4u);
     EXPECT_FALSE(graphics.created[0].instance);
-    EXPECT_EQ(graphics.created[0].count, 6u);
-    ASSERT_EQ(graphics.created[0].data.size(), 120u);
-    float third[5];
-    std::memcpy(third, graphics.created[0].data.data() + 40, sizeof third);
-    EXPECT_THAT(third, ::testing::ElementsAre(1, -1, 0, 1, 1));
+    EXPECT_EQ(graphics.created[0].count, 18u);
+    ASSERT_EQ(graphics.created[0].data.size(), 18u * 20u);
+    // The quad's triangles stay inside the texture's square, read the texel under each corner,
+    // and their outline (each triangle's far edge, the fan starting at corner 0) keeps clear of
+    // the unit circle, where the particle textures have their colour.
+    std::array<std::array<float, 5>, 18> vertices;
+    std::memcpy(vertices.data(), graphics.created[0].data.data(), sizeof vertices);
+    for (const auto& [x, y, z, u, v] : vertices) {
+        EXPECT_LE(std::max(std::fabs(x), std::fabs(y)), 1.0f);
+        EXPECT_EQ(z, 0.0f);
+        EXPECT_FLOAT_EQ(u, (x + 1) / 2);
+        EXPECT_FLOAT_EQ(v, (1 - y) / 2);
+    }
+    for (size_t t = 0; t < 18; t += 3) {
+        const auto& a = vertices[t + 1];
+        const auto& b = vertices[t + 2];
+        const float cross = a[0] * b[1] - a[1] * b[0];
+        EXPECT_GE(std::fabs(cross) / std::hypot(b[0] - a[0], b[1] - a[1]), 0.9999f) << "triangle " << t / 3;
+    }
     EXPECT_TRUE(graphics.created[1].instance);
     EXPECT_EQ(graphics.created[1].count, 3u);
     EXPECT_EQ(graphics.created[1].elementSize, 12u);
