@@ -1,5 +1,6 @@
 #include "render/gl/GlDevice.h"
 #include "render/gl/GlBackend.h"
+#include "render/gl/GlProgram.h"
 
 #include "render/PolygonFill.h"
 #include "render/RenderSurface.h"
@@ -64,6 +65,10 @@ GlDevice::~GlDevice()
         glDeleteTextures(1, &sceneColor);
     if (sceneDepth)
         glDeleteRenderbuffers(1, &sceneDepth);
+    if (upscaleProgram)
+        glDeleteProgram(upscaleProgram);
+    if (upscaleVertexArray)
+        glDeleteVertexArrays(1, &upscaleVertexArray);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -168,6 +173,60 @@ bool GlDevice::MakeSceneBuffer(int32_t width, int32_t height)
     return true;
 }
 
+bool GlDevice::DrawSceneOverWindow()
+{
+    if (upscaleFailed)
+        return false;
+    if (!upscaleProgram) {
+        // One triangle twice the window's size in each direction: its middle covers the window.
+        static constexpr std::string_view kVertex = R"(#version 330 core
+out vec2 vTexCoord;
+void main()
+{
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vTexCoord = corner;
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+        static constexpr std::string_view kPixel = R"(#version 330 core
+in vec2 vTexCoord;
+uniform sampler2D scene;
+out vec4 outColor;
+void main()
+{
+    outColor = vec4(texture(scene, vTexCoord).rgb, 1.0);
+}
+)";
+        const GLuint vertex = CompileStage(GL_VERTEX_SHADER, kVertex);
+        const GLuint pixel = vertex ? CompileStage(GL_FRAGMENT_SHADER, kPixel) : 0;
+        upscaleProgram = pixel ? LinkStages(vertex, pixel) : 0;
+        glDeleteShader(vertex);
+        glDeleteShader(pixel);
+        if (!upscaleProgram) {
+            upscaleFailed = true;
+            return false;
+        }
+        glGenVertexArrays(1, &upscaleVertexArray);
+    }
+    GLint boundTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(upscaleProgram);
+    glUniform1i(glGetUniformLocation(upscaleProgram, "scene"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    glBindVertexArray(upscaleVertexArray);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    return true;
+}
+
 bool GlDevice::EndFrame()
 {
     if (!ready)
@@ -181,14 +240,18 @@ bool GlDevice::EndFrame()
             ClearScene();
         sceneClearPending = false;
         // The whole window is covered, so it needs no clearing of its own.
-        const GLenum filter =
-            sceneWidth == context.ViewportWidth() && sceneHeight == context.ViewportHeight() ? GL_NEAREST : GL_LINEAR;
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFramebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, context.ViewportWidth(), context.ViewportHeight(),
-                          GL_COLOR_BUFFER_BIT, filter);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, context.ViewportWidth(), context.ViewportHeight());
+        if (!DrawSceneOverWindow()) {
+            const GLenum filter = sceneWidth == context.ViewportWidth() && sceneHeight == context.ViewportHeight()
+                                      ? GL_NEAREST
+                                      : GL_LINEAR;
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFramebuffer);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, context.ViewportWidth(), context.ViewportHeight(),
+                              GL_COLOR_BUFFER_BIT, filter);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
         sceneKept = true;
     }
     batch.Paint(context.ViewportWidth(), context.ViewportHeight(), text.Atlas());

@@ -76,6 +76,10 @@ private:
     // made or remade at that size; false (logged once) when the driver refuses it.
     bool MakeSceneBuffer(int32_t width, int32_t height);
     void ClearScene();
+    // Stretches the offscreen scene over the whole window with linear filtering: a triangle
+    // covering the window, which the software rasteriser fills several times faster than a
+    // scaling framebuffer blit. False when its program does not build.
+    bool DrawSceneOverWindow();
 
     SceneTarget sceneTarget;
     unsigned int sceneFramebuffer = 0;
@@ -87,6 +91,9 @@ private:
     bool drawingOffscreen = false; // this frame's scene goes to the offscreen buffer
     bool sceneKept = false;       // the buffer holds the last frame's whole scene
     bool sceneClearPending = false;
+    unsigned int upscaleProgram = 0;
+    unsigned int upscaleVertexArray = 0;
+    bool upscaleFailed = false;
     // GL calls are possible here: the main thread, or a loading thread with its context.
     bool CanCallGl() const;
 
