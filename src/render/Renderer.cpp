@@ -62,8 +62,10 @@ void Renderer::BeginFrame()
 {
     frameStart = std::chrono::steady_clock::now();
     frameStarted = true;
+    // A menu's unchanged map costs next to nothing once kept: it is drawn at full quality
+    // whatever the frames of the match before asked for.
     if (autoQuality)
-        scenePercent = sceneScale.Percent();
+        scenePercent = lastScene.mapOnly ? 100 : sceneScale.Percent();
     SceneTarget target{SceneWidth(), SceneHeight(), false};
     target.offscreen = target.width > 0 && target.height > 0 && (scenePercent < 100 || lastScene.mapOnly);
     frameScene = {};

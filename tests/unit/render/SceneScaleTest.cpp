@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Dravo {
@@ -177,6 +179,29 @@ TEST_F(RenderQuality, MapAloneUnchangedReusesTheLastScene)
         const bool mapDrawn = !device->draws3D.empty() && device->draws3D.front().object != "unit";
         EXPECT_EQ(mapDrawn, s.mapDrawn);
     }
+}
+
+// Left to the game, slow match frames lower the scene's size; a menu's map alone, which is kept
+// and shown again, goes back to full size from the frame after the first one, not step by step.
+TEST_F(RenderQuality, AutoDrawsAMenusKeptMapAtFullSize)
+{
+    device->keepsScenes = true;
+    ASSERT_TRUE(renderer->AddModel("map1", Testing::SmallModel()));
+    ASSERT_TRUE(renderer->AddModel("unit", Testing::SmallModel()));
+    renderer->SetRenderQuality(0);
+    for (int frame = 0; frame < 2 * SceneScaleController::kPeriodFrames; ++frame)
+        Frame([&] {
+            renderer->DrawModel({"unit", {}, {}, "", 0});
+            renderer->DrawMap("map1");
+            // Longer than a 60th of a second on any machine.
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        });
+    ASSERT_LT(renderer->RenderPercent(), 100);
+    Frame([&] { renderer->DrawMap("map1"); });
+    EXPECT_LT(device->sceneTargets.back().width, 1280);
+    Frame([&] { renderer->DrawMap("map1"); });
+    EXPECT_EQ(device->sceneTargets.back(), (SceneTarget{1280, 720, true}));
+    EXPECT_EQ(renderer->RenderPercent(), 100);
 }
 
 } // namespace
