@@ -148,7 +148,10 @@ void Client::Run(std::string connectAddress, const FirstState& firstState)
     surface = std::make_unique<GlfwSurface>(window->GetHandle(), false, window->GlContext());
     renderer = std::make_unique<Renderer>(CreateGlDevice());
     renderer->Initialize(surface.get(), windowMode == WindowMode::Fullscreen, window->width, window->height);
-    renderer->SetRenderQuality(RenderQualityPercent(settings.GetString("render_quality")));
+    // Stepped frames (replays compared picture by picture) draw the same picture however long
+    // each took: an automatic quality, which follows the frames' times, holds at 100 % there.
+    const int quality = RenderQualityPercent(settings.GetString("render_quality"));
+    renderer->SetRenderQuality(quality == 0 && frameStepMs > 0.0f ? 100 : quality);
 
     InstallWindowHooks();
     displayHz = window->RefreshRate();

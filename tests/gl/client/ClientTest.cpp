@@ -1,6 +1,7 @@
 // The Client's frame loop and state switching, driven by small scripted states in a real window.
 #include "client/Client.h"
 #include "app/Window.h"
+#include "render/Renderer.h"
 #include "support/TempFolder.h"
 #include "support/X11Helpers.h"
 
@@ -186,6 +187,42 @@ TEST_F(ClientLoop, TheStoredVolumeHoldsFromTheStart)
     if (volume == 0.0f)
         GTEST_SKIP() << "no sound device";
     EXPECT_FLOAT_EQ(volume, 0.25f);
+}
+
+// The stored render quality holds from the first frame. Stepped frames (replays compared
+// picture by picture) hold an automatic quality at 100 %: it follows the frames' wall times, which
+// differ from run to run.
+TEST_F(ClientLoop, TheStoredRenderQualityHoldsFromTheStartAndSteppedFramesDrawAtFullSize)
+{
+    const struct {
+        const char* stored;
+        float frameStepMs;
+        bool automatic;
+        int percent; // checked when not automatic
+    } cases[] = {{"70", 0.0f, false, 70}, {"auto", 0.0f, true, 0}, {"auto", 16.666667f, false, 100},
+                 {"60", 16.666667f, false, 60}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + (c.frameStepMs > 0.0f ? ", stepped" : ""));
+        std::ofstream("settings.cfg") << "window_mode=0\nvideo_mode=640x480\nrender_quality=" << c.stored << "\n";
+        Client stepped;
+        stepped.SetPlaybackOptions("", c.frameStepMs, 0);
+        bool automatic = false;
+        int percent = 0;
+        ::testing::internal::CaptureStdout();
+        stepped.Run("", [&](IClientStateHandler* handler, int32_t w, int32_t h) {
+            auto state = std::make_unique<ScriptedState>(handler, w, h, "A");
+            state->onUpdate = [&](ScriptedState& self) {
+                automatic = self.handler->GetRenderer()->IsRenderQualityAuto();
+                percent = self.handler->GetRenderer()->RenderPercent();
+                self.handler->SetState(nullptr);
+            };
+            return state;
+        });
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(automatic, c.automatic);
+        if (!c.automatic)
+            EXPECT_EQ(percent, c.percent);
+    }
 }
 
 TEST_F(ClientLoop, UnknownVideoModeOpensA1024x768Window)
