@@ -213,8 +213,7 @@ void main()
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    glUseProgram(upscaleProgram);
-    glUniform1i(glGetUniformLocation(upscaleProgram, "scene"), 0);
+    glUseProgram(upscaleProgram); // its sampler reads unit 0, a sampler uniform's default
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sceneColor);
     glBindVertexArray(upscaleVertexArray);
